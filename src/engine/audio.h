@@ -1,0 +1,86 @@
+// Sound: clips synthesised by the game, sound objects that play them, and the backend.
+//
+// A sound object is an object with an AudioSource, found by its name ("Arrow-Audio"). With no
+// audio device the backend is silent, and is-playing still follows the clip's length in real
+// time, so behaviour does not depend on the machine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+
+/// Mono 16-bit PCM.
+struct Clip {
+  std::string name;
+  int sampleRate = 44100;
+  std::vector<std::int16_t> samples;
+  double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
+};
+using ClipRef = std::shared_ptr<const Clip>;
+
+/// The device side. play() returns a channel id (or -1 when nothing could be played).
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual int play(const Clip& clip, bool loop, float volume) = 0;
+  virtual void stop(int channel) = 0;
+  virtual bool isPlaying(int channel) const = 0;
+};
+
+/// The runtime's sound service: wraps a backend and records what played, for dumps.
+class Audio {
+ public:
+  explicit Audio(std::unique_ptr<AudioBackend> backend);
+  AudioBackend& backend() { return *backend_; }
+  /// Names of the sound objects played since the last take().
+  std::vector<std::string> takePlayed();
+  void notePlayed(const std::string& name) { played_.push_back(name); }
+  /// Real time, for the silent backend's is-playing.
+  void setClock(double unscaledNow) { clock_ = unscaledNow; }
+  double clock() const { return clock_; }
+
+ private:
+  std::unique_ptr<AudioBackend> backend_;
+  std::vector<std::string> played_;
+  double clock_ = 0;
+};
+
+/// A silent backend that tracks when each clip would end.
+class SilentAudio : public AudioBackend {
+ public:
+  explicit SilentAudio(const Audio* clockSource = nullptr) : clock_(clockSource) {}
+  void setClockSource(const Audio* a) { clock_ = a; }
+  int play(const Clip& clip, bool loop, float volume) override;
+  void stop(int channel) override;
+  bool isPlaying(int channel) const override;
+
+ private:
+  const Audio* clock_;
+  struct Ch {
+    double end;
+    bool loop;
+  };
+  std::vector<Ch> channels_;
+};
+
+class AudioSource : public Component {
+  QV_COMPONENT(AudioSource)
+ public:
+  ClipRef clip;
+  bool loop = false;
+  float volume = 1;
+  void play();
+  void stop();
+  bool isPlaying() const;
+  void onRemove() override { stop(); }
+
+ private:
+  int channel_ = -1;
+};
+
+}  // namespace engine

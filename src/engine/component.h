@@ -1,0 +1,166 @@
+// Components: the behaviour attached to objects.
+//
+// Life cycle of a component, in order:
+//   onCreate()      when its object is built (end of the template or scene build), even hidden
+//   start()         once, at step (b) of the first frame that begins with its object live and
+//                   the component enabled; so a copy spawned in frame N starts in frame N+1
+//   update()        every frame while live, enabled and started, at step (d)
+//   onCollision(o)  first contact of a solid collider of its object with a solid collider of o
+//   onTrigger(o)    first overlap of its object's collider with o's where either is a trigger
+//   onPause(p)      the app goes to the background (true) or comes back (false), at step (a)
+//   onRemove()      when its object is destroyed, at step (f) of the frame that removed it
+// Contact hooks run after each fixed physics step (c), never inside it, so they may change the
+// world freely. Buttons call plain member functions (see ui.h).
+//
+// The frame, in order (World::frame):
+//   (a) app events and input, UI selection and button handlers
+//   (b) pending start steps
+//   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
+//   (d) every-frame steps, in creation order
+//   (e) delayed routines that are due, in the order they were started
+//   (f) removals, then a requested scene load
+//   (g) draw
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+class World;
+class Routine;
+struct Template;
+using TemplateRef = const Template*;
+
+/// Visits a component's fields by name: used by the script runner's dump and `set` commands.
+/// Number, flag and text fields appear in dumps; references and pairs are printed for `Manage`.
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+  virtual void field(const char* name, int& v) = 0;
+  virtual void field(const char* name, float& v) = 0;
+  virtual void field(const char* name, bool& v) = 0;
+  virtual void field(const char* name, std::string& v) = 0;
+  virtual void field(const char* /*name*/, Vec2& /*v*/) {}
+  virtual void field(const char* /*name*/, Vec3& /*v*/) {}
+  virtual void field(const char* /*name*/, ObjectRef& /*v*/) {}
+  virtual void field(const char* /*name*/, AnyComponentRef& /*v*/) {}
+  virtual void field(const char* /*name*/, TemplateRef& /*v*/) {}
+  virtual void field(const char* /*name*/, std::vector<ObjectRef>& /*v*/) {}
+  virtual void field(const char* /*name*/, std::vector<TemplateRef>& /*v*/) {}
+  /// Anything else (pointers to services, containers of other kinds) is skipped.
+  template <class T>
+  void operator()(const char* name, T& v) {
+    if constexpr (std::is_base_of_v<AnyComponentRef, T>) {
+      field(name, static_cast<AnyComponentRef&>(v));
+    } else if constexpr (requires { this->field(name, v); }) {
+      field(name, v);
+    }
+  }
+};
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  /// The class name, as dumps show it. Declared by QV_COMPONENT.
+  virtual const char* typeName() const = 0;
+
+  virtual void onCreate() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void onCollision(Object& /*other*/) {}
+  virtual void onTrigger(Object& /*other*/) {}
+  virtual void onPause(bool /*paused*/) {}
+  virtual void onRemove() {}
+  /// Lists the component's fields; declared by QV_FIELDS.
+  virtual void fields(FieldVisitor& /*v*/) {}
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  bool started() const { return started_; }
+
+  Object& object() const { return *object_; }
+  World& world() const { return object_->world(); }
+
+  /// Starts a delayed routine owned by this component's object: it first runs at step (e) of the
+  /// next frame and ends when the object is removed.
+  void startRoutine(Routine r);
+
+ protected:
+  /// Called when the enabled flag changes (colliders use it to drop or rebuild their shapes).
+  virtual void onEnabledChanged() {}
+
+ private:
+  friend class Object;
+  friend class World;
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool created_ = false;
+};
+
+// --- declaring components ----------------------------------------------------------------
+
+#define QV_PARENS ()
+#define QV_EXPAND(...) QV_EXPAND4(QV_EXPAND4(QV_EXPAND4(QV_EXPAND4(__VA_ARGS__))))
+#define QV_EXPAND4(...) QV_EXPAND3(QV_EXPAND3(QV_EXPAND3(QV_EXPAND3(__VA_ARGS__))))
+#define QV_EXPAND3(...) QV_EXPAND2(QV_EXPAND2(QV_EXPAND2(QV_EXPAND2(__VA_ARGS__))))
+#define QV_EXPAND2(...) QV_EXPAND1(QV_EXPAND1(QV_EXPAND1(QV_EXPAND1(__VA_ARGS__))))
+#define QV_EXPAND1(...) __VA_ARGS__
+#define QV_FOR_EACH(macro, ...) __VA_OPT__(QV_EXPAND(QV_FOR_EACH_HELPER(macro, __VA_ARGS__)))
+#define QV_FOR_EACH_HELPER(macro, a1, ...) \
+  macro(a1) __VA_OPT__(QV_FOR_EACH_AGAIN QV_PARENS(macro, __VA_ARGS__))
+#define QV_FOR_EACH_AGAIN() QV_FOR_EACH_HELPER
+#define QV_VISIT_ONE(f) v(#f, f);
+
+/// Declares the class name that dumps show: `QV_COMPONENT(Manage)`.
+#define QV_COMPONENT(Name) \
+ public:                   \
+  const char* typeName() const override { return #Name; }
+
+/// Lists fields by their own names for dumps and `set`: `QV_FIELDS(Life, hit, Once)`.
+#define QV_FIELDS(...) \
+  void fields(::engine::FieldVisitor& v) override { QV_FOR_EACH(QV_VISIT_ONE, __VA_ARGS__) }
+
+// --- template definitions ----------------------------------------------------------------
+
+template <class T>
+Ref<T>::Ref(T* c) {
+  if (c) {
+    object_ = ObjectRef(&c->object());
+    raw_ = c;
+    typed_ = c;
+  }
+}
+
+template <class T, class... Args>
+T& Object::add(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>, "only components can be added to objects");
+  return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* Object::get() const {
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+T* Object::getInChildren() const {
+  if (T* t = get<T>()) return t;
+  for (Object* child : children_)
+    if (T* t = child->getInChildren<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,161 @@
+// Drawing: the camera, the painter that backends implement, and the drawable components.
+//
+// Camera: orthographic, 10 world units tall, centred at (0, 0), a fixed 16:9 view letterboxed into
+// the window; the pointer is mapped through the same transform. Everything is drawn in world
+// space; canvases (ui.h) only scale their children into reference pixels and sort above the world.
+//
+// Order: world drawables by `order`, then by creation; then each canvas by its sorting order,
+// its drawables in hierarchy order (later siblings on top). Only live, enabled drawables draw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+struct Vertex {
+  Vec2 pos;  // pixels
+  Color color;
+};
+
+enum class Align { Left, Center, Right };
+
+/// What a backend draws with (SDL in the window and for screenshots; nothing headless).
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  virtual void clear(Color c) = 0;
+  /// A list of triangles, three vertices each, in pixels.
+  virtual void triangles(const Vertex* v, int count) = 0;
+  /// One line of text; `at` is the anchor (left, centre or right end of the baseline box's middle).
+  virtual void text(std::string_view utf8, Vec2 at, float pixelHeight, Color color, Align align) = 0;
+};
+
+/// Where the 16:9 view lands in a window of the given size.
+struct Viewport {
+  float x = 0, y = 0, w = 1280, h = 720;  // pixels
+};
+
+class Camera {
+ public:
+  static constexpr float kViewHeight = 10.0f;
+  static constexpr float kAspect = 16.0f / 9.0f;
+  static constexpr float kViewWidth = kViewHeight * kAspect;
+  /// The largest 16:9 rectangle centred in a window (letterbox or pillarbox).
+  static Viewport fit(int windowW, int windowH);
+  static Vec2 worldToScreen(Vec2 world, const Viewport& vp);
+  static Vec2 screenToWorld(Vec2 pixel, const Viewport& vp);
+  /// Pixels per world unit in a viewport.
+  static float scale(const Viewport& vp) { return vp.h / kViewHeight; }
+};
+
+/// A primitive of a sprite, in the object's local space.
+struct Shape {
+  enum class Kind { Rect, Ellipse, Capsule, Polygon, Line };
+  Kind kind = Kind::Rect;
+  Vec2 center{};
+  Vec2 size{1, 1};          // Rect, Ellipse, Capsule: full extents; Line: (length unused)
+  float angle = 0;          // degrees, about center
+  Color color = kWhite;
+  std::vector<Vec2> points;  // Polygon (convex or fan-able from points[0]); Line: polyline
+  float width = 0.05f;       // Line thickness
+};
+
+/// Everything that draws derives from this.
+class Drawable : public Component {
+ public:
+  /// World drawables: lower orders draw first. Within a canvas hierarchy order rules.
+  int order = 0;
+  struct Context;
+  virtual void draw(Context& ctx) = 0;
+};
+
+/// Shapes drawn at the object's transform. With poses set, the pose is chosen by an integer
+/// parameter of the Animator on the same object (or the nearest ancestor): poses[value].
+class Sprite : public Drawable {
+  QV_COMPONENT(Sprite)
+ public:
+  std::vector<Shape> shapes;
+  std::vector<std::vector<Shape>> poses;  // optional, drawn after `shapes`
+  std::string poseParameter;
+  Color tint = kWhite;  // multiplies every shape's colour
+  void draw(Context& ctx) override;
+};
+
+/// A polyline through world-space points, like a drag line.
+class LineRenderer : public Drawable {
+  QV_COMPONENT(LineRenderer)
+ public:
+  std::vector<Vec3> points;  // world positions
+  float width = 0.05f;
+  Color color = kWhite;
+  void setPositions(std::vector<Vec3> p) { points = std::move(p); }
+  int positionCount() const { return static_cast<int>(points.size()); }
+  void draw(Context& ctx) override;
+};
+
+/// A fading ribbon behind a moving object. Disable the component to hide it.
+class Trail : public Drawable {
+  QV_COMPONENT(Trail)
+ public:
+  float lifetime = 0.25f;  // seconds a point stays
+  float width = 0.08f;
+  Color color{255, 255, 255, 160};
+  void clear() { count_ = 0; }
+  void update() override;
+  void draw(Context& ctx) override;
+
+ private:
+  static constexpr int kMax = 32;
+  struct Point {
+    Vec2 at;
+    double time;
+  };
+  Point points_[kMax];
+  int head_ = 0, count_ = 0;
+};
+
+/// A burst of coloured particles that fly and fade; simulated without physics and with a
+/// generator of its own, so effects never change the game's random draws.
+class Particles : public Drawable {
+  QV_COMPONENT(Particles)
+ public:
+  int count = 16;
+  float lifetime = 0.6f;
+  float speedMin = 1, speedMax = 3;
+  float size = 0.08f;
+  float gravity = -6;
+  float spreadDegrees = 360;  // around the object's facing direction
+  Color color{200, 20, 20, 255};
+  void start() override;
+  void update() override;
+  void draw(Context& ctx) override;
+  bool alive() const { return age_ < lifetime; }
+
+ private:
+  struct P {
+    Vec2 at, v;
+  };
+  std::vector<P> ps_;
+  float age_ = 0;
+};
+
+/// Internal: what a drawable needs while drawing.
+struct Drawable::Context {
+  Painter& painter;
+  Viewport viewport;
+  /// Scratch buffer reused from frame to frame (no allocation in steady state).
+  std::vector<Vertex>& scratch;
+  Vec2 toScreen(Vec2 world) const { return Camera::worldToScreen(world, viewport); }
+  float pixelsPerUnit() const { return Camera::scale(viewport); }
+  /// Appends the triangles of a shape placed by an object's transform, tinted.
+  void addShape(const Shape& s, const Object& at, Color tint);
+  void flush();
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// Stored settings: typed integer and text keys that persist across launches.
+//
+// Reading takes a default, returned when the key is missing or holds the other type. Every write
+// is committed at once, so a kill at any moment loses no write that returned. Backends: SQLite
+// (src/platform) and the in-memory twin below, used by tests.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+class Settings {
+ public:
+  using Value = std::variant<int, std::string>;
+  virtual ~Settings() = default;
+  virtual int getInt(std::string_view key, int def) = 0;
+  virtual std::string getText(std::string_view key, std::string_view def) = 0;
+  virtual void setInt(std::string_view key, int value) = 0;
+  virtual void setText(std::string_view key, std::string_view value) = 0;
+  virtual void remove(std::string_view key) = 0;
+  virtual bool has(std::string_view key) = 0;
+  /// Every stored key with its value, sorted by key.
+  virtual std::map<std::string, Value> all() = 0;
+};
+
+/// Settings kept in memory only.
+class MemorySettings : public Settings {
+ public:
+  int getInt(std::string_view key, int def) override;
+  std::string getText(std::string_view key, std::string_view def) override;
+  void setInt(std::string_view key, int value) override { values_[std::string(key)] = value; }
+  void setText(std::string_view key, std::string_view value) override {
+    values_[std::string(key)] = std::string(value);
+  }
+  void remove(std::string_view key) override;
+  bool has(std::string_view key) override;
+  std::map<std::string, Value> all() override;
+
+ private:
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+}  // namespace engine

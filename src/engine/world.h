@@ -1,0 +1,161 @@
+// The runtime: the object store, templates and scenes, the frame loop and the services.
+//
+// One World per run. Game components reach everything through it (Component::world()):
+// finding objects by name, spawning templates, removing objects, loading scenes, time, random,
+// input, physics, UI, sound, stored settings and the log. The frame order and the life cycle are
+// written down in component.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/component.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/settings.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+/// A named recipe for an object tree. `build` receives the root, already named after the
+/// template; it adds components and children. Templates read as data: see src/scenes.
+struct Template {
+  std::string name;
+  std::function<void(Object& root)> build;
+};
+
+/// A named scene: `build` creates its objects.
+struct Scene {
+  std::string name;
+  std::function<void(World& world)> build;
+};
+
+/// Backends the world talks to. Anything left empty gets its headless twin.
+struct Services {
+  std::unique_ptr<Settings> settings;   // default: MemorySettings
+  std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
+  std::uint64_t seed = 1;
+};
+
+class World {
+ public:
+  explicit World(Services services = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- objects --------------------------------------------------------------------------
+  /// Creates an empty object at once (a root when parent is null).
+  Object& create(std::string_view name, Object* parent = nullptr);
+  /// Builds a copy of a template at once (creation hooks run) at a world position and z angle.
+  /// The caller may still change it; its start runs in the next frame.
+  Object& spawn(TemplateRef t, Vec3 position, float angle = 0);
+  Object& spawn(std::string_view templateName, Vec3 position, float angle = 0);
+  /// The first live object, in creation order, with exactly this name; nullptr if none.
+  Object* find(std::string_view name) const;
+  /// Every existing object, in creation order (including hidden and removing ones).
+  const std::vector<Object*>& objects() const { return order_; }
+  /// Marks an object and its subtree; they go at step (f) of this frame.
+  void remove(Object& o);
+
+  // --- content --------------------------------------------------------------------------
+  void addTemplate(Template t);
+  /// nullptr when there is no template of that name.
+  TemplateRef findTemplate(std::string_view name) const;
+  void addScene(Scene s);
+  bool hasScene(std::string_view name) const;
+  /// Requests a scene load; it is carried out at step (f): every object not marked to survive
+  /// is removed, then the scene is built. Unknown names are logged and ignored.
+  void loadScene(std::string_view name);
+  /// Reloads the current scene (at step (f)).
+  void reloadScene() { loadScene(sceneName_); }
+  /// Name of the scene built last ("" before the first).
+  const std::string& sceneName() const { return sceneName_; }
+
+  // --- the frame loop -------------------------------------------------------------------
+  /// Runs one frame (a) to (f) with realDt seconds of real time. Drawing (g) is draw().
+  void frame(double realDt);
+  /// Draws the current state with a painter (step (g)).
+  void draw(Painter& painter, int width, int height);
+  /// The app goes to the background (true) or comes back (false); hooks run at step (a).
+  void postPause(bool paused) { pausePosts_.push_back(paused); }
+  /// Components ask for the app to keep running frames while in the background (a video).
+  void setRunInBackground(bool v) { runInBackground_ = v; }
+  bool runInBackground() const { return runInBackground_; }
+  bool paused() const { return paused_; }
+
+  // --- services -------------------------------------------------------------------------
+  Time& time() { return time_; }
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+  Physics& physics() { return *physics_; }
+  Ui& ui() { return ui_; }
+  Camera& camera() { return camera_; }
+  Audio& audio() { return *audio_; }
+  Settings& settings() { return *settings_; }
+  Log& log() { return log_; }
+  Scheduler& scheduler() { return *scheduler_; }
+
+ private:
+  friend class Object;
+  friend class Component;
+  void registerObject(Object* o);
+  void renamed(Object* o, std::string_view oldName);
+  void componentAdded(Component* c);
+  void runCreateHooks(std::size_t from);
+  void flushRemovals();
+  void destroy(Object* o);
+  void buildScene(const Scene& s);
+
+  Time time_;
+  Random random_;
+  Input input_;
+  Ui ui_;
+  Camera camera_;
+  Log log_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<Scheduler> scheduler_;
+
+  std::vector<Object*> order_;                 // creation order; owns through roots_
+  std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation
+  std::unordered_map<std::string, std::vector<Object*>> byName_;
+  std::vector<Component*> components_;         // creation order
+  std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
+  int buildDepth_ = 0;
+  bool anyRemoving_ = false;
+  std::uint64_t nextId_ = 1;
+
+  std::unordered_map<std::string, Template> templates_;
+  std::unordered_map<std::string, Scene> scenes_;
+  std::string sceneName_;
+  std::string pendingScene_;
+  bool scenePending_ = false;
+
+  std::vector<bool> pausePosts_;
+  bool paused_ = false;
+  bool runInBackground_ = false;
+};
+
+/// Convenience for components: the component of type T on the live object named `name`.
+template <class T>
+T* findComponent(World& w, std::string_view name) {
+  Object* o = w.find(name);
+  return o ? o->get<T>() : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+// Scene content: every template and scene of the game, registered with a World.
+//
+// Each area of the game provides its own part; registerContent() puts them together.
+#pragma once
+
+#include "engine/world.h"
+
+namespace content {
+
+/// Registers every template and scene ("Splash", "Play"). Call once per World.
+void registerContent(engine::World& world);
+/// The scene a launch starts with.
+inline constexpr const char* kFirstScene = "Splash";
+
+// --- parts, each owned by its area -----------------------------------------------------
+/// Templates of the player side: "Arrow", "IntenseArrow", "TripleArrow", "SideArrow",
+/// "DeadPlayer", the preview dot and the blood effect (player_content.cpp).
+void registerPlayerTemplates(engine::World& world);
+/// Templates of the enemy side: "Enemy-1".."Enemy-4", "Boss-1".."Boss-4", "Balloon-1".."-3",
+/// "EnemyArrow", "FireArrow", "BossArrow", "SecondaryArrow", coins and effects
+/// (enemy_content.cpp).
+void registerEnemyTemplates(engine::World& world);
+/// The splash scene's objects, among them "Manage" with "HeadShot-Audio" (splash_scene.cpp).
+void buildSplash(engine::World& world);
+/// The parts of "Play" (play_scene.cpp assembles them).
+void buildBackdrop(engine::World& world);  // sky, backgrounds, ground, rise, target positions
+void buildPlayer(engine::World& world);    // "Player", "BowController", "Point-Target", "Shield"
+void buildEnemies(engine::World& world);   // the level director
+void buildHud(engine::World& world);       // labels, power-up bar, menus, shop, map, screens
+
+}  // namespace content
