@@ -1,0 +1,7 @@
+#include "scenes/content.h"
+
+namespace content {
+
+void buildBackdrop(engine::World& /*world*/) {}
+
+}  // namespace content

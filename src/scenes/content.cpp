@@ -1,0 +1,17 @@
+#include "scenes/content.h"
+
+namespace content {
+
+void registerContent(engine::World& world) {
+  registerPlayerTemplates(world);
+  registerEnemyTemplates(world);
+  world.addScene({"Splash", [](engine::World& w) { buildSplash(w); }});
+  world.addScene({"Play", [](engine::World& w) {
+                    buildBackdrop(w);
+                    buildPlayer(w);
+                    buildEnemies(w);
+                    buildHud(w);
+                  }});
+}
+
+}  // namespace content
