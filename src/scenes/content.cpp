@@ -1,5 +1,7 @@
 #include "scenes/content.h"
 
+#include "scenes/sounds.h"
+
 namespace content {
 
 void registerContent(engine::World& world) {
@@ -8,6 +10,7 @@ void registerContent(engine::World& world) {
   world.addScene({"Splash", [](engine::World& w) { buildSplash(w); }});
   world.addScene({"Play", [](engine::World& w) {
                     buildBackdrop(w);
+                    buildSoundObjects(w);
                     buildPlayer(w);
                     buildEnemies(w);
                     buildHud(w);
