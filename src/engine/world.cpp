@@ -73,7 +73,7 @@ Object& World::spawn(std::string_view templateName, Vec3 position, float angle) 
 }
 
 Object* World::find(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
+  auto it = byName_.find(name);
   if (it == byName_.end()) return nullptr;
   for (Object* o : it->second)
     if (o->live_) return o;
@@ -87,10 +87,9 @@ void World::remove(Object& o) {
   for (Object* c : o.children_) remove(*c);
 }
 
-void World::registerObject(Object* o) { byName_[o->name_].push_back(o); }
 
 void World::renamed(Object* o, std::string_view oldName) {
-  auto it = byName_.find(std::string(oldName));
+  auto it = byName_.find(oldName);
   if (it != byName_.end()) {
     auto& v = it->second;
     v.erase(std::remove(v.begin(), v.end(), o), v.end());
@@ -133,7 +132,7 @@ void World::addTemplate(Template t) {
 }
 
 TemplateRef World::findTemplate(std::string_view name) const {
-  auto it = templates_.find(std::string(name));
+  auto it = templates_.find(name);
   return it == templates_.end() ? nullptr : &it->second;
 }
 
@@ -142,7 +141,7 @@ void World::addScene(Scene s) {
   scenes_[name] = std::move(s);
 }
 
-bool World::hasScene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
+bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
 void World::loadScene(std::string_view name) {
   if (!hasScene(name)) {
