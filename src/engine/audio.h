@@ -39,7 +39,9 @@ class Audio {
   AudioBackend& backend() { return *backend_; }
   /// Names of the sound objects played since the last take().
   std::vector<std::string> takePlayed();
-  void notePlayed(const std::string& name) { played_.push_back(name); }
+  void notePlayed(const std::string& name) {
+    if (played_.size() < 2000) played_.push_back(name);
+  }
   /// Real time, for the silent backend's is-playing.
   void setClock(double unscaledNow) { clock_ = unscaledNow; }
   double clock() const { return clock_; }

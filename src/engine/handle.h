@@ -21,6 +21,10 @@ struct Slot {
 };
 /// The slot table shared by every world of the process (there is normally one).
 std::vector<Slot>& slots();
+/// Takes a free slot for a new object; returns its index.
+std::uint32_t allocSlot(Object* o);
+/// Frees a slot: every handle to its object now reports that it no longer exists.
+void freeSlot(std::uint32_t index);
 }  // namespace detail
 
 /// Weak reference to an object.

@@ -99,6 +99,7 @@ class Object {
 
  private:
   friend class World;
+  friend class ObjectRef;
   Object(World& world, std::uint64_t id, std::string_view name);
   Component& attach(std::unique_ptr<Component> c);
   void refreshLive();
@@ -111,6 +112,7 @@ class Object {
   bool active_ = true;
   bool live_ = true;
   bool removing_ = false;
+  bool removeHooksRun_ = false;
   bool surviveLoads_ = false;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

@@ -30,6 +30,12 @@
 
 namespace engine {
 
+/// Hash for string-keyed maps that are looked up by string_view without building a string.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 /// A named recipe for an object tree. `build` receives the root, already named after the
 /// template; it adds components and children. Templates read as data: see src/scenes.
 struct Template {
@@ -112,7 +118,6 @@ class World {
  private:
   friend class Object;
   friend class Component;
-  void registerObject(Object* o);
   void renamed(Object* o, std::string_view oldName);
   void componentAdded(Component* c);
   void runCreateHooks(std::size_t from);
@@ -133,15 +138,15 @@ class World {
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation
-  std::unordered_map<std::string, std::vector<Object*>> byName_;
+  std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> byName_;
   std::vector<Component*> components_;         // creation order
   std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
   int buildDepth_ = 0;
   bool anyRemoving_ = false;
   std::uint64_t nextId_ = 1;
 
-  std::unordered_map<std::string, Template> templates_;
-  std::unordered_map<std::string, Scene> scenes_;
+  std::unordered_map<std::string, Template, NameHash, std::equal_to<>> templates_;
+  std::unordered_map<std::string, Scene, NameHash, std::equal_to<>> scenes_;
   std::string sceneName_;
   std::string pendingScene_;
   bool scenePending_ = false;

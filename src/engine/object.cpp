@@ -1,0 +1,120 @@
+#include "engine/object.h"
+
+#include <algorithm>
+
+#include "engine/component.h"
+#include "engine/world.h"
+
+namespace engine {
+
+Object::Object(World& world, std::uint64_t id, std::string_view name)
+    : world_(&world), id_(id), name_(name) {}
+
+Object::~Object() = default;
+
+void Object::setName(std::string_view name) {
+  std::string old = name_;
+  name_ = name;
+  world_->renamed(this, old);
+}
+
+void Object::setActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  refreshLive();
+}
+
+void Object::refreshLive() {
+  bool l = active_ && (!parent_ || parent_->live_);
+  if (l == live_) return;
+  live_ = l;
+  for (Object* c : children_) c->refreshLive();
+}
+
+void Object::setParent(Object* parent, bool keepWorld) {
+  if (parent == parent_ || parent == this) return;
+  for (Object* p = parent; p; p = p->parent_)
+    if (p == this) return;  // would make a cycle
+  Vec3 pos = position();
+  float ang = angle();
+  Vec3 scl = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorld) {
+    Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
+    auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+    localScale_ = {div(scl.x, ps.x), div(scl.y, ps.y), div(scl.z, ps.z)};
+    setPosition(pos);
+    setAngle(ang);
+  }
+  // Recompute liveness from scratch: the new parent may differ.
+  bool l = active_ && (!parent_ || parent_->live_);
+  if (l != live_) {
+    live_ = !l;  // force refreshLive to propagate
+    refreshLive();
+  }
+}
+
+Object* Object::findChild(std::string_view name) const {
+  for (Object* c : children_) {
+    if (c->name_ == name) return c;
+    if (Object* d = c->findChild(name)) return d;
+  }
+  return nullptr;
+}
+
+Vec2 Object::toWorld(Vec2 v) const {
+  Vec2 p = rotate({v.x * localScale_.x, v.y * localScale_.y}, localAngle_) + localPos_.xy();
+  return parent_ ? parent_->toWorld(p) : p;
+}
+
+Vec2 Object::toLocal(Vec2 w) const {
+  Vec2 p = parent_ ? parent_->toLocal(w) : w;
+  Vec2 r = rotate(p - localPos_.xy(), -localAngle_);
+  return {localScale_.x != 0 ? r.x / localScale_.x : 0, localScale_.y != 0 ? r.y / localScale_.y : 0};
+}
+
+Vec3 Object::position() const {
+  if (!parent_) return localPos_;
+  Vec3 pp = parent_->position();
+  Vec2 xy = parent_->toWorld(localPos_.xy());
+  return {xy.x, xy.y, pp.z + parent_->lossyScale().z * localPos_.z};
+}
+
+void Object::setPosition(Vec3 w) {
+  if (!parent_) {
+    localPos_ = w;
+    return;
+  }
+  Vec2 xy = parent_->toLocal(w.xy());
+  float pz = parent_->position().z, sz = parent_->lossyScale().z;
+  localPos_ = {xy.x, xy.y, sz != 0 ? (w.z - pz) / sz : 0};
+}
+
+float Object::angle() const { return parent_ ? parent_->angle() + localAngle_ : localAngle_; }
+
+void Object::setAngle(float worldDeg) {
+  localAngle_ = parent_ ? worldDeg - parent_->angle() : worldDeg;
+}
+
+Vec3 Object::lossyScale() const {
+  if (!parent_) return localScale_;
+  Vec3 p = parent_->lossyScale();
+  return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
+}
+
+Component& Object::attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  components_.push_back(std::move(c));
+  world_->componentAdded(raw);
+  return *raw;
+}
+
+void Object::remove() { world_->remove(*this); }
+
+}  // namespace engine

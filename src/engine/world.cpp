@@ -1,0 +1,265 @@
+#include "engine/world.h"
+
+#include <algorithm>
+
+namespace engine {
+
+World::World(Services services) : random_(services.seed) {
+  settings_ = services.settings ? std::move(services.settings) : std::make_unique<MemorySettings>();
+  std::unique_ptr<AudioBackend> backend =
+      services.audio ? std::move(services.audio) : std::make_unique<SilentAudio>();
+  audio_ = std::make_unique<Audio>(std::move(backend));
+  if (auto* silent = dynamic_cast<SilentAudio*>(&audio_->backend())) silent->setClockSource(audio_.get());
+  physics_ = std::make_unique<Physics>(*this);
+  scheduler_ = std::make_unique<Scheduler>();
+}
+
+World::~World() {
+  // Routines first (their frames may hold handles), then every object's removal hooks while the
+  // physics world still exists, then the objects themselves.
+  scheduler_.reset();
+  for (Object* o : order_)
+    for (auto& c : o->components_)
+      if (c->created_) c->onRemove();
+  for (Object* o : order_) detail::freeSlot(o->slot_);
+  order_.clear();
+  components_.clear();
+  owned_.clear();
+  physics_.reset();
+}
+
+// --- objects ------------------------------------------------------------------------------
+
+Object& World::create(std::string_view name, Object* parent) {
+  auto owned = std::unique_ptr<Object>(new Object(*this, nextId_++, name));
+  Object* o = owned.get();
+  o->slot_ = detail::allocSlot(o);
+  owned_.push_back(std::move(owned));
+  order_.push_back(o);
+  byName_[o->name_].push_back(o);
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+    o->live_ = o->active_ && parent->live_;
+  }
+  return *o;
+}
+
+Object& World::spawn(TemplateRef t, Vec3 position, float angle) {
+  if (!t) {
+    log_.error("spawn of a missing template");
+    ++buildDepth_;
+    Object& o = create("(missing template)");
+    --buildDepth_;
+    o.setPosition(position);
+    o.setAngle(angle);
+    return o;
+  }
+  std::size_t from = pendingCreate_.size();
+  ++buildDepth_;
+  Object& root = create(t->name);
+  if (t->build) t->build(root);
+  --buildDepth_;
+  root.setPosition(position);
+  root.setAngle(angle);
+  if (buildDepth_ == 0) runCreateHooks(from);
+  return root;
+}
+
+Object& World::spawn(std::string_view templateName, Vec3 position, float angle) {
+  TemplateRef t = findTemplate(templateName);
+  if (!t) log_.error("no template named \"" + std::string(templateName) + "\"");
+  return spawn(t, position, angle);
+}
+
+Object* World::find(std::string_view name) const {
+  auto it = byName_.find(name);
+  if (it == byName_.end()) return nullptr;
+  for (Object* o : it->second)
+    if (o->live_) return o;
+  return nullptr;
+}
+
+void World::remove(Object& o) {
+  if (o.removing_) return;
+  o.removing_ = true;
+  anyRemoving_ = true;
+  for (Object* c : o.children_) remove(*c);
+}
+
+
+void World::renamed(Object* o, std::string_view oldName) {
+  auto it = byName_.find(oldName);
+  if (it != byName_.end()) {
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), o), v.end());
+    if (v.empty()) byName_.erase(it);
+  }
+  // Keep creation order within the new name's list, so find() stays "first in creation order".
+  auto& list = byName_[o->name_];
+  auto pos = std::lower_bound(list.begin(), list.end(), o,
+                              [](Object* a, Object* b) { return a->id_ < b->id_; });
+  list.insert(pos, o);
+}
+
+void World::componentAdded(Component* c) {
+  components_.push_back(c);
+  if (buildDepth_ > 0) {
+    pendingCreate_.push_back(c);
+  } else {
+    c->created_ = true;
+    c->onCreate();
+  }
+}
+
+void World::runCreateHooks(std::size_t from) {
+  // Hooks may spawn more objects; those run their own hooks at once (buildDepth_ is 0 here).
+  std::vector<Component*> batch(pendingCreate_.begin() + static_cast<std::ptrdiff_t>(from),
+                                pendingCreate_.end());
+  pendingCreate_.resize(from);
+  for (Component* c : batch) {
+    if (c->created_) continue;
+    c->created_ = true;
+    c->onCreate();
+  }
+}
+
+// --- content ------------------------------------------------------------------------------
+
+void World::addTemplate(Template t) {
+  std::string name = t.name;
+  templates_[name] = std::move(t);
+}
+
+TemplateRef World::findTemplate(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : &it->second;
+}
+
+void World::addScene(Scene s) {
+  std::string name = s.name;
+  scenes_[name] = std::move(s);
+}
+
+bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void World::loadScene(std::string_view name) {
+  if (!hasScene(name)) {
+    log_.error("no scene named \"" + std::string(name) + "\"");
+    return;
+  }
+  pendingScene_ = name;
+  scenePending_ = true;
+}
+
+void World::buildScene(const Scene& s) {
+  sceneName_ = s.name;
+  std::size_t from = pendingCreate_.size();
+  ++buildDepth_;
+  s.build(*this);
+  --buildDepth_;
+  runCreateHooks(from);
+}
+
+// --- the frame ----------------------------------------------------------------------------
+
+void World::frame(double realDt) {
+  time_.beginFrame(realDt);
+  audio_->setClock(time_.unscaledNow());
+
+  // (a) app events and input
+  for (bool p : pausePosts_) {
+    paused_ = p;
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->enabled_ && c->object_->live_ && !c->object_->removing_) c->onPause(p);
+    }
+  }
+  pausePosts_.clear();
+  input_.beginFrame();
+  ui_.handleInput(*this);
+
+  // (b) pending start steps. Components created while starting wait for the next frame.
+  {
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->started_ || !c->enabled_ || !c->object_->live_ || c->object_->removing_) continue;
+      c->started_ = true;
+      c->start();
+    }
+  }
+
+  // (c) physics, with contact hooks after each fixed step
+  physics_->advance(time_.dt());
+
+  // (d) every-frame steps
+  {
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c->started_ && c->enabled_ && c->object_->live_ && !c->object_->removing_) c->update();
+    }
+  }
+
+  // (e) delayed routines
+  scheduler_->run(time_);
+
+  // (f) removals, then a requested scene load
+  flushRemovals();
+  if (scenePending_) {
+    scenePending_ = false;
+    for (Object* o : order_)
+      if (!o->parent_ && !o->surviveLoads_) remove(*o);
+    flushRemovals();
+    auto it = scenes_.find(pendingScene_);
+    if (it != scenes_.end()) buildScene(it->second);
+  }
+}
+
+void World::flushRemovals() {
+  if (!anyRemoving_) return;
+  // Run removal hooks until no hook removes anything more. Whatever was re-parented under a
+  // removed object during the frame goes with it.
+  while (anyRemoving_) {
+    anyRemoving_ = false;
+    for (Object* o : order_)
+      if (o->removing_)
+        for (Object* c : o->children_) remove(*c);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      Object* o = order_[i];
+      if (!o->removing_ || o->removeHooksRun_) continue;
+      o->removeHooksRun_ = true;
+      for (auto& c : o->components_)
+        if (c->created_) c->onRemove();
+    }
+  }
+
+  for (Object* o : order_) {
+    if (!o->removing_) continue;
+    if (o->parent_ && !o->parent_->removing_) {
+      auto& sib = o->parent_->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    }
+    auto it = byName_.find(o->name_);
+    if (it != byName_.end()) {
+      auto& v = it->second;
+      v.erase(std::remove(v.begin(), v.end(), o), v.end());
+      if (v.empty()) byName_.erase(it);
+    }
+    detail::freeSlot(o->slot_);
+  }
+  auto dead = [](const Component* c) { return c->object_->removing_; };
+  components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+  pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead),
+                       pendingCreate_.end());
+  order_.erase(std::remove_if(order_.begin(), order_.end(), [](Object* o) { return o->removing_; }),
+               order_.end());
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                              [](const std::unique_ptr<Object>& o) { return o->removing_; }),
+               owned_.end());
+  scheduler_->dropOrphans();
+}
+
+}  // namespace engine

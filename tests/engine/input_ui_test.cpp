@@ -1,0 +1,105 @@
+// Pointer input and the selected UI control.
+#include <gtest/gtest.h>
+
+#include "engine/world.h"
+
+using namespace engine;
+
+namespace {
+constexpr double kDt = 1.0 / 60.0;
+
+struct Clicks {
+  int count = 0;
+};
+
+Button& makeButton(World& w, const char* name, Vec2 at, Clicks& c) {
+  Object& o = w.create(name);
+  o.setPosition({at.x, at.y, 0});
+  Button& b = o.add<Button>();
+  b.size = {1, 1};
+  b.onClick = [&c] { ++c.count; };
+  return b;
+}
+}  // namespace
+
+TEST(Input, PressAndReleaseInOneFrameSetBoth) {
+  World w;
+  w.input().pushPress({1, 1});
+  w.input().pushRelease({2, 2});
+  w.frame(kDt);
+  EXPECT_TRUE(w.input().pressed());
+  EXPECT_TRUE(w.input().released());
+  EXPECT_FALSE(w.input().held());
+  EXPECT_EQ(w.input().pointer(), Vec2(2, 2));
+  w.frame(kDt);
+  EXPECT_FALSE(w.input().pressed() || w.input().released());
+}
+
+TEST(Ui, APressOnAControlSelectsItAndTheReleaseOverItClicks) {
+  World w;
+  Clicks c;
+  makeButton(w, "PlayButton", {3, -4}, c);
+  w.input().pushPress({3.2f, -4.1f});
+  w.frame(kDt);
+  EXPECT_TRUE(w.ui().anySelected());
+  EXPECT_EQ(c.count, 0);  // handlers run on release
+  w.input().pushRelease({3.2f, -4.1f});
+  w.frame(kDt);
+  EXPECT_EQ(c.count, 1);
+  EXPECT_TRUE(w.ui().anySelected());  // stays selected until a press elsewhere
+  w.input().pushPress({0, 0});
+  w.frame(kDt);
+  EXPECT_FALSE(w.ui().anySelected());
+  w.input().pushRelease({3, -4});  // released over the button, but the press was elsewhere
+  w.frame(kDt);
+  EXPECT_EQ(c.count, 1);
+}
+
+TEST(Ui, ReleasingAwayFromTheControlDoesNotClick) {
+  World w;
+  Clicks c;
+  makeButton(w, "ShopButton", {0, 0}, c);
+  w.input().pushPress({0, 0});
+  w.frame(kDt);
+  w.input().pushMove({3, 3});
+  w.input().pushRelease({3, 3});
+  w.frame(kDt);
+  EXPECT_EQ(c.count, 0);
+}
+
+TEST(Ui, HiddenOrNonInteractableControlsTakeNoPress) {
+  World w;
+  Clicks c;
+  Button& hidden = makeButton(w, "A", {0, 0}, c);
+  hidden.object().setActive(false);
+  Button& off = makeButton(w, "B", {2, 0}, c);
+  off.interactable = false;
+  for (Vec2 at : {Vec2{0, 0}, Vec2{2, 0}}) {
+    w.input().pushPress(at);
+    w.input().pushRelease(at);
+    w.frame(kDt);
+    EXPECT_FALSE(w.ui().anySelected());
+  }
+  EXPECT_EQ(c.count, 0);
+}
+
+TEST(Ui, TheTopmostCanvasTakesThePress) {
+  World w;
+  Clicks low, high;
+  Object& back = w.create("back");
+  back.add<Canvas>().sortingOrder = 1;
+  Object& front = w.create("front");
+  front.add<Canvas>().sortingOrder = 5;
+  Button& a = makeButton(w, "low", {0, 0}, low);
+  Button& b = makeButton(w, "high", {0, 0}, high);
+  b.object().setParent(&front, false);
+  a.object().setParent(&back, false);
+  b.object().setLocalPosition({0, 0, 0});
+  a.object().setLocalPosition({0, 0, 0});
+  b.size = a.size = {1000, 1000};
+  w.input().pushPress({0, 0});
+  w.input().pushRelease({0, 0});
+  w.frame(kDt);
+  EXPECT_EQ(high.count, 1);
+  EXPECT_EQ(low.count, 0);
+}

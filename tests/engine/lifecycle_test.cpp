@@ -1,0 +1,217 @@
+// The runtime's life cycle: frame order, start timing, deferred removal, handles, find by name,
+// scene loads and survivors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/world.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+/// Records its hooks into a shared journal.
+class Probe : public Component {
+  QV_COMPONENT(Probe)
+ public:
+  Probe(std::vector<std::string>* log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+  void onCreate() override { log_->push_back(tag_ + ":create"); }
+  void start() override { log_->push_back(tag_ + ":start@" + std::to_string(world().time().frame())); }
+  void update() override { log_->push_back(tag_ + ":update@" + std::to_string(world().time().frame())); }
+  void onRemove() override { log_->push_back(tag_ + ":remove"); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string tag_;
+};
+
+/// Spawns a copy in its first update, writing a value into it "just before" its start.
+class Spawner : public Component {
+  QV_COMPONENT(Spawner)
+ public:
+  int handedOver = 0;
+  std::vector<int>* seen = nullptr;
+  void update() override;
+};
+
+class Receiver : public Component {
+  QV_COMPONENT(Receiver)
+ public:
+  int value = -1;
+  std::vector<int>* seen = nullptr;
+  void start() override { seen->push_back(value); }
+};
+
+void Spawner::update() {
+  Object& copy = world().spawn("Copy", {1, 2, 0}, 30);
+  copy.get<Receiver>()->value = handedOver;
+  copy.get<Receiver>()->seen = seen;
+  setEnabled(false);
+}
+
+}  // namespace
+
+TEST(Lifecycle, CreateRunsAtBuildStartNextFrameThenUpdates) {
+  std::vector<std::string> log;
+  World w;
+  w.addTemplate({"Thing", [&](Object& root) {
+                   root.add<Probe>(&log, "root");
+                   Object& child = root.world().create("child", &root);
+                   child.add<Probe>(&log, "child");
+                   // Creation hooks wait for the whole tree.
+                   EXPECT_TRUE(log.empty());
+                 }});
+  w.frame(kDt);  // frame 1: nothing yet
+  w.spawn("Thing", {0, 0, 0});
+  EXPECT_EQ(log, (std::vector<std::string>{"root:create", "child:create"}));
+  log.clear();
+  w.frame(kDt);  // frame 2: starts, then updates
+  EXPECT_EQ(log, (std::vector<std::string>{"root:start@2", "child:start@2", "root:update@2",
+                                           "child:update@2"}));
+}
+
+TEST(Lifecycle, HiddenObjectsStartInTheFirstFrameTheyAreLive) {
+  std::vector<std::string> log;
+  World w;
+  Object& o = w.create("hidden");
+  o.setActive(false);
+  o.add<Probe>(&log, "p");
+  log.clear();
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_TRUE(log.empty());
+  o.setActive(true);
+  w.frame(kDt);
+  EXPECT_EQ(log, (std::vector<std::string>{"p:start@3", "p:update@3"}));
+}
+
+TEST(Lifecycle, CopiesSpawnedInOneFrameStartAfterEverySpawnerRan) {
+  std::vector<int> seen;
+  World w;
+  w.addTemplate({"Copy", [](Object& root) { root.add<Receiver>(); }});
+  for (int i = 0; i < 3; ++i) {
+    auto& s = w.create("spawner").add<Spawner>();
+    s.handedOver = 10 + i;
+    s.seen = &seen;
+  }
+  w.frame(kDt);  // spawners start and update: three copies, values written after spawning
+  EXPECT_TRUE(seen.empty());
+  w.frame(kDt);
+  EXPECT_EQ(seen, (std::vector<int>{10, 11, 12}));
+  Object* copy = w.find("Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FLOAT_EQ(copy->position().x, 1);
+  EXPECT_FLOAT_EQ(copy->angle(), 30);
+}
+
+TEST(Lifecycle, RemovalIsDeferredToTheEndOfTheFrameAndHandlesThenReportGone) {
+  std::vector<std::string> log;
+  World w;
+  Object& parent = w.create("parent");
+  Object& child = w.create("child", &parent);
+  child.add<Probe>(&log, "child");
+  ObjectRef pr = parent.ref(), cr = child.ref();
+  const std::uint64_t childId = child.id();
+  w.frame(kDt);
+  parent.remove();
+  EXPECT_TRUE(pr && cr);           // still there during the frame
+  EXPECT_TRUE(child.removing());   // the subtree is marked
+  EXPECT_EQ(w.find("child"), &child);
+  w.frame(kDt);
+  EXPECT_FALSE(pr);
+  EXPECT_FALSE(cr);
+  EXPECT_EQ(w.find("child"), nullptr);
+  EXPECT_EQ(log.back(), "child:remove");
+  // A new object never reuses an id, even when it reuses the slot.
+  Object& again = w.create("parent");
+  EXPECT_GT(again.id(), childId);
+  EXPECT_FALSE(pr);
+}
+
+TEST(Lifecycle, FindReturnsTheFirstLiveObjectWithExactlyThatName) {
+  World w;
+  Object& a = w.create("Manage");
+  Object& b = w.create("Manage");
+  w.create("Manage2");
+  EXPECT_EQ(w.find("Manage"), &a);
+  a.setActive(false);
+  EXPECT_EQ(w.find("Manage"), &b);
+  Object& holder = w.create("holder");
+  b.setParent(&holder);
+  holder.setActive(false);  // an inactive ancestor hides it too
+  EXPECT_EQ(w.find("Manage"), nullptr);
+  EXPECT_EQ(w.find("Manag"), nullptr);
+}
+
+TEST(Lifecycle, SceneLoadKeepsSurvivorsAndTheirChildren) {
+  std::vector<std::string> log;
+  World w;
+  w.addScene({"A", [&](World& world) {
+                Object& keep = world.create("Manage");
+                keep.setSurviveLoads(true);
+                world.create("HeadShot-Audio", &keep);
+                world.create("level-a").add<Probe>(&log, "a");
+              }});
+  w.addScene({"B", [&](World& world) { world.create("level-b"); }});
+  w.loadScene("A");
+  w.frame(kDt);
+  EXPECT_EQ(w.sceneName(), "A");
+  w.loadScene("B");
+  w.frame(kDt);  // carried out at the end of this frame
+  EXPECT_EQ(w.sceneName(), "B");
+  EXPECT_NE(w.find("Manage"), nullptr);
+  EXPECT_NE(w.find("HeadShot-Audio"), nullptr);
+  EXPECT_EQ(w.find("level-a"), nullptr);
+  EXPECT_NE(w.find("level-b"), nullptr);
+  EXPECT_NE(std::find(log.begin(), log.end(), "a:remove"), log.end());
+  // Unknown scenes are refused with a log line.
+  w.loadScene("Nope");
+  w.frame(kDt);
+  EXPECT_EQ(w.sceneName(), "B");
+}
+
+TEST(Transform, ReparentingKeepsTheWorldPose) {
+  World w;
+  Object& platform = w.create("platform");
+  platform.setPosition({2, 1, 0});
+  platform.setAngle(90);
+  platform.setLocalScale({0.5f, 0.5f, 1});
+  Object& arrow = w.create("arrow");
+  arrow.setPosition({3, 1, 0});
+  arrow.setAngle(10);
+  arrow.setParent(&platform);
+  EXPECT_NEAR(arrow.position().x, 3, 1e-5);
+  EXPECT_NEAR(arrow.position().y, 1, 1e-5);
+  EXPECT_NEAR(arrow.angle(), 10, 1e-4);
+  EXPECT_NEAR(arrow.lossyScale().x, 1, 1e-5);
+  // The stuck arrow moves with what it stuck in.
+  platform.setPosition({2, 3, 0});
+  EXPECT_NEAR(arrow.position().x, 3, 1e-5);
+  EXPECT_NEAR(arrow.position().y, 3, 1e-5);
+  EXPECT_NEAR(arrow.right().x, std::cos(10 * kDegToRad), 1e-5);
+}
+
+TEST(Random, RangesAndDeterminism) {
+  Random a(42), b(42);
+  bool sawLow = false, sawHigh = false;
+  for (int i = 0; i < 20000; ++i) {
+    int n = a.intRange(2, 5);  // 2, 3 or 4
+    ASSERT_GE(n, 2);
+    ASSERT_LE(n, 4);
+    sawLow |= n == 2;
+    sawHigh |= n == 4;
+    float r = a.realRange(-2, 2);
+    ASSERT_GE(r, -2);
+    ASSERT_LE(r, 2);
+    b.intRange(2, 5);
+    b.realRange(-2, 2);
+  }
+  EXPECT_TRUE(sawLow && sawHigh);
+  EXPECT_EQ(a.next(), b.next());
+  EXPECT_EQ(a.intRange(3, 3), 3);
+  EXPECT_EQ(Random(1).next(), Random(1).next());
+  EXPECT_NE(Random(1).next(), Random(2).next());
+}
