@@ -149,10 +149,18 @@ inline float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
 /// Fills a closed outline (convex, or fan-able from its first point) given in pixels, with a
-/// feathered edge. Points that repeat are tolerated.
-void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color) {
+/// feathered edge unless `feather` is off. Points that repeat are tolerated.
+void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color, bool feather) {
   const int n = static_cast<int>(pts.size());
   if (n < 3 || color.a == 0) return;
+  if (!feather) {
+    for (int i = 1; i + 1 < n; ++i) {
+      push(out, pts[0], color);
+      push(out, pts[i], color);
+      push(out, pts[i + 1], color);
+    }
+    return;
+  }
   float area2 = 0, perimeter = 0;
   for (int i = 0; i < n; ++i) {
     const Vec2 &p = pts[i], &q = pts[(i + 1) % n];
@@ -202,9 +210,11 @@ void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color c
 }
 
 /// Strokes an open polyline given in pixels: per-point half widths (pixels) and colours, with
-/// feathered sides. Lines thinner than a pixel are drawn one pixel wide and fainter.
+/// feathered sides unless `feather` is off. Lines thinner than a pixel are drawn one pixel wide
+/// and fainter.
 void strokeLine(std::vector<Vertex>& out, const std::vector<Vec2>& pts, const std::vector<float>& hw,
-                const std::vector<Color>& colors) {
+                const std::vector<Color>& colors, bool feather) {
+  const float fw = feather ? 0.5f : 0.0f;  // half the feather's width
   const int n = static_cast<int>(pts.size());
   if (n < 2) return;
   auto segNormal = [&](int i) {  // left normal of segment i → i+1, or zero when it has no length
@@ -232,13 +242,15 @@ void strokeLine(std::vector<Vertex>& out, const std::vector<Vec2>& pts, const st
       c = scaleAlpha(c, h * 2.0f);
       h = 0.5f;
     }
-    Vec2 core = m * ((h - 0.5f) * miter), edge = m * ((h + 0.5f) * miter);
+    Vec2 core = m * ((h - fw) * miter), edge = m * ((h + fw) * miter);
     Vec2 L = pts[i] + core, R = pts[i] - core, Lo = pts[i] + edge, Ro = pts[i] - edge;
     Color clear = c.withAlpha(0);
     if (have) {
       quad(out, prevL, prevC, L, c, R, c, prevR, prevC);
-      quad(out, prevLo, prevClear, Lo, clear, L, c, prevL, prevC);
-      quad(out, prevR, prevC, R, c, Ro, clear, prevRo, prevClear);
+      if (feather) {
+        quad(out, prevLo, prevClear, Lo, clear, L, c, prevL, prevC);
+        quad(out, prevR, prevC, R, c, Ro, clear, prevRo, prevClear);
+      }
     }
     prevL = L, prevR = R, prevLo = Lo, prevRo = Ro, prevC = c, prevClear = clear;
     have = true;
@@ -246,7 +258,8 @@ void strokeLine(std::vector<Vertex>& out, const std::vector<Vec2>& pts, const st
 }
 
 /// Appends a shape placed by `m` (shape-local to pixels).
-void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToPixels, Color tint) {
+void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToPixels, Color tint,
+               bool feather) {
   Color color = multiply(s.color, tint);
   if (color.a == 0) return;
   Affine m = objectToPixels * trs(s.center, s.angle, {1, 1});
@@ -260,7 +273,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
       o.push_back(m.apply({hx, -hy}));
       o.push_back(m.apply({hx, hy}));
       o.push_back(m.apply({-hx, hy}));
-      fillOutline(out, o, color);
+      fillOutline(out, o, color, feather);
       break;
     case Shape::Kind::Ellipse: {
       float r = std::max(std::fabs(hx) * m.scaleX(), std::fabs(hy) * m.scaleY());
@@ -269,7 +282,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
         float t = 2 * kPi * float(i) / float(n);
         o.push_back(m.apply({hx * std::cos(t), hy * std::sin(t)}));
       }
-      fillOutline(out, o, color);
+      fillOutline(out, o, color, feather);
       break;
     }
     case Shape::Kind::Capsule: {
@@ -289,12 +302,12 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
           o.push_back(m.apply(c + Vec2{r * std::cos(t), r * std::sin(t)}));
         }
       }
-      fillOutline(out, o, color);
+      fillOutline(out, o, color, feather);
       break;
     }
     case Shape::Kind::Polygon:
       for (Vec2 p : s.points) o.push_back(m.apply(p));
-      fillOutline(out, o, color);
+      fillOutline(out, o, color, feather);
       break;
     case Shape::Kind::Line: {
       float hw = 0.5f * s.width * std::sqrt(std::fabs(m.det()));
@@ -306,7 +319,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
         sc.halfWidth.push_back(hw);
         sc.colors.push_back(color);
       }
-      strokeLine(out, sc.line, sc.halfWidth, sc.colors);
+      strokeLine(out, sc.line, sc.halfWidth, sc.colors, feather);
       break;
     }
   }
@@ -340,7 +353,7 @@ struct EffectRandom {
 // --- the context --------------------------------------------------------------------------
 
 void Drawable::Context::addShape(const Shape& s, const Object& at, Color tint) {
-  emitShape(scratch, s, objectToPixels(*this, at), tint);
+  emitShape(scratch, s, objectToPixels(*this, at), tint, painter.subpixel());
   maybeFlush(*this);
 }
 
@@ -355,7 +368,8 @@ void Drawable::Context::flush() {
 void Sprite::draw(Context& ctx) {
   if (tint.a == 0) return;
   Affine m = objectToPixels(ctx, object());
-  for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint);
+  const bool feather = ctx.painter.subpixel();
+  for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint, feather);
   if (!poses.empty()) {
     int pose = 0;
     if (!poseParameter.empty()) {
@@ -367,7 +381,7 @@ void Sprite::draw(Context& ctx) {
       }
     }
     if (pose >= 0 && pose < static_cast<int>(poses.size()))
-      for (const Shape& s : poses[static_cast<std::size_t>(pose)]) emitShape(ctx.scratch, s, m, tint);
+      for (const Shape& s : poses[static_cast<std::size_t>(pose)]) emitShape(ctx.scratch, s, m, tint, feather);
   }
   maybeFlush(ctx);
 }
@@ -384,7 +398,7 @@ void LineRenderer::draw(Context& ctx) {
     sc.halfWidth.push_back(hw);
     sc.colors.push_back(color);
   }
-  strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors);
+  strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
   maybeFlush(ctx);
 }
 
@@ -427,7 +441,7 @@ void Trail::draw(Context& ctx) {
     sc.halfWidth.push_back(0.5f * width * scale * ppu * life);
     sc.colors.push_back(scaleAlpha(color, life));
   }
-  strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors);
+  strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
   maybeFlush(ctx);
 }
 
@@ -474,7 +488,8 @@ void Particles::draw(Context& ctx) {
   dot.size = {d, d};
   dot.color = c;
   Affine px = pixelAffine(ctx.viewport);
-  for (const P& p : ps_) emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite);
+  const bool feather = ctx.painter.subpixel();
+  for (const P& p : ps_) emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite, feather);
   maybeFlush(ctx);
 }
 
@@ -500,9 +515,9 @@ void Image::draw(Context& ctx) {
     o.push_back(m.apply({hx, -hy}));
     o.push_back(m.apply({hx, hy}));
     o.push_back(m.apply({-hx, hy}));
-    fillOutline(ctx.scratch, o, color);
+    fillOutline(ctx.scratch, o, color, ctx.painter.subpixel());
   } else {
-    for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, color);
+    for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, color, ctx.painter.subpixel());
   }
   maybeFlush(ctx);
 }

@@ -32,6 +32,8 @@ std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
 SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : renderer_(renderer) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // geometry without texture uses it
   fonts_.reserve(kMaxFonts);
+  SDL_RendererInfo info{};
+  truncates_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
   if (fontPath.empty()) {
     fontError_ = "no font file";
     return;
@@ -74,7 +76,20 @@ void SdlPainter::clear(engine::Color c) {
 void SdlPainter::triangles(const engine::Vertex* v, int count) {
   count -= count % 3;
   if (!v || count <= 0) return;
-  SDL_RenderGeometryRaw(renderer_, nullptr, &v->pos.x, sizeof(engine::Vertex),
+  if (!truncates_) {
+    SDL_RenderGeometryRaw(renderer_, nullptr, &v->pos.x, sizeof(engine::Vertex),
+                          reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex),
+                          nullptr, 0, count, nullptr, 0, 0);
+    return;
+  }
+  // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
+  // that into rounding, so shapes do not drift up and to the left.
+  shifted_.resize(static_cast<std::size_t>(count) * 2);
+  for (int i = 0; i < count; ++i) {
+    shifted_[2 * i] = v[i].pos.x + 0.5f;
+    shifted_[2 * i + 1] = v[i].pos.y + 0.5f;
+  }
+  SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
                         reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr,
                         0, count, nullptr, 0, 0);
 }

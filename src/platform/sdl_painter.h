@@ -35,6 +35,8 @@ class SdlPainter : public engine::Painter {
   void triangles(const engine::Vertex* v, int count) override;
   void text(std::string_view utf8, engine::Vec2 at, float pixelHeight, engine::Color color,
             engine::Align align) override;
+  /// SDL's software renderer puts vertices on whole pixels.
+  bool subpixel() const override { return !truncates_; }
 
   /// Why text cannot be drawn, or "" when it can.
   const std::string& fontError() const { return fontError_; }
@@ -73,6 +75,8 @@ class SdlPainter : public engine::Painter {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   Key probe_;  // reused for lookups, so a cache hit allocates nothing
   std::uint64_t clock_ = 0;
+  bool truncates_ = false;     // the software renderer: vertex positions need rounding
+  std::vector<float> shifted_;  // rounded positions for it, reused
 };
 
 }  // namespace platform

@@ -6,10 +6,47 @@
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
 
+#include <cstdint>
+
 namespace platform {
 namespace {
 /// Larger pictures than this are refused: a mistyped size must not ask for gigabytes.
 constexpr int kMaxSide = 8192;
+/// The software renderer places vertices on whole pixels and cannot smooth edges, so the
+/// picture is drawn larger and averaged down; this bounds the large one (about 4K).
+constexpr std::int64_t kMaxSupersampledPixels = 3840LL * 2160LL;
+constexpr int kMaxFactor = 3;
+
+int supersampleFactor(int w, int h) {
+  int k = kMaxFactor;
+  while (k > 1 && std::int64_t(w) * k * std::int64_t(h) * k > kMaxSupersampledPixels) --k;
+  return k;
+}
+
+/// Box-filters `big` (k times the size of `out`, both ARGB8888) into `out`.
+void downsample(const SDL_Surface* big, SDL_Surface* out, int k) {
+  const int n = k * k;
+  for (int y = 0; y < out->h; ++y) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) + y * out->pitch);
+    for (int x = 0; x < out->w; ++x) {
+      std::uint32_t sum[4] = {0, 0, 0, 0};
+      for (int j = 0; j < k; ++j) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(big->pixels) + (y * k + j) * big->pitch);
+        for (int i = 0; i < k; ++i) {
+          std::uint32_t p = row[x * k + i];
+          sum[0] += p & 0xFF;
+          sum[1] += (p >> 8) & 0xFF;
+          sum[2] += (p >> 16) & 0xFF;
+          sum[3] += p >> 24;
+        }
+      }
+      std::uint32_t r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n,
+                    a = (sum[3] + n / 2) / n;
+      dst[x] = r | (g << 8) | (b << 16) | (a << 24);
+    }
+  }
+}
 }  // namespace
 
 bool saveScreenshot(engine::World& world, const std::string& path, int width, int height,
@@ -32,12 +69,22 @@ bool saveScreenshot(engine::World& world, const std::string& path, int width, in
     world.log().warning("screenshot drawn without text: " + fontError);
   }
 
+  const int k = supersampleFactor(width, height);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return fail(std::string("cannot make a ") + std::to_string(width) + "x" +
-                            std::to_string(height) + " picture: " + SDL_GetError());
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SDL_Surface* big =
+      k > 1 ? SDL_CreateRGBSurfaceWithFormat(0, width * k, height * k, 32, SDL_PIXELFORMAT_ARGB8888)
+            : surface;
+  if (!surface || !big) {
+    std::string why = std::string("cannot make a ") + std::to_string(width) + "x" +
+                      std::to_string(height) + " picture: " + SDL_GetError();
+    if (big && big != surface) SDL_FreeSurface(big);
+    if (surface) SDL_FreeSurface(surface);
+    return fail(why);
+  }
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(big);
   if (!renderer) {
     std::string why = std::string("cannot start the software renderer: ") + SDL_GetError();
+    if (big != surface) SDL_FreeSurface(big);
     SDL_FreeSurface(surface);
     return fail(why);
   }
@@ -54,8 +101,9 @@ bool saveScreenshot(engine::World& world, const std::string& path, int width, in
       }
     }
     if (ok) {
-      world.draw(painter, width, height);
+      world.draw(painter, width * k, height * k);
       SDL_RenderFlush(renderer);  // runs the queued drawing into the surface
+      if (big != surface) downsample(big, surface, k);
       if (IMG_SavePNG(surface, path.c_str()) != 0) {
         ok = false;
         why = "cannot write \"" + path + "\": " + IMG_GetError();
@@ -63,6 +111,7 @@ bool saveScreenshot(engine::World& world, const std::string& path, int width, in
     }
   }
   SDL_DestroyRenderer(renderer);
+  if (big != surface) SDL_FreeSurface(big);
   SDL_FreeSurface(surface);
   return ok ? true : fail(why);
 }
