@@ -39,7 +39,7 @@ AppConfig AppConfig::parse(std::string_view text, const std::string& source) {
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
     ++lineNo;
     auto fail = [&](const std::string& reason) {
-      return UsageError(source + ":" + std::to_string(lineNo) + ": " + reason);
+      return FileLineError(source + ":" + std::to_string(lineNo) + ": " + reason);
     };
     std::string_view line = trim(raw);
     if (line.empty() || line.front() == '#') continue;

@@ -17,10 +17,10 @@ namespace app {
 
 class AppConfig {
  public:
-  /// Reads a configuration file. Throws UsageError ("FILE:LINE: reason", or a message naming the
-  /// file when it cannot be read).
+  /// Reads a configuration file. Throws FileLineError ("FILE:LINE: reason") for a bad line and
+  /// UsageError naming the file when it cannot be read.
   static AppConfig load(const std::string& path);
-  /// Parses configuration text; `source` names it in errors. Throws UsageError.
+  /// Parses configuration text; `source` names it in errors. Throws FileLineError.
   static AppConfig parse(std::string_view text, const std::string& source);
 
   /// The value of a key, or nullopt when the file did not set it.

@@ -18,6 +18,13 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A bad line of a file named on the command line; what() is "FILE:LINE: reason", printed as it
+/// stands (no "quiver: "), the way compilers report a place in a file.
+class FileLineError : public UsageError {
+ public:
+  using UsageError::UsageError;
+};
+
 /// Exit status of every usage error, bad script line and bad configuration line.
 inline constexpr int kUsageExit = 2;
 

@@ -202,11 +202,12 @@ void ScriptRunner::runLine(std::string_view line) {
       world.settings().setInt(t[2].text, toInt(t[3].text, "the value of setting int"));
     } else if (kind == "text") {
       if (args < 2) throw ScriptError("missing arguments: usage: setting text KEY TEXT");
-      // TEXT is the rest of the line after KEY and its blanks, '#' included.
+      // TEXT is the rest of the line after KEY, '#' included, without the blanks around it.
       std::string_view rest = line.substr(t[2].end);
       std::size_t b = rest.find_first_not_of(" \t");
       rest = b == std::string_view::npos ? std::string_view{} : rest.substr(b);
-      while (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
+        rest.remove_suffix(1);
       world.settings().setText(t[2].text, rest);
     } else if (kind == "delete") {
       arity(2, 2, "setting delete KEY");
