@@ -241,14 +241,41 @@ TEST(Script, SettingsWrittenBeforeTheFirstFrameAreInPlace) {
                  "setting text Greeting   hello there # not a comment  \n"
                  "setting int Gone 1\n"
                  "setting delete Gone\n"
-                 "frames 1\n"
+                 "frames 2\n"
                  "dump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   json j = json::parse(r.out);
-  EXPECT_EQ(j["frame"], 1);
+  EXPECT_EQ(j["frame"], 2);
   EXPECT_EQ(j["settings"]["Coin"], 42);
   EXPECT_EQ(j["settings"]["Greeting"], "hello there # not a comment");
   EXPECT_FALSE(j["settings"].contains("Gone"));
+  // The game manager read its stored coins when it started.
+  EXPECT_EQ(j["manage"]["Coin"], 42);
+}
+
+TEST(Script, CommandsReachTheGame) {
+  Result r = run({"sim", "-"},
+                 "frames 2\n"
+                 "set Level 7\n"
+                 "set Life 0.1\n"
+                 "spawn Arrow 1 2 30\n"
+                 "tap Manage\n"
+                 "dump\n"
+                 "load Play\n"
+                 "frames 1\n"
+                 "dump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 2u);
+  json first = json::parse(ls[0]);
+  EXPECT_EQ(first["frame"], 4);  // tap runs two frames
+  EXPECT_EQ(first["manage"]["Level"], 7);
+  EXPECT_NE(ls[0].find("\"Life\":0.1,"), std::string::npos);  // a float prints short
+  int arrows = 0;
+  for (const auto& o : first["objects"])
+    if (o["name"] == "Arrow") ++arrows;
+  EXPECT_EQ(arrows, 1);
+  EXPECT_EQ(json::parse(ls[1])["scene"], "Play");
 }
 
 TEST(Script, StoredSettingsPersistInTheDataFolder) {
