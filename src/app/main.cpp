@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -52,8 +55,11 @@ int runSim(const app::Options& o) {
   std::ifstream file;
   std::istream* in = &std::cin;
   if (o.script != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(o.script, ec))
+      return usageError("cannot open script '" + o.script + "': it is a folder");
     file.open(o.script);
-    if (!file) return usageError("cannot open script '" + o.script + "'");
+    if (!file) return usageError("cannot open script '" + o.script + "': " + std::strerror(errno));
     in = &file;
   }
   app::AppSetup setup = setupFrom(o);

@@ -62,6 +62,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitTwo) {
       {"sim", "--fullscreen", script},
       {"sim", "--unknown", script},
       {"sim", (dir.path() / "missing.txt").string()},
+      {"sim", dir.path().string()},  // a folder is not a script
       {"sim", "--font", (dir.path() / "missing.ttf").string(), script},
       {"sim", "--config", (dir.path() / "missing.cfg").string(), script},
   };
