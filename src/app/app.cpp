@@ -104,7 +104,9 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
   handOver(early, world.log());
-  if (!sim && !setup.seed) world.log().info("seed " + std::to_string(app->seed_));
+  if (!sim && !setup.seed)
+    world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
+                     std::to_string(app->seed_) + " replays it)");
 
   content::registerContent(world);
   world.loadScene(content::kFirstScene);
