@@ -38,6 +38,13 @@ class Game {
   /// What "Play" builds in these tests.
   std::function<void(engine::World&)> stage = [](engine::World& world) {
     content::buildSoundObjects(world);
+    // The sound objects the player's side plays, should the scene not have them yet.
+    for (const char* name : {"Hit-Audio-1", "Hit-Audio-2", "Hit-Audio-3", "Hit-Audio-4",
+                             "Arrow-Audio", "Rock-Audio"}) {
+      bool have = false;
+      for (engine::Object* o : world.objects()) have = have || (o->name() == name && !o->removing());
+      if (!have) content::makeSound(world, name);
+    }
     content::buildPlayer(world);
   };
 
