@@ -20,7 +20,7 @@
 #include "enemies/enemy_arrow.h"
 #include "enemies/enemy_controller.h"
 #include "enemies/move.h"
-#include "enemies/remove_after.h"
+#include "player/destroy_this.h"
 #include "scenes/content.h"
 #include "scenes/layers.h"
 #include "scenes/palette.h"
@@ -491,7 +491,7 @@ void buildFallen(Object& root, const Look& k, float scale) {
   c.category = layers::kPickup;
   c.mask = layers::kPickupMask;
   c.friction = 0.8f;
-  root.add<RemoveAfter>().Timer = 2;
+  root.add<DestroyThis>().Timer = 2;
 }
 
 // --- arrows -----------------------------------------------------------------------------------
@@ -532,7 +532,7 @@ EnemyArrow& buildArrow(Object& root, const ArrowLook& k, std::uint16_t mask) {
   a.BloodPoint = &point;
   a.BloodParticle = w.findTemplate("EnemyArrowBlood");
   a.SecondaryArrowTemplate = w.findTemplate("SecondaryArrow");
-  root.add<RemoveAfter>().Timer = kArrowLife;
+  root.add<DestroyThis>().Timer = kArrowLife;
   return a;
 }
 
@@ -552,7 +552,7 @@ void burst(Object& root, Color color, int count, float speedMax, float gravity, 
   p.speedMax = speedMax;
   p.gravity = gravity;
   p.lifetime = life;
-  root.add<RemoveAfter>().Timer = life + 0.05f;
+  root.add<DestroyThis>().Timer = life + 0.05f;
 }
 
 void addEffect(World& w, const char* name, Color color, int count, float speed, float gravity,
@@ -606,7 +606,7 @@ void registerEnemyTemplates(World& world) {
                        p.color = palette::kGold;
                        p.count = 12;
                        p.gravity = 0;
-                       root.add<RemoveAfter>().Timer = 0.7f;
+                       root.add<DestroyThis>().Timer = 0.7f;
                      }});
 
   world.addTemplate({"Coin", [](Object& root) {
@@ -623,7 +623,7 @@ void registerEnemyTemplates(World& world) {
                        c.restitution = 0.35f;
                        c.category = layers::kPickup;
                        c.mask = layers::kPickupMask;
-                       root.add<RemoveAfter>().Timer = 2.5f;
+                       root.add<DestroyThis>().Timer = 2.5f;
                      }});
   for (int n = 1; n <= 4; ++n) {
     world.addTemplate({"DeadEnemy-" + std::to_string(n), [n](Object& root) {
@@ -643,7 +643,7 @@ void registerEnemyTemplates(World& world) {
                        a.RotateSpeed = 720;
                        a.BloodParticle = nullptr;
                        a.SecondaryArrowTemplate = nullptr;
-                       root.get<RemoveAfter>()->Timer = kSecondaryLife;
+                       root.get<DestroyThis>()->Timer = kSecondaryLife;
                      }});
   world.addTemplate({"EnemyArrow", [](Object& root) {
                        buildArrow(root, kEnemyArrowLook, layers::kEnemyArrowMask);
