@@ -28,6 +28,7 @@ enum class BodyType { Static, Kinematic, Dynamic };
 class Body : public Component {
   QV_COMPONENT(Body)
  public:
+  Body();  // out of line: Impl is complete only in the physics .cpp
   ~Body() override;
   BodyType type() const { return type_; }
   void setType(BodyType t);
@@ -60,6 +61,7 @@ class Collider : public Component {
   QV_COMPONENT(Collider)
  public:
   enum class Shape { Box, Circle, Capsule };
+  Collider();  // out of line, as Body
   ~Collider() override;
 
   Shape shape = Shape::Box;

@@ -34,6 +34,9 @@ class Painter {
   virtual void triangles(const Vertex* v, int count) = 0;
   /// One line of text; `at` is the anchor (left, centre or right end of the baseline box's middle).
   virtual void text(std::string_view utf8, Vec2 at, float pixelHeight, Color color, Align align) = 0;
+  /// False for painters that put vertices on whole pixels (SDL's software renderer): shapes are
+  /// then drawn without their half-pixel feathered edge, which such a painter cannot place.
+  virtual bool subpixel() const { return true; }
 };
 
 /// Where the 16:9 view lands in a window of the given size.
@@ -62,7 +65,8 @@ struct Shape {
   Vec2 size{1, 1};          // Rect, Ellipse, Capsule: full extents; Line: (length unused)
   float angle = 0;          // degrees, about center
   Color color = kWhite;
-  std::vector<Vec2> points;  // Polygon (convex or fan-able from points[0]); Line: polyline
+  std::vector<Vec2> points;  // Polygon (convex or fan-able from points[0]); Line: polyline;
+                             // both relative to center and turned by angle
   float width = 0.05f;       // Line thickness
 };
 

@@ -1,0 +1,616 @@
+// Drawing: the camera, shape tessellation, the drawable components and World::draw.
+//
+// Every shape is turned into triangles in pixel space. Edges are anti-aliased with a one-pixel
+// feather: the solid part is inset half a pixel and a strip fading to transparent runs one pixel
+// outward, so an edge that falls on a pixel boundary stays crisp and slanted or round edges look
+// smooth even on the software renderer. Round shapes get as many segments as their size in
+// pixels needs (the chord never strays more than a fifth of a pixel from the true curve).
+//
+// No heap allocation per frame in steady state: every list used while drawing is a scratch
+// vector that keeps its capacity from frame to frame.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/animator.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+
+namespace engine {
+
+// --- camera -------------------------------------------------------------------------------
+
+Viewport Camera::fit(int windowW, int windowH) {
+  Viewport vp;
+  float w = static_cast<float>(std::max(windowW, 0));
+  float h = static_cast<float>(std::max(windowH, 0));
+  if (w <= 0 || h <= 0) {
+    vp.x = w * 0.5f;
+    vp.y = h * 0.5f;
+    vp.w = vp.h = 0;
+    return vp;
+  }
+  if (w / h > kAspect) {  // wider than 16:9: bars left and right
+    vp.h = h;
+    vp.w = h * kAspect;
+  } else {  // taller: bars above and below
+    vp.w = w;
+    vp.h = w / kAspect;
+  }
+  vp.x = (w - vp.w) * 0.5f;
+  vp.y = (h - vp.h) * 0.5f;
+  return vp;
+}
+
+Vec2 Camera::worldToScreen(Vec2 world, const Viewport& vp) {
+  float s = scale(vp);
+  return {vp.x + vp.w * 0.5f + world.x * s, vp.y + vp.h * 0.5f - world.y * s};
+}
+
+Vec2 Camera::screenToWorld(Vec2 pixel, const Viewport& vp) {
+  float s = scale(vp);
+  if (s <= 0) return {};  // a window with no area shows nothing: every pixel is the centre
+  return {(pixel.x - vp.x - vp.w * 0.5f) / s, (vp.y + vp.h * 0.5f - pixel.y) / s};
+}
+
+namespace {
+
+// --- affine maps --------------------------------------------------------------------------
+
+/// x' = a x + c y + tx, y' = b x + d y + ty.
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  /// Applies o first, then this.
+  Affine operator*(const Affine& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  float det() const { return a * d - b * c; }
+  /// How far a unit step along local x (or y) goes.
+  float scaleX() const { return std::sqrt(a * a + b * b); }
+  float scaleY() const { return std::sqrt(c * c + d * d); }
+};
+
+/// Translate, then turn counter-clockwise by deg, then scale: the order Object::toWorld uses.
+Affine trs(Vec2 t, float deg, Vec2 s) {
+  float cs = std::cos(deg * kDegToRad), sn = std::sin(deg * kDegToRad);
+  return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
+}
+
+/// The object's local-to-world map, composed up the parent chain exactly like Object::toWorld,
+/// so a mirrored parent with turned children draws where the object model says it is.
+Affine worldAffine(const Object& o) {
+  Vec3 p = o.localPosition(), s = o.localScale();
+  Affine local = trs(p.xy(), o.localAngle(), {s.x, s.y});
+  return o.parent() ? worldAffine(*o.parent()) * local : local;
+}
+
+/// World units to window pixels (y flips: up in the world, down on screen).
+Affine pixelAffine(const Viewport& vp) {
+  float s = Camera::scale(vp);
+  return {s, 0, 0, -s, vp.x + vp.w * 0.5f, vp.y + vp.h * 0.5f};
+}
+
+inline std::uint8_t mul8(std::uint8_t x, std::uint8_t y) {
+  return static_cast<std::uint8_t>((unsigned(x) * unsigned(y) + 127u) / 255u);
+}
+
+Color multiply(Color c, Color t) { return {mul8(c.r, t.r), mul8(c.g, t.g), mul8(c.b, t.b), mul8(c.a, t.a)}; }
+
+Color scaleAlpha(Color c, float f) {
+  f = clampf(f, 0, 1);
+  return c.withAlpha(static_cast<std::uint8_t>(std::lround(c.a * f)));
+}
+
+// --- tessellation -------------------------------------------------------------------------
+
+/// Scratch lists reused by every draw of the thread (drawing is single-threaded per world).
+struct Scratch {
+  std::vector<Vec2> outline, inner, outer;
+  std::vector<Vec2> line;
+  std::vector<float> halfWidth;
+  std::vector<Color> colors;
+};
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+/// Largest distance allowed between a curve and its chords, in pixels.
+constexpr float kCurveTolerance = 0.2f;
+constexpr int kMinSegments = 12;
+constexpr int kMaxSegments = 256;
+/// Above this many vertices the batch goes to the painter (bounds the scratch buffer).
+constexpr std::size_t kFlushAt = 3 * 20000;
+
+/// Segments for a full circle of this radius in pixels.
+int circleSegments(float radiusPx) {
+  if (!(radiusPx > 0)) return kMinSegments;
+  float step = std::sqrt(8.0f * kCurveTolerance / radiusPx);
+  int n = static_cast<int>(std::ceil(2 * kPi / step));
+  return std::clamp(n, kMinSegments, kMaxSegments);
+}
+
+void push(std::vector<Vertex>& out, Vec2 p, Color c) { out.push_back({p, c}); }
+
+void quad(std::vector<Vertex>& out, Vec2 p0, Color c0, Vec2 p1, Color c1, Vec2 p2, Color c2, Vec2 p3,
+          Color c3) {
+  push(out, p0, c0);
+  push(out, p1, c1);
+  push(out, p2, c2);
+  push(out, p0, c0);
+  push(out, p2, c2);
+  push(out, p3, c3);
+}
+
+inline float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+inline float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+/// Fills a closed outline (convex, or fan-able from its first point) given in pixels, with a
+/// feathered edge unless `feather` is off. Points that repeat are tolerated.
+void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color, bool feather) {
+  const int n = static_cast<int>(pts.size());
+  if (n < 3 || color.a == 0) return;
+  if (!feather) {
+    for (int i = 1; i + 1 < n; ++i) {
+      push(out, pts[0], color);
+      push(out, pts[i], color);
+      push(out, pts[i + 1], color);
+    }
+    return;
+  }
+  float area2 = 0, perimeter = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2 &p = pts[i], &q = pts[(i + 1) % n];
+    area2 += cross(p, q);
+    perimeter += (q - p).length();
+  }
+  if (!(std::fabs(area2) > 1e-6f) || !(perimeter > 0)) return;
+  const float orient = area2 > 0 ? 1.0f : -1.0f;
+  // Shapes thinner than about two pixels are not inset (they would vanish); their feather
+  // alone gives them their faint coverage.
+  const float inradius = std::fabs(area2) / perimeter;  // 2·area / perimeter
+  const float inset = inradius > 1.0f ? 0.5f : 0.0f;
+  const float outset = 1.0f - inset;
+
+  auto& s = scratch();
+  s.inner.resize(n);
+  s.outer.resize(n);
+  // Outward normal of the edge from p to q.
+  auto edgeNormal = [&](Vec2 p, Vec2 q) {
+    Vec2 d = (q - p).normalized();
+    return Vec2{d.y, -d.x} * orient;
+  };
+  for (int i = 0; i < n; ++i) {
+    // The previous and next distinct points, so repeated points get a sensible normal.
+    int ip = (i + n - 1) % n, in = (i + 1) % n;
+    for (int k = 0; k < n && (pts[ip] - pts[i]).length() < 1e-4f; ++k) ip = (ip + n - 1) % n;
+    for (int k = 0; k < n && (pts[in] - pts[i]).length() < 1e-4f; ++k) in = (in + 1) % n;
+    Vec2 n1 = edgeNormal(pts[ip], pts[i]), n2 = edgeNormal(pts[i], pts[in]);
+    Vec2 m = (n1 + n2).normalized();
+    if (m == Vec2{}) m = n1;
+    float cosHalf = dot(m, n1);
+    float miter = 1.0f / std::max(cosHalf, 0.25f);  // sharp corners: limit the spike
+    Vec2 o = m * miter;
+    s.inner[i] = pts[i] - o * inset;
+    s.outer[i] = pts[i] + o * outset;
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    push(out, s.inner[0], color);
+    push(out, s.inner[i], color);
+    push(out, s.inner[i + 1], color);
+  }
+  Color clear = color.withAlpha(0);
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    quad(out, s.inner[i], color, s.inner[j], color, s.outer[j], clear, s.outer[i], clear);
+  }
+}
+
+/// Strokes an open polyline given in pixels: per-point half widths (pixels) and colours, with
+/// feathered sides unless `feather` is off. Lines thinner than a pixel are drawn one pixel wide
+/// and fainter.
+void strokeLine(std::vector<Vertex>& out, const std::vector<Vec2>& pts, const std::vector<float>& hw,
+                const std::vector<Color>& colors, bool feather) {
+  const float fw = feather ? 0.5f : 0.0f;  // half the feather's width
+  const int n = static_cast<int>(pts.size());
+  if (n < 2) return;
+  auto segNormal = [&](int i) {  // left normal of segment i → i+1, or zero when it has no length
+    Vec2 d = (pts[i + 1] - pts[i]).normalized();
+    return Vec2{-d.y, d.x};
+  };
+  Vec2 prevL{}, prevR{}, prevLo{}, prevRo{};
+  Color prevC{}, prevClear{};
+  bool have = false;
+  Vec2 lastNormal{};
+  for (int i = 0; i < n; ++i) {
+    Vec2 nIn = i > 0 ? segNormal(i - 1) : Vec2{};
+    Vec2 nOut = i + 1 < n ? segNormal(i) : Vec2{};
+    if (nIn == Vec2{}) nIn = nOut;
+    if (nOut == Vec2{}) nOut = nIn;
+    if (nIn == Vec2{}) nIn = nOut = lastNormal;
+    if (nIn == Vec2{}) continue;  // nothing has length yet
+    lastNormal = nOut;
+    Vec2 m = (nIn + nOut).normalized();
+    if (m == Vec2{}) m = nOut;
+    float miter = 1.0f / std::max(dot(m, nIn), 0.25f);
+    float h = std::max(hw[i], 0.0f);
+    Color c = colors[i];
+    if (h < 0.5f) {
+      c = scaleAlpha(c, h * 2.0f);
+      h = 0.5f;
+    }
+    Vec2 core = m * ((h - fw) * miter), edge = m * ((h + fw) * miter);
+    Vec2 L = pts[i] + core, R = pts[i] - core, Lo = pts[i] + edge, Ro = pts[i] - edge;
+    Color clear = c.withAlpha(0);
+    if (have) {
+      quad(out, prevL, prevC, L, c, R, c, prevR, prevC);
+      if (feather) {
+        quad(out, prevLo, prevClear, Lo, clear, L, c, prevL, prevC);
+        quad(out, prevR, prevC, R, c, Ro, clear, prevRo, prevClear);
+      }
+    }
+    prevL = L, prevR = R, prevLo = Lo, prevRo = Ro, prevC = c, prevClear = clear;
+    have = true;
+  }
+}
+
+/// Appends a shape placed by `m` (shape-local to pixels).
+void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToPixels, Color tint,
+               bool feather) {
+  Color color = multiply(s.color, tint);
+  if (color.a == 0) return;
+  Affine m = objectToPixels * trs(s.center, s.angle, {1, 1});
+  auto& sc = scratch();
+  auto& o = sc.outline;
+  o.clear();
+  const float hx = s.size.x * 0.5f, hy = s.size.y * 0.5f;
+  switch (s.kind) {
+    case Shape::Kind::Rect:
+      o.push_back(m.apply({-hx, -hy}));
+      o.push_back(m.apply({hx, -hy}));
+      o.push_back(m.apply({hx, hy}));
+      o.push_back(m.apply({-hx, hy}));
+      fillOutline(out, o, color, feather);
+      break;
+    case Shape::Kind::Ellipse: {
+      float r = std::max(std::fabs(hx) * m.scaleX(), std::fabs(hy) * m.scaleY());
+      int n = circleSegments(r);
+      for (int i = 0; i < n; ++i) {
+        float t = 2 * kPi * float(i) / float(n);
+        o.push_back(m.apply({hx * std::cos(t), hy * std::sin(t)}));
+      }
+      fillOutline(out, o, color, feather);
+      break;
+    }
+    case Shape::Kind::Capsule: {
+      // Two half circles on the long axis joined by straight sides.
+      bool wide = std::fabs(hx) >= std::fabs(hy);
+      float r = wide ? std::fabs(hy) : std::fabs(hx);
+      float half = (wide ? std::fabs(hx) : std::fabs(hy)) - r;
+      float rPx = r * (wide ? m.scaleY() : m.scaleX());
+      int n = std::max(circleSegments(rPx) / 2, 6);
+      Vec2 axis = wide ? Vec2{1, 0} : Vec2{0, 1};
+      float base = wide ? -kPi / 2 : 0;  // first cap: the +axis end
+      for (int cap = 0; cap < 2; ++cap) {
+        Vec2 c = axis * (cap == 0 ? half : -half);
+        float from = base + cap * kPi;
+        for (int i = 0; i <= n; ++i) {
+          float t = from + kPi * float(i) / float(n);
+          o.push_back(m.apply(c + Vec2{r * std::cos(t), r * std::sin(t)}));
+        }
+      }
+      fillOutline(out, o, color, feather);
+      break;
+    }
+    case Shape::Kind::Polygon:
+      for (Vec2 p : s.points) o.push_back(m.apply(p));
+      fillOutline(out, o, color, feather);
+      break;
+    case Shape::Kind::Line: {
+      float hw = 0.5f * s.width * std::sqrt(std::fabs(m.det()));
+      sc.line.clear();
+      sc.halfWidth.clear();
+      sc.colors.clear();
+      for (Vec2 p : s.points) {
+        sc.line.push_back(m.apply(p));
+        sc.halfWidth.push_back(hw);
+        sc.colors.push_back(color);
+      }
+      strokeLine(out, sc.line, sc.halfWidth, sc.colors, feather);
+      break;
+    }
+  }
+}
+
+/// The map from an object's local space to the context's pixels.
+Affine objectToPixels(const Drawable::Context& ctx, const Object& o) {
+  return pixelAffine(ctx.viewport) * worldAffine(o);
+}
+
+void maybeFlush(Drawable::Context& ctx) {
+  if (ctx.scratch.size() >= kFlushAt) ctx.flush();
+}
+
+/// Small generator of the particle effects: splitmix64. Seeded per effect, never shared with
+/// the game's generator.
+struct EffectRandom {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  float unit() { return float(next() >> 40) / float(1ull << 24); }  // [0, 1)
+  float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
+};
+
+}  // namespace
+
+// --- the context --------------------------------------------------------------------------
+
+void Drawable::Context::addShape(const Shape& s, const Object& at, Color tint) {
+  emitShape(scratch, s, objectToPixels(*this, at), tint, painter.subpixel());
+  maybeFlush(*this);
+}
+
+void Drawable::Context::flush() {
+  if (scratch.empty()) return;
+  painter.triangles(scratch.data(), static_cast<int>(scratch.size()));
+  scratch.clear();
+}
+
+// --- drawables ----------------------------------------------------------------------------
+
+void Sprite::draw(Context& ctx) {
+  if (tint.a == 0) return;
+  Affine m = objectToPixels(ctx, object());
+  const bool feather = ctx.painter.subpixel();
+  for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint, feather);
+  if (!poses.empty()) {
+    int pose = 0;
+    if (!poseParameter.empty()) {
+      for (const Object* o = &object(); o; o = o->parent()) {
+        if (const Animator* a = o->get<Animator>()) {
+          pose = a->getInteger(poseParameter);
+          break;
+        }
+      }
+    }
+    if (pose >= 0 && pose < static_cast<int>(poses.size()))
+      for (const Shape& s : poses[static_cast<std::size_t>(pose)]) emitShape(ctx.scratch, s, m, tint, feather);
+  }
+  maybeFlush(ctx);
+}
+
+void LineRenderer::draw(Context& ctx) {
+  if (points.size() < 2 || color.a == 0) return;
+  auto& sc = scratch();
+  sc.line.clear();
+  sc.halfWidth.clear();
+  sc.colors.clear();
+  float hw = 0.5f * width * ctx.pixelsPerUnit();
+  for (const Vec3& p : points) {
+    sc.line.push_back(ctx.toScreen(p.xy()));
+    sc.halfWidth.push_back(hw);
+    sc.colors.push_back(color);
+  }
+  strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
+  maybeFlush(ctx);
+}
+
+void Trail::update() {
+  const double now = world().time().now();
+  const Vec2 at = object().position().xy();
+  // Forget what has expired (oldest first).
+  while (count_ > 0) {
+    int oldest = (head_ - count_ + kMax) % kMax;
+    if (now - points_[oldest].time < lifetime) break;
+    --count_;
+  }
+  if (count_ > 0) {
+    Point& last = points_[(head_ + kMax - 1) % kMax];
+    if ((last.at - at).length() < 1e-4f) {  // standing still: keep one fresh point
+      last.time = now;
+      return;
+    }
+  }
+  points_[head_] = {at, now};
+  head_ = (head_ + 1) % kMax;
+  if (count_ < kMax) ++count_;
+}
+
+void Trail::draw(Context& ctx) {
+  if (count_ < 2 || color.a == 0 || !(lifetime > 0)) return;
+  const double now = world().time().now();
+  auto& sc = scratch();
+  sc.line.clear();
+  sc.halfWidth.clear();
+  sc.colors.clear();
+  const float ppu = ctx.pixelsPerUnit();
+  const float scale = std::fabs(object().lossyScale().y);
+  for (int k = count_; k > 0; --k) {  // oldest to newest
+    const Point& p = points_[(head_ - k + kMax) % kMax];
+    float life = 1.0f - static_cast<float>((now - p.time) / lifetime);
+    if (life <= 0) continue;
+    life = std::min(life, 1.0f);
+    sc.line.push_back(ctx.toScreen(p.at));
+    sc.halfWidth.push_back(0.5f * width * scale * ppu * life);
+    sc.colors.push_back(scaleAlpha(color, life));
+  }
+  strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
+  maybeFlush(ctx);
+}
+
+void Particles::start() {
+  // The burst flies from where the object is now, in the object's world scale, so the same
+  // effect works in the world and inside a canvas (where units are reference pixels).
+  EffectRandom rng{object().id() * 0x2545F4914F6CDD1Dull + 0x1234567ull};
+  Affine m = worldAffine(object());
+  Vec2 origin = m.apply({0, 0});
+  Vec2 facing = Vec2{m.a, m.b}.normalized();
+  if (facing == Vec2{}) facing = {1, 0};
+  float scale = std::sqrt(std::fabs(m.det()));
+  float base = std::atan2(facing.y, facing.x) * kRadToDeg;
+  ps_.clear();
+  ps_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    float dir = base + rng.range(-0.5f, 0.5f) * spreadDegrees;
+    float speed = rng.range(speedMin, speedMax) * scale;
+    ps_.push_back({origin, rotate({speed, 0}, dir)});
+  }
+  age_ = 0;
+}
+
+void Particles::update() {
+  if (!alive()) return;
+  float dt = world().time().dt();
+  float g = gravity * std::sqrt(std::fabs(worldAffine(object()).det()));
+  for (P& p : ps_) {
+    p.v.y += g * dt;
+    p.at = p.at + p.v * dt;
+  }
+  age_ += dt;
+}
+
+void Particles::draw(Context& ctx) {
+  if (!alive() || ps_.empty() || !(lifetime > 0)) return;
+  float t = clampf(age_ / lifetime, 0, 1);
+  Color c = scaleAlpha(color, 1.0f - t);
+  if (c.a == 0) return;
+  float scale = std::sqrt(std::fabs(worldAffine(object()).det()));
+  float d = size * scale * (1.0f - 0.4f * t);
+  Shape dot;
+  dot.kind = Shape::Kind::Ellipse;
+  dot.size = {d, d};
+  dot.color = c;
+  Affine px = pixelAffine(ctx.viewport);
+  const bool feather = ctx.painter.subpixel();
+  for (const P& p : ps_) emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite, feather);
+  maybeFlush(ctx);
+}
+
+// --- UI -----------------------------------------------------------------------------------
+
+void Canvas::onCreate() {
+  // Children are placed in reference pixels, centred on the view.
+  float s = referenceHeight > 0 ? Camera::kViewHeight / referenceHeight : 1.0f;
+  Object& o = object();
+  o.setLocalScale({s, s, 1});
+  Vec3 p = o.localPosition();
+  o.setLocalPosition({0, 0, p.z});
+}
+
+void Image::draw(Context& ctx) {
+  if (color.a == 0) return;
+  Affine m = objectToPixels(ctx, object());
+  if (shapes.empty()) {
+    auto& o = scratch().outline;
+    o.clear();
+    float hx = size.x * 0.5f, hy = size.y * 0.5f;
+    o.push_back(m.apply({-hx, -hy}));
+    o.push_back(m.apply({hx, -hy}));
+    o.push_back(m.apply({hx, hy}));
+    o.push_back(m.apply({-hx, hy}));
+    fillOutline(ctx.scratch, o, color, ctx.painter.subpixel());
+  } else {
+    for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, color, ctx.painter.subpixel());
+  }
+  maybeFlush(ctx);
+}
+
+void Label::draw(Context& ctx) {
+  if (text.empty() || color.a == 0) return;
+  float px = fontSize * std::fabs(object().lossyScale().y) * ctx.pixelsPerUnit();
+  if (!(px >= 1.0f)) return;
+  ctx.flush();  // text goes on top of everything batched before it
+  ctx.painter.text(text, ctx.toScreen(object().position().xy()), px, color, align);
+}
+
+// --- the world's draw ---------------------------------------------------------------------
+
+namespace {
+
+struct DrawLists {
+  struct Item {
+    int order;
+    std::uint32_t seq;
+    Drawable* drawable;
+  };
+  struct CanvasItem {
+    int sortingOrder;
+    std::uint32_t seq;
+    Object* object;
+  };
+  std::vector<Item> world;
+  std::vector<CanvasItem> canvases;
+  std::vector<Vertex> vertices;
+};
+
+DrawLists& drawLists() {
+  thread_local DrawLists lists;
+  return lists;
+}
+
+/// The object's own or nearest ancestor's canvas, or nullptr.
+const Canvas* canvasOf(const Object& o) {
+  for (const Object* p = &o; p; p = p->parent())
+    if (const Canvas* c = p->get<Canvas>()) return c;
+  return nullptr;
+}
+
+void drawObjectDrawables(Object& o, Drawable::Context& ctx) {
+  for (const auto& c : o.components())
+    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) d->draw(ctx);
+}
+
+/// A canvas's subtree in hierarchy order: an object's drawables, then its children in order.
+void drawTree(Object& o, Drawable::Context& ctx) {
+  if (!o.live()) return;
+  drawObjectDrawables(o, ctx);
+  for (Object* child : o.children()) drawTree(*child, ctx);
+}
+
+}  // namespace
+
+void World::draw(Painter& painter, int width, int height) {
+  DrawLists& lists = drawLists();
+  lists.world.clear();
+  lists.canvases.clear();
+  lists.vertices.clear();
+  painter.clear({0, 0, 0, 255});  // the letterbox bars
+  Drawable::Context ctx{painter, Camera::fit(width, height), lists.vertices};
+
+  std::uint32_t seq = 0;
+  for (Object* o : order_) {
+    if (!o->live()) continue;
+    if (const Canvas* canvas = canvasOf(*o)) {
+      // A canvas root (not nested in another canvas) draws its whole tree later.
+      if (&canvas->object() == o && !(o->parent() && canvasOf(*o->parent())))
+        lists.canvases.push_back({canvas->sortingOrder, seq++, o});
+      continue;
+    }
+    for (const auto& c : o->components())
+      if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled())
+        lists.world.push_back({d->order, seq++, d});
+  }
+  // Sorting on (order, creation) is total, so std::sort is stable enough and allocates nothing.
+  std::sort(lists.world.begin(), lists.world.end(), [](const DrawLists::Item& a, const DrawLists::Item& b) {
+    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+  });
+  std::sort(lists.canvases.begin(), lists.canvases.end(),
+            [](const DrawLists::CanvasItem& a, const DrawLists::CanvasItem& b) {
+              return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.seq < b.seq;
+            });
+  for (const auto& item : lists.world) item.drawable->draw(ctx);
+  for (const auto& item : lists.canvases) {
+    const Canvas* canvas = item.object->get<Canvas>();
+    if (canvas && canvas->enabled()) drawTree(*item.object, ctx);
+  }
+  ctx.flush();
+}
+
+}  // namespace engine

@@ -1,0 +1,195 @@
+#include "platform/sdl_painter.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace platform {
+
+// The engine's vertex is handed to SDL as it is: position floats and an RGBA byte colour.
+static_assert(sizeof(engine::Vertex) == 12);
+static_assert(offsetof(engine::Vertex, color) == 8);
+static_assert(sizeof(engine::Color) == sizeof(SDL_Color));
+static_assert(offsetof(engine::Color, a) == offsetof(SDL_Color, a));
+
+namespace {
+constexpr int kMinTextSize = 4;
+constexpr int kMaxTextSize = 400;
+constexpr SDL_Color kOutline{16, 16, 24, 255};
+constexpr SDL_Color kFill{255, 255, 255, 255};
+}  // namespace
+
+std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
+  return std::hash<std::string_view>{}(k.text) ^ (static_cast<std::size_t>(k.size) * 0x9E3779B97F4A7C15ull);
+}
+
+SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : renderer_(renderer) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // geometry without texture uses it
+  fonts_.reserve(kMaxFonts);
+  SDL_RendererInfo info{};
+  truncates_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+  if (fontPath.empty()) {
+    fontError_ = "no font file";
+    return;
+  }
+  std::ifstream in(fontPath, std::ios::binary);
+  fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) fontData_.clear();
+  if (fontData_.empty()) {
+    fontError_ = "font file \"" + fontPath + "\" cannot be read";
+    return;
+  }
+  if (TTF_Init() != 0) {
+    fontError_ = std::string("SDL_ttf cannot start: ") + TTF_GetError();
+    fontData_.clear();
+    return;
+  }
+  ttfStarted_ = true;
+  if (!font(32)) {  // prove the file is a font now rather than at the first label
+    fontError_ = "\"" + fontPath + "\" is not a usable font: " + TTF_GetError();
+    fontData_.clear();
+  }
+}
+
+SdlPainter::~SdlPainter() {
+  for (auto& [key, e] : cache_) SDL_DestroyTexture(e.texture);
+  cache_.clear();
+  for (Font& f : fonts_) {
+    TTF_CloseFont(f.fill);
+    TTF_CloseFont(f.outline);
+  }
+  fonts_.clear();
+  if (ttfStarted_) TTF_Quit();
+}
+
+void SdlPainter::clear(engine::Color c) {
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(renderer_);
+}
+
+void SdlPainter::triangles(const engine::Vertex* v, int count) {
+  count -= count % 3;
+  if (!v || count <= 0) return;
+  if (!truncates_) {
+    SDL_RenderGeometryRaw(renderer_, nullptr, &v->pos.x, sizeof(engine::Vertex),
+                          reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex),
+                          nullptr, 0, count, nullptr, 0, 0);
+    return;
+  }
+  // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
+  // that into rounding, so shapes do not drift up and to the left.
+  shifted_.resize(static_cast<std::size_t>(count) * 2);
+  for (int i = 0; i < count; ++i) {
+    shifted_[2 * i] = v[i].pos.x + 0.5f;
+    shifted_[2 * i + 1] = v[i].pos.y + 0.5f;
+  }
+  SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
+                        reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr,
+                        0, count, nullptr, 0, 0);
+}
+
+SdlPainter::Font* SdlPainter::font(int size) {
+  if (fontData_.empty()) return nullptr;
+  for (Font& f : fonts_)
+    if (f.size == size) {
+      f.lastUse = ++clock_;
+      return &f;
+    }
+  if (fonts_.size() >= kMaxFonts) {
+    // Textures keep no reference to their font, so the least recently used size can go.
+    auto oldest = std::min_element(fonts_.begin(), fonts_.end(),
+                                   [](const Font& a, const Font& b) { return a.lastUse < b.lastUse; });
+    TTF_CloseFont(oldest->fill);
+    TTF_CloseFont(oldest->outline);
+    fonts_.erase(oldest);
+  }
+  auto open = [&]() {
+    SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
+    return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+  };
+  Font f;
+  f.size = size;
+  f.fill = open();
+  f.outline = open();
+  if (!f.fill || !f.outline) {
+    if (f.fill) TTF_CloseFont(f.fill);
+    if (f.outline) TTF_CloseFont(f.outline);
+    return nullptr;
+  }
+  TTF_SetFontHinting(f.fill, TTF_HINTING_LIGHT);
+  TTF_SetFontHinting(f.outline, TTF_HINTING_LIGHT);
+  TTF_SetFontOutline(f.outline, std::max(1, static_cast<int>(std::lround(size / 18.0))));
+  f.lastUse = ++clock_;
+  fonts_.push_back(f);
+  return &fonts_.back();
+}
+
+void SdlPainter::evictOldestTexture() {
+  auto oldest = cache_.begin();
+  for (auto it = cache_.begin(); it != cache_.end(); ++it)
+    if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+  if (oldest == cache_.end()) return;
+  SDL_DestroyTexture(oldest->second.texture);
+  cache_.erase(oldest);
+}
+
+SdlPainter::Entry* SdlPainter::render(const Key& key) {
+  Font* f = font(key.size);
+  if (!f) return nullptr;
+  // The outline pass is larger by the outline on every side; the fill goes on top of it.
+  SDL_Surface* back = TTF_RenderUTF8_Blended(f->outline, key.text.c_str(), kOutline);
+  SDL_Surface* front = TTF_RenderUTF8_Blended(f->fill, key.text.c_str(), kFill);
+  Entry* result = nullptr;
+  if (back && front) {
+    int outline = TTF_GetFontOutline(f->outline);
+    SDL_SetSurfaceBlendMode(front, SDL_BLENDMODE_BLEND);
+    SDL_Rect at{outline, outline, front->w, front->h};
+    SDL_BlitSurface(front, nullptr, back, &at);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, back);
+    if (tex) {
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      while (cache_.size() >= kMaxTextures) evictOldestTexture();
+      Entry& e = cache_[key];
+      e = {tex, back->w, back->h, outline, ++clock_};
+      result = &e;
+    }
+  }
+  if (back) SDL_FreeSurface(back);
+  if (front) SDL_FreeSurface(front);
+  return result;
+}
+
+void SdlPainter::text(std::string_view utf8, engine::Vec2 at, float pixelHeight, engine::Color color,
+                      engine::Align align) {
+  if (utf8.empty() || fontData_.empty() || color.a == 0 || !(pixelHeight >= 1)) return;
+  // Sizes are whole pixels; the texture is scaled by what is left over, so growing labels move
+  // smoothly without a font per fraction.
+  int size = std::clamp(static_cast<int>(std::lround(pixelHeight)), kMinTextSize, kMaxTextSize);
+  probe_.text.assign(utf8.data(), utf8.size());
+  probe_.size = size;
+  Entry* e = nullptr;
+  if (auto it = cache_.find(probe_); it != cache_.end()) {
+    e = &it->second;
+    e->lastUse = ++clock_;
+  } else {
+    e = render(probe_);
+  }
+  if (!e) return;
+  float k = pixelHeight / static_cast<float>(size);
+  float w = e->w * k, h = e->h * k, o = e->outline * k;
+  float x = at.x - o;  // Left: the fill starts at the anchor
+  if (align == engine::Align::Center) x = at.x - w * 0.5f;
+  if (align == engine::Align::Right) x = at.x - w + o;
+  SDL_FRect dst{x, at.y - h * 0.5f, w, h};
+  SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(e->texture, color.a);
+  SDL_RenderCopyF(renderer_, e->texture, nullptr, &dst);
+}
+
+}  // namespace platform

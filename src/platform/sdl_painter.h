@@ -1,0 +1,82 @@
+// A Painter over an SDL_Renderer: triangles through SDL_RenderGeometryRaw, text through SDL2_ttf.
+//
+// Text is drawn with a thin dark outline so it reads on any background. Each distinct line of
+// text at each pixel size is rendered once into a texture (white fill, dark outline, tinted at
+// draw time), kept in a cache bounded in entries; the least recently used goes first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _TTF_Font;
+
+namespace platform {
+
+class SdlPainter : public engine::Painter {
+ public:
+  /// Text cache bound: textures kept at most, and font sizes kept open at most.
+  static constexpr std::size_t kMaxTextures = 256;
+  static constexpr std::size_t kMaxFonts = 12;
+
+  /// Draws into `renderer` (not owned; it must outlive the painter). With an empty or unreadable
+  /// `fontPath` nothing is written for text and fontError() says why.
+  SdlPainter(SDL_Renderer* renderer, const std::string& fontPath);
+  ~SdlPainter() override;
+  SdlPainter(const SdlPainter&) = delete;
+  SdlPainter& operator=(const SdlPainter&) = delete;
+
+  void clear(engine::Color c) override;
+  void triangles(const engine::Vertex* v, int count) override;
+  void text(std::string_view utf8, engine::Vec2 at, float pixelHeight, engine::Color color,
+            engine::Align align) override;
+  /// SDL's software renderer puts vertices on whole pixels.
+  bool subpixel() const override { return !truncates_; }
+
+  /// Why text cannot be drawn, or "" when it can.
+  const std::string& fontError() const { return fontError_; }
+  std::size_t cachedTextures() const { return cache_.size(); }
+
+ private:
+  struct Font {
+    int size = 0;
+    _TTF_Font* fill = nullptr;
+    _TTF_Font* outline = nullptr;
+    std::uint64_t lastUse = 0;
+  };
+  struct Key {
+    std::string text;
+    int size = 0;
+    bool operator==(const Key& o) const { return size == o.size && text == o.text; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0, outline = 0;
+    std::uint64_t lastUse = 0;
+  };
+
+  Font* font(int size);
+  Entry* render(const Key& key);
+  void evictOldestTexture();
+
+  SDL_Renderer* renderer_;
+  std::vector<unsigned char> fontData_;  // the font file, read once; sizes open from memory
+  std::string fontError_;
+  bool ttfStarted_ = false;
+  std::vector<Font> fonts_;
+  std::unordered_map<Key, Entry, KeyHash> cache_;
+  Key probe_;  // reused for lookups, so a cache hit allocates nothing
+  std::uint64_t clock_ = 0;
+  bool truncates_ = false;     // the software renderer: vertex positions need rounding
+  std::vector<float> shifted_;  // rounded positions for it, reused
+};
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "player/arrow.h"
+
+#include <cmath>
+#include <string>
+
+#include "player/three_arrow.h"
+
+namespace {
+constexpr float kSideSpread = 10;  // degrees between the centre arrow and each side arrow
+}
+
+namespace arrow_parts {
+
+Sounds find(engine::World& world) {
+  Sounds s;
+  const int n = world.random().intRange(2, 5);  // 2, 3 or 4
+  const std::string hitName = "Hit-Audio-" + std::to_string(n);
+  if (engine::Object* o = world.find(hitName)) s.hit = o->get<engine::AudioSource>();
+  if (engine::Object* o = world.find("Arrow-Audio")) s.arrow = o->get<engine::AudioSource>();
+  if (engine::Object* o = world.find("Rock-Audio")) s.rock = o->get<engine::AudioSource>();
+  return s;
+}
+
+void turnAlongVelocity(engine::Object& arrow, const engine::Body* body) {
+  if (!body) return;
+  const engine::Vec2 v = body->velocity();
+  arrow.setAngle(std::atan2(v.y, v.x) * engine::kRadToDeg);
+}
+
+void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,
+           const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint) {
+  // It becomes part of what it hit, so it moves with it and goes when it is removed.
+  arrow.setParent(&other, true);
+  if (auto* trail = arrow.getInChildren<engine::Trail>()) trail->setEnabled(false);
+  if (body) {
+    body->setVelocity({0, 0});
+    body->setType(engine::BodyType::Kinematic);
+  }
+  if (auto* collider = arrow.get<engine::Collider>()) collider->setEnabled(false);
+
+  if (other.tag() == "Enemy") {
+    if (soundOn && sounds.hit) sounds.hit->play();
+    if (blood) {
+      const engine::Vec3 tip = bloodPoint ? bloodPoint->position() : arrow.position();
+      arrow.world().spawn(blood, {tip.x, tip.y, arrow.position().z}, 0);
+    }
+  }
+  if (other.tag() == "Ground" && soundOn && sounds.rock) sounds.rock->play();
+}
+
+}  // namespace arrow_parts
+
+float Arrow::LaunchSpeed(engine::Vec2 f) {
+  const float s = (f.x + f.y) * 0.5f;
+  if (s < 1) return s + 4;
+  if (s <= 3) return s + 8;
+  return s + 10;
+}
+
+void Arrow::start() {
+  rb = object().get<engine::Body>();
+  Manage = engine::findComponent<::Manage>(world(), "Manage");
+  const arrow_parts::Sounds s = arrow_parts::find(world());
+  HitAudio = s.hit;
+  ArrowAudio = s.arrow;
+  RockAudio = s.rock;
+  const bool soundOn = Manage && Manage->Sound == 0;
+  const engine::Vec2 facing = object().right();
+
+  if (IntenseShooting) {
+    if (ThreeArrows) return;  // a template with both flags stays where it is, silent
+    if (soundOn && ArrowAudio) ArrowAudio->play();
+    force.x = world().random().realRange(1, 12);
+    force.y = world().random().realRange(1, 12);
+    if (rb) rb->setVelocity(facing * (force.x + force.y));
+    return;
+  }
+
+  if (soundOn && ArrowAudio) ArrowAudio->play();
+  force = Manage ? Manage->force : engine::Vec2{};
+  const float speed = LaunchSpeed(force);
+  if (ThreeArrows) {
+    if (Output.size() < 2) Output.resize(2);
+    const float angle = Manage ? Manage->AngleZ : object().angle();
+    if (AnotherOne) {
+      const engine::Vec3 at = object().position();
+      for (int k = 0; k < 2; ++k) {
+        engine::Object& side = world().spawn(AnotherOne, at, 0);
+        side.setAngle(k == 0 ? angle + kSideSpread : angle - kSideSpread);
+        if (auto* t = side.get<ThreeArrow>()) {
+          t->Force = speed;
+          if (k == 0) t->Up = true;
+        }
+        Output[static_cast<std::size_t>(k)] = side.ref();
+      }
+    } else {
+      world().log().error("three-arrow shot without a side-arrow template");
+    }
+  }
+  if (rb) rb->setVelocity(facing * speed);
+}
+
+void Arrow::update() {
+  if (!hasHit) arrow_parts::turnAlongVelocity(object(), rb.get());
+}
+
+void Arrow::onCollision(engine::Object& other) {
+  // Only the first solid contact counts (two may arrive from the same physics step).
+  if (hasHit) return;
+  hasHit = true;
+  const bool soundOn = Manage && Manage->Sound == 0;
+  arrow_parts::stick(object(), other, rb.get(), soundOn, {HitAudio, RockAudio, ArrowAudio},
+                     BloodParticle, BloodPoint);
+}

@@ -1,0 +1,61 @@
+// The player's arrows.
+//
+// An arrow launches on start along its facing direction (set by whoever spawned it), at a speed
+// from the shot force in Manage; an intense-shooting arrow draws a random force instead, and the
+// three-arrow shot's centre arrow spawns two side arrows 10° above and below it. In flight the
+// arrow turns along its velocity; on its first solid contact it sticks into what it hit (becomes
+// its child, stops, turns kinematic, loses its collider and trail), with blood and a hit sound on
+// an "Enemy" and a rock sound on "Ground". Arrows do no damage themselves: enemies, bosses and
+// balloons recognise them by the tag "Arrow".
+#pragma once
+
+#include <vector>
+
+#include "engine/world.h"
+#include "game/manage.h"
+
+class Arrow : public engine::Component {
+  QV_COMPONENT(Arrow)
+ public:
+  bool hasHit = false;                         // struck something; no longer turns
+  float power = 10;                            // unused
+  engine::Ref<engine::Body> rb;                // own body, found on start
+  engine::Vec2 force{};                        // the force the arrow was launched with
+  engine::Ref<::Manage> Manage;                // found by the name "Manage" on start
+  engine::TemplateRef BloodParticle = nullptr; // spawned at BloodPoint on an enemy
+  engine::ObjectRef BloodPoint;                // the arrow's tip
+  engine::Ref<engine::AudioSource> HitAudio;   // "Hit-Audio-2", "-3" or "-4", drawn on start
+  engine::Ref<engine::AudioSource> RockAudio;  // "Rock-Audio"
+  engine::Ref<engine::AudioSource> ArrowAudio; // "Arrow-Audio" (launch)
+  bool ThreeArrows = false;                    // the centre arrow of a three-arrow shot
+  bool IntenseShooting = false;                // an intense-shooting arrow: random force
+  std::vector<engine::ObjectRef> Output = std::vector<engine::ObjectRef>(2);  // side arrows
+  engine::TemplateRef AnotherOne = nullptr;    // the side arrow (carries ThreeArrow)
+
+  QV_FIELDS(hasHit, power, rb, force, Manage, BloodParticle, BloodPoint, HitAudio, RockAudio,
+            ArrowAudio, ThreeArrows, IntenseShooting, Output, AnotherOne)
+
+  void start() override;
+  void update() override;
+  void onCollision(engine::Object& other) override;
+
+  /// Launch speed of an ordinary or centre arrow for a shot force.
+  static float LaunchSpeed(engine::Vec2 force);
+};
+
+/// What Arrow and ThreeArrow share: finding their parts, turning along the path, sticking.
+namespace arrow_parts {
+
+struct Sounds {
+  engine::Ref<engine::AudioSource> hit, rock, arrow;
+};
+/// Looks up the sound objects; the hit sound is drawn from 2 to 4 (one draw of the generator).
+Sounds find(engine::World& world);
+/// Turns the arrow to the direction of its velocity.
+void turnAlongVelocity(engine::Object& arrow, const engine::Body* body);
+/// Sticks the arrow into `other`; with sound on, plays the hit or rock sound by tag and spawns
+/// the blood effect on an enemy.
+void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,
+           const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint);
+
+}  // namespace arrow_parts

@@ -1,0 +1,25 @@
+#include "player/three_arrow.h"
+
+#include "player/arrow.h"
+
+void ThreeArrow::start() {
+  rb = object().get<engine::Body>();
+  Manage = engine::findComponent<::Manage>(world(), "Manage");
+  const arrow_parts::Sounds s = arrow_parts::find(world());
+  HitAudio = s.hit;
+  ArrowAudio = s.arrow;
+  RockAudio = s.rock;
+  if (ArrowAudio) ArrowAudio->play();
+  if (rb) rb->setVelocity(object().right() * Force);
+}
+
+void ThreeArrow::update() {
+  if (!hasHit) arrow_parts::turnAlongVelocity(object(), rb.get());
+}
+
+void ThreeArrow::onCollision(engine::Object& other) {
+  if (hasHit) return;
+  hasHit = true;
+  arrow_parts::stick(object(), other, rb.get(), /*soundOn=*/true, {HitAudio, RockAudio, ArrowAudio},
+                     BloodParticle, BloodPoint);
+}
