@@ -484,8 +484,8 @@ Hud buildLevelHud(World& w) {
   Object& root = canvas(w, "HudCanvas", 10);
 
   // Labels along the top; Manage writes them.
-  hud.coin = &infoPill(w, root, "CoinLabel", {-330, 322}, 300, "Coin Score : 0");
-  picture(w, hud.coin->object(), "CoinLabelIcon", {-128, 0}, coinIcon({0, 0}, 13));
+  hud.coin = &infoPill(w, root, "CoinLabel", {-330, 322}, 330, "Coin Score : 0");
+  picture(w, hud.coin->object(), "CoinLabelIcon", {-190, 0}, coinIcon({0, 0}, 17));
   hud.level = &infoPill(w, root, "LevelLabel", {0, 322}, 230, "Level : 1");
   hud.score = &infoPill(w, root, "ScoreLabel", {330, 322}, 260, "Score : 0");
 
@@ -564,7 +564,7 @@ Screens buildScreens(World& w) {
               return s;
             }());
   ribbon(w, wp, {0, 232}, 470, kButtonGreen, "");
-  wm.Level = &shadowedLabel(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
+  wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
   wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
   picture(w, wp, "WinCoinIcon", {-120, -8}, coinIcon({0, 0}, 16));
   wm.Coin = &label(w, wp, "WinCoinLabel", {20, -8}, "Coin : 0", 38, palette::kGold);
@@ -635,9 +635,10 @@ Shapes pageArt(int page) {
   Shapes s;
   s.push_back(rect({0, 0}, {kPageWidth + 2, 720}, t.sky));
   // Distant hills, then the ground band.
+  // Pages lie side by side on one strip, so nothing may reach past a page's edges.
   for (int i = 0; i < 5; ++i) {
-    float x = -560.0f + 280.0f * i + (page * 70 % 140);
-    s.push_back(ellipse({x, -200}, {520, 360 + 60.0f * (i % 2)}, shade(t.hill, 0.9f + 0.08f * (i % 2))));
+    float x = -480.0f + 240.0f * i + (page % 2 ? 20.0f : -20.0f);
+    s.push_back(ellipse({x, -200}, {300, 330 + 70.0f * (i % 2)}, shade(t.hill, 0.9f + 0.08f * (i % 2))));
   }
   s.push_back(rect({0, -300}, {kPageWidth + 2, 160}, t.ground));
   // Page-specific touches.
@@ -715,7 +716,7 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
       shadowedLabel(w, b, "LevelNumber-" + num, {0, 4}, num, 40);
       Object& lock = picture(w, b, "Padlock-" + num, {0, 0},
                              [&] {
-                               Shapes s{roundRect({0, 0}, {92, 92}, 44, {20, 20, 30, 150})};
+                               Shapes s{roundRect({0, 0}, {92, 92}, 44, {28, 26, 36, 235})};
                                append(s, padlockIcon({0, 2}, 34));
                                return s;
                              }());
@@ -759,16 +760,19 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   // Start menu: title, play, levels, shop, sound.
   Object& start = node(w, root, "StartMenu", {0, 0});
   picture(w, start, "MenuShade", {0, 0}, {rect({0, 0}, {1400, 800}, {10, 14, 30, 90})});
-  picture(w, start, "TitleEmblem", {0, 200},
+  picture(w, start, "TitleEmblem", {-400, 200},
           [] {
+            // A drawn bow with an arrow on the string, aimed up and to the right.
             Shapes s;
-            s.push_back(polyline(arc({-250, 0}, 120, -60, 60, 16), 12, palette::kWood));
-            s.push_back(polyline({{-190, 104}, {-190, -104}}, 3, palette::kBowString));
-            append(s, arrowIcon({-300, -70}, {-150, 70}, 60, palette::kArrowShaft, palette::kArrowHead));
+            std::vector<Vec2> limb = arc({-40, -40}, 110, -10, 100, 18);
+            s.push_back(polyline(limb, 14, palette::kWoodDark));
+            s.push_back(polyline(limb, 8, palette::kWood));
+            s.push_back(polyline({limb.front(), {-40, -40}, limb.back()}, 3, palette::kBowString));
+            append(s, arrowIcon({-52, -52}, {70, 70}, 70, palette::kArrowShaft, palette::kArrowHead));
             return s;
           }());
-  shadowedLabel(w, start, "Title", {20, 205}, "QUIVER", 120, palette::kGold);
-  label(w, start, "Subtitle", {20, 120}, "Forty levels. One finger.", 30);
+  shadowedLabel(w, start, "Title", {30, 205}, "QUIVER", 120, palette::kGold);
+  label(w, start, "Subtitle", {30, 120}, "Forty levels. One finger.", 30);
   textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, "PLAY", 54,
              bind(sg, &StartGame::PlayButton), playIcon({-90, 3}, 34, engine::kWhite));
   textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, "LEVELS", 38,
