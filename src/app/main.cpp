@@ -1,4 +1,4 @@
-// quiver: the game in a window, or `quiver sim SCRIPT` headless. See options.h.
+// quiver: the game in a window, `quiver sim SCRIPT` or `quiver autoplay` headless. See options.h.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
@@ -26,7 +27,7 @@ int usageError(const std::string& message) {
 
 app::AppSetup setupFrom(const app::Options& o) {
   app::AppSetup setup;
-  setup.kind = o.mode == app::Options::Mode::Sim ? app::AppSetup::Kind::Sim : app::AppSetup::Kind::Window;
+  setup.kind = o.mode == app::Options::Mode::Window ? app::AppSetup::Kind::Window : app::AppSetup::Kind::Sim;
   setup.seed = o.seed;
   setup.dataDir = o.dataDir;
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
@@ -84,6 +85,30 @@ int runSim(const app::Options& o) {
   return status;
 }
 
+int runAutoplay(const app::Options& o) {
+  app::setHeadlessEnvironment();
+  std::signal(SIGPIPE, SIG_IGN);
+  app::AppSetup setup = setupFrom(o);  // settings in memory: autoplay takes no --data-dir
+
+  // Standard output is for the level lines alone, as for the script runner's dumps.
+  int lineFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  std::FILE* out = lineFd >= 0 ? fdopen(lineFd, "w") : nullptr;
+  if (!out) return usageError("standard output is not open");
+  std::fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  app::AutoplaySettings s;
+  s.firstLevel = o.firstLevel;
+  s.lastLevel = o.lastLevel;
+  s.maxTries = o.tries;
+  s.dt = o.dt;
+  int status = app::runAutoplay(*a, s, out);
+  a.reset();
+  if (std::fclose(out) != 0 && status == 0) status = 1;
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +119,12 @@ int main(int argc, char** argv) {
       std::fputs(app::helpText(o.mode).c_str(), stdout);
       return 0;
     }
-    return o.mode == app::Options::Mode::Sim ? runSim(o) : runWindow(o);
+    switch (o.mode) {
+      case app::Options::Mode::Sim: return runSim(o);
+      case app::Options::Mode::Autoplay: return runAutoplay(o);
+      case app::Options::Mode::Window: break;
+    }
+    return runWindow(o);
   } catch (const app::FileLineError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return app::kUsageExit;

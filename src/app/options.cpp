@@ -41,6 +41,28 @@ double parseDt(const std::string& v) {
   return *dt;
 }
 
+/// A whole number from lo to hi written as the entire string, or nothing.
+std::optional<int> wholeIn(std::string_view s, int lo, int hi) {
+  std::optional<std::int64_t> v = parseInt64(s);
+  if (!v || *v < lo || *v > hi) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+void parseLevels(const std::string& v, int& first, int& last) {
+  auto bad = [&] {
+    return UsageError("--levels needs A-B (or one level N), levels from 1 to " +
+                      std::to_string(Options::kLastLevel) + " with A at most B, not '" + v + "'");
+  };
+  const std::size_t dash = v.find('-');
+  std::optional<int> a = wholeIn(std::string_view(v).substr(0, dash), 1, Options::kLastLevel);
+  std::optional<int> b = dash == std::string::npos
+                             ? a
+                             : wholeIn(std::string_view(v).substr(dash + 1), 1, Options::kLastLevel);
+  if (!a || !b || *a > *b) throw bad();
+  first = *a;
+  last = *b;
+}
+
 void parseSize(const std::string& v, int& w, int& h) {
   auto bad = [&] {
     return UsageError("--size needs WIDTHxHEIGHT in pixels, each from 1 to " +
@@ -69,8 +91,14 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "sim") {
     o.mode = Options::Mode::Sim;
     i = 1;
+  } else if (!args.empty() && args[0] == "autoplay") {
+    o.mode = Options::Mode::Autoplay;
+    i = 1;
   }
   const bool sim = o.mode == Options::Mode::Sim;
+  const bool autoplay = o.mode == Options::Mode::Autoplay;
+  const bool window = o.mode == Options::Mode::Window;
+  const char* here = sim ? " sim" : autoplay ? " autoplay" : "";
   std::vector<std::string> positional;
   bool optionsEnded = false;
 
@@ -108,28 +136,42 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "--seed") {
       o.seed = parseSeed(value());
     } else if (name == "--size") {
+      only(!autoplay, "the window and quiver sim");
       parseSize(value(), o.width, o.height);
     } else if (name == "--data-dir") {
+      // The autoplayer's progress is its own: it never touches a player's stored settings.
+      if (autoplay) throw UsageError("--data-dir is not for quiver autoplay: it keeps its settings in memory");
       o.dataDir = value();
       if (o.dataDir.empty()) throw UsageError("--data-dir needs a folder");
     } else if (name == "--config") {
       o.configPath = value();
       if (o.configPath.empty()) throw UsageError("--config needs a file");
     } else if (name == "--font") {
+      only(!autoplay, "the window and quiver sim");
       o.fontPath = value();
       std::error_code ec;
       if (!std::filesystem::is_regular_file(o.fontPath, ec))
         throw UsageError("--font: no font file at '" + o.fontPath + "'");
     } else if (name == "--dt") {
-      only(sim, "quiver sim");
+      only(!window, "quiver sim and quiver autoplay");
       o.dt = parseDt(value());
+    } else if (name == "--levels") {
+      only(autoplay, "quiver autoplay");
+      parseLevels(value(), o.firstLevel, o.lastLevel);
+    } else if (name == "--tries") {
+      only(autoplay, "quiver autoplay");
+      const std::string v = value();
+      std::optional<int> n = wholeIn(v, 1, Options::kMaxTries);
+      if (!n)
+        throw UsageError("--tries needs a whole number from 1 to " + std::to_string(Options::kMaxTries) +
+                         ", not '" + v + "'");
+      o.tries = *n;
     } else if (name == "--fullscreen") {
-      only(!sim, "the window");
+      only(window, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
       o.fullscreen = true;
     } else {
-      throw UsageError("unknown option '" + name + "' (see quiver" +
-                       std::string(sim ? " sim" : "") + " --help)");
+      throw UsageError("unknown option '" + name + "' (see quiver" + std::string(here) + " --help)");
     }
   }
 
@@ -140,6 +182,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       throw UsageError("too many arguments: sim takes one SCRIPT, got '" + positional[1] +
                        "' after '" + positional[0] + "'");
     o.script = positional[0];
+  } else if (autoplay && !positional.empty()) {
+    throw UsageError("unexpected argument '" + positional[0] + "' (see quiver autoplay --help)");
   } else if (!positional.empty()) {
     throw UsageError("unexpected argument '" + positional[0] + "' (see quiver --help)");
   }
@@ -147,6 +191,30 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText(Options::Mode mode) {
+  if (mode == Options::Mode::Autoplay) {
+    return R"(usage: quiver autoplay [--levels A-B] [--seed N] [--dt S] [--tries N] [--config FILE]
+
+Plays levels headless, the way a player would: shots by dragging, taps on the menus, the
+win and game-over screens and the power-up bar. It starts at level A (stored as unlocked, in
+memory only) and goes on level by level through the win screen's next-level button; a lost
+level is tried again from the main menu. Standard output carries one line per level, then a
+summary:
+  level 7: won  time 48.3 s  shots 31  hits 22  tries 1
+Time, shots and hits add up over every try of a level: time is game time from the start of
+play to the win or the loss; shots are the player's arrows launched (a three-arrow shot is
+three, intense shooting counts each arrow); hits are the arrows that struck an archer or a
+boss, and the balloons popped. The run stops at a level it has lost on every try.
+Exit status: 0 when every level was won, 1 otherwise, 2 for a bad command line.
+
+options:
+  --levels A-B      the levels to play, 1 to 40 (default 1-40); one number plays one level
+  --seed N          seed of the game's random generator (default 1); a seed gives the same run
+  --dt S            frame time in seconds, more than 0 and at most 1 (default 1/60)
+  --tries N         tries per level, 1 to 100 (default 3)
+  --config FILE     deployment settings, `key = value` lines
+  --help            show this text
+)";
+  }
   if (mode == Options::Mode::Sim) {
     return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] SCRIPT
 
@@ -180,6 +248,7 @@ script commands (one a line; # starts a comment):
   }
   return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH]
        quiver sim [options] SCRIPT    (see quiver sim --help)
+       quiver autoplay [options]      (see quiver autoplay --help)
 
 Opens the game in a window. Mouse or touch is the finger.
 

@@ -1,4 +1,5 @@
-// The command line of `quiver`: the window (no sub-command) and `quiver sim SCRIPT`.
+// The command line of `quiver`: the window (no sub-command), `quiver sim SCRIPT` and
+// `quiver autoplay`.
 //
 // Parsing is strict: an unknown option, a missing or malformed value or a stray argument is a
 // UsageError whose message is one line, printed as `quiver: MESSAGE` with exit status 2.
@@ -29,14 +30,14 @@ class FileLineError : public UsageError {
 inline constexpr int kUsageExit = 2;
 
 struct Options {
-  enum class Mode { Window, Sim };
+  enum class Mode { Window, Sim, Autoplay };
   Mode mode = Mode::Window;
   /// --help was given: print helpText(mode) and exit 0.
   bool help = false;
 
   /// --seed N. Unset: the window draws a fresh seed, sim uses kDefaultSimSeed.
   std::optional<std::uint64_t> seed;
-  /// --dt S: sim frame time in seconds.
+  /// --dt S: sim and autoplay frame time in seconds.
   double dt = 1.0 / 60.0;
   /// --size WxH: the window's size, or the size of sim screenshots.
   int width = 1280, height = 720;
@@ -50,12 +51,18 @@ struct Options {
   std::string fontPath;
   /// sim: the script file, or "-" for standard input.
   std::string script;
+  /// autoplay --levels A-B (or N): the levels to play, both included.
+  int firstLevel = 1, lastLevel = kLastLevel;
+  /// autoplay --tries N: tries per level before the run gives up.
+  int tries = 3;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte
   /// screenshot or a frame that runs thousands of physics steps.
   static constexpr int kMaxSide = 8192;
   static constexpr double kMaxDt = 1.0;
+  static constexpr int kLastLevel = 40;
+  static constexpr int kMaxTries = 100;
 };
 
 /// Parses argv[1..]. Throws UsageError.

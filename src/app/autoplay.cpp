@@ -1,0 +1,1042 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "enemies/balloon.h"
+#include "enemies/boss.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_arrow.h"
+#include "enemies/move.h"
+#include "game/manage.h"
+#include "player/arrow.h"
+#include "player/drag_n_shoot.h"
+#include "player/three_arrow.h"
+#include "scenes/layers.h"
+
+namespace app {
+
+bool AutoplaySummary::allWon(const AutoplaySettings& settings) const {
+  return error.empty() && int(levels.size()) == settings.lastLevel - settings.firstLevel + 1 &&
+         std::all_of(levels.begin(), levels.end(), [](const LevelResult& r) { return r.won; });
+}
+
+namespace {
+
+using engine::Object;
+using engine::Vec2;
+using engine::World;
+
+// --- the view and the finger --------------------------------------------------------------
+
+constexpr float kViewHalfWidth = 8.8f;   // inside the 16:9 view (x up to 8.89) with a margin
+constexpr float kViewHalfHeight = 4.9f;  // inside y -5..5
+constexpr float kPressFloor = -3.3f;     // a press must land above y -3.4 to start an aim
+constexpr Vec2 kPreferredPress{-2.0f, 0.5f};
+/// Frames the finger stays at the aim point before it lifts, so that the bow has turned and
+/// the force has been written from the final position.
+constexpr int kHoldFrames = 2;
+/// Seconds without a shot between plans when nothing could be aimed at (keeps the search cheap).
+constexpr double kReplanWait = 0.1;
+
+// --- the player's launch rules --------------------------------------------------------------
+
+struct PowerBounds {
+  Vec2 min{-5, -5}, max{5, 5};
+};
+
+/// The launch-speed table of the player's ordinary and three-arrow shots.
+float launchSpeed(Vec2 force) {
+  const float s = (force.x + force.y) * 0.5f;
+  if (s < 1) return s + 4;
+  if (s <= 3) return s + 8;
+  return s + 10;
+}
+
+struct Launch {
+  float angle = 0;  // degrees, [0, 360)
+  float speed = 0;
+};
+
+/// What a drag (finger minus press point) launches: the bow faces along the drag with its x
+/// held at 3 or more; the force is the clamped pull-back per axis, one more across when the
+/// pull is steeply upward with little across, taken without sign.
+Launch launchFor(Vec2 drag, const PowerBounds& b) {
+  Vec2 dir = drag;
+  if (dir.x <= 3) dir.x = 3;
+  Launch l;
+  l.angle = engine::wrapDegrees(std::atan2(dir.y, dir.x) * engine::kRadToDeg);
+  float fx = engine::clampf(-drag.x, b.min.x, b.max.x);
+  const float fy = engine::clampf(-drag.y, b.min.y, b.max.y);
+  if (fy > 1.5f && fx < 0.5f) fx += 1;
+  l.speed = launchSpeed({std::fabs(fx), std::fabs(fy)});
+  return l;
+}
+
+/// Signed difference of two angles in degrees, in (-180, 180].
+float angleDiff(float a, float b) {
+  float d = std::fmod(a - b, 360.0f);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+/// The sum |fx| + |fy| a launch speed needs, or nothing for a speed the table never gives.
+std::optional<float> forceSumFor(float speed) {
+  if (speed >= 4 && speed < 5) return 2 * (speed - 4);
+  if (speed >= 9 && speed <= 11) return 2 * (speed - 8);
+  if (speed > 13) return 2 * (speed - 10);
+  return std::nullopt;
+}
+
+/// Where to press for a drag so that press and finger stay in the view and the press lands in
+/// the play area, away from every control; nothing when the drag does not fit.
+std::optional<Vec2> pressFor(World& world, Vec2 drag) {
+  const float xlo = std::max(-kViewHalfWidth, -kViewHalfWidth - drag.x);
+  const float xhi = std::min(kViewHalfWidth, kViewHalfWidth - drag.x);
+  const float ylo = std::max(kPressFloor, -kViewHalfHeight - drag.y);
+  const float yhi = std::min(kViewHalfHeight, kViewHalfHeight - drag.y);
+  if (xlo > xhi || ylo > yhi) return std::nullopt;
+  const Vec2 tries[] = {{engine::clampf(kPreferredPress.x, xlo, xhi), engine::clampf(kPreferredPress.y, ylo, yhi)},
+                        {(xlo + xhi) / 2, (ylo + yhi) / 2},
+                        {xlo, ylo},
+                        {xhi, ylo},
+                        {xlo, yhi},
+                        {xhi, yhi}};
+  for (Vec2 p : tries)
+    if (!world.ui().buttonAt(world, p)) return p;
+  return std::nullopt;
+}
+
+/// A drag that launches at this angle and speed, or nothing. Drags whose x is 3 or less all
+/// face (3, y), so they set the angle by their y alone and the speed by their x; longer drags
+/// to the right face along themselves.
+std::optional<Vec2> dragFor(World& world, float angleDeg, float speed, const PowerBounds& b) {
+  const std::optional<float> sum = forceSumFor(speed);
+  if (!sum) return std::nullopt;
+  const float t = std::tan(angleDeg * engine::kDegToRad);
+  auto good = [&](Vec2 d) {
+    const Launch l = launchFor(d, b);
+    return std::fabs(angleDiff(l.angle, angleDeg)) < 0.01f && std::fabs(l.speed - speed) < 0.02f &&
+           pressFor(world, d).has_value();
+  };
+  {
+    const float dy = 3 * t;
+    const float fy = engine::clampf(-dy, b.min.y, b.max.y);
+    const float r = *sum - std::fabs(fy);
+    if (r >= 0) {
+      for (float fx : {r, -r, r - 1, -r - 1}) {
+        const Vec2 d{-fx, dy};
+        if (d.x <= 3 && good(d)) return d;
+      }
+    }
+  }
+  for (float dx = 3.02f; dx <= 2 * kViewHalfWidth; dx += 0.02f) {
+    const Vec2 d{dx, dx * t};
+    if (good(d)) return d;
+  }
+  return std::nullopt;
+}
+
+// --- what the arrow may meet -----------------------------------------------------------------
+
+/// How an object (a platform with its rider, a balloon) moves over the next seconds.
+struct Motion {
+  bool bob = false;  // a bobbing platform: up and down between Move::kBottom and kTop
+  bool up = false;
+  float y = 0;       // the platform's y now
+  float speed = 0;
+  Vec2 velocity{};   // anything else: straight on
+
+  Vec2 offset(float tau) const {
+    if (!bob) return velocity * tau;
+    const float lo = Move::kBottom, hi = Move::kTop, len = hi - lo;
+    if (len <= 0) return {};
+    float u = up ? y - lo : 2 * len - (y - lo);
+    u = std::fmod(u + speed * tau, 2 * len);
+    if (u < 0) u += 2 * len;
+    const float ny = lo + (u <= len ? u : 2 * len - u);
+    return {0, ny - y};
+  }
+};
+
+/// A collider the arrow meets, in world space now.
+struct Shape {
+  bool circle = false;
+  Vec2 center{};
+  Vec2 half{};  // box: half extents
+  float angle = 0;
+  float radius = 0;
+  int motion = -1;  // index into Snapshot::motions, -1 for still
+  Object* object = nullptr;
+  bool rider = false;  // an archer or a boss: a hit
+};
+
+/// The arrow's collider: a capsule along its flight.
+struct ArrowShape {
+  float back = -0.42f, front = 0.5f;  // the capsule's core segment along the arrow
+  float radius = 0.04f;
+};
+
+/// Distance from p to the segment ab.
+float segmentDistance(Vec2 a, Vec2 b, Vec2 p) {
+  const Vec2 ab = b - a;
+  const float len2 = ab.x * ab.x + ab.y * ab.y;
+  float t = len2 > 0 ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2 : 0;
+  t = engine::clampf(t, 0, 1);
+  return (a + ab * t - p).length();
+}
+
+/// Does the segment ab meet the box centred on the origin with half extents h?
+bool segmentMeetsBox(Vec2 a, Vec2 b, Vec2 h) {
+  float t0 = 0, t1 = 1;
+  const float pa[2] = {a.x, a.y}, pb[2] = {b.x, b.y}, hh[2] = {h.x, h.y};
+  for (int i = 0; i < 2; ++i) {
+    const float d = pb[i] - pa[i];
+    if (std::fabs(d) < 1e-9f) {
+      if (pa[i] < -hh[i] || pa[i] > hh[i]) return false;
+      continue;
+    }
+    float ta = (-hh[i] - pa[i]) / d, tb = (hh[i] - pa[i]) / d;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+/// Everything a plan needs, read from the world once per plan.
+struct Snapshot {
+  std::vector<Motion> motions;
+  std::vector<Shape> solids;    // stop the arrow
+  std::vector<Shape> balloons;  // triggers: popped in passing
+  Vec2 gravity{0, -9.81f};
+  float step = float(engine::Time::kFixedStep);
+  Vec2 pivot{};      // the bow's turning point
+  Vec2 shotLocal{};  // the shot point in the bow's space (scaled)
+  PowerBounds bounds;
+  ArrowShape arrow;
+  float leadTime = 0;  // game seconds from now until the arrow's first physics step, minus one step
+  float floorY = -6;
+  /// For each solid: the index of the target it is (archers and bosses that still need arrows),
+  /// or -1.
+  std::vector<int> riderTarget;
+
+  Vec2 at(const Shape& s, float tau) const {
+    return s.motion >= 0 ? s.center + motions[std::size_t(s.motion)].offset(tau) : s.center;
+  }
+  bool meets(const Shape& s, float tau, Vec2 a, Vec2 b) const {
+    const Vec2 c = at(s, tau);
+    if (s.circle) return segmentDistance(a, b, c) <= s.radius + arrow.radius;
+    const Vec2 la = engine::rotate(a - c, -s.angle), lb = engine::rotate(b - c, -s.angle);
+    return segmentMeetsBox(la, lb, {s.half.x + arrow.radius, s.half.y + arrow.radius});
+  }
+  Vec2 shotPoint(float angleDeg) const { return pivot + engine::rotate(shotLocal, angleDeg); }
+};
+
+/// The first thing a simulated arrow strikes.
+struct Outcome {
+  int solid = -1;      // index into Snapshot::solids, -1 for none
+  float centerY = 0;   // the arrow's y at that moment (what decides the zone)
+  float tau = 0;       // seconds from now
+  std::vector<int> popped;  // balloons passed through before it, in order
+  float poppedTau = 0;      // when the first of them was met
+};
+
+constexpr float kMaxFlight = 3.0f;
+constexpr int kSubsteps = 4;
+
+/// Flies an arrow launched as `l` through the snapshot, the way the physics moves it: each
+/// fixed step adds gravity to the velocity, then moves by it; the arrow lies along its flight.
+Outcome fly(const Snapshot& s, const Launch& l, bool withShapes = true) {
+  Outcome out;
+  const Vec2 facing = engine::rotate({1, 0}, l.angle);
+  Vec2 p = s.shotPoint(l.angle);
+  Vec2 v = facing * l.speed;
+  const int steps = int(kMaxFlight / s.step);
+  std::vector<char> poppedFlag(s.balloons.size(), 0);
+  for (int k = 1; k <= steps; ++k) {
+    const Vec2 u = v.normalized();
+    v = v + s.gravity * s.step;
+    const Vec2 next = p + v * s.step;
+    if (withShapes) {
+      for (int sub = 1; sub <= kSubsteps; ++sub) {
+        const float f = float(sub) / kSubsteps;
+        const Vec2 c = p + (next - p) * f;
+        const float tau = s.leadTime + (float(k - 1) + f) * s.step;
+        const Vec2 a = c + u * s.arrow.back, b = c + u * s.arrow.front;
+        for (std::size_t i = 0; i < s.balloons.size(); ++i) {
+          if (poppedFlag[i] || !s.meets(s.balloons[i], tau, a, b)) continue;
+          poppedFlag[i] = 1;
+          if (out.popped.empty()) out.poppedTau = tau;
+          out.popped.push_back(int(i));
+        }
+        for (std::size_t i = 0; i < s.solids.size(); ++i) {
+          if (!s.meets(s.solids[i], tau, a, b)) continue;
+          out.solid = int(i);
+          out.centerY = c.y;
+          out.tau = tau;
+          return out;
+        }
+      }
+    }
+    p = next;
+    if (p.y < s.floorY || p.x > 2 * kViewHalfWidth) break;
+  }
+  return out;
+}
+
+/// Height of the arrow's centre above `aim` (moving by `motion`) when it reaches the aim's x;
+/// NaN when it never does.
+float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
+  const Vec2 facing = engine::rotate({1, 0}, l.angle);
+  Vec2 p = s.shotPoint(l.angle);
+  Vec2 v = facing * l.speed;
+  const int steps = int(kMaxFlight / s.step);
+  for (int k = 1; k <= steps; ++k) {
+    v = v + s.gravity * s.step;
+    const Vec2 next = p + v * s.step;
+    const float tau = s.leadTime + float(k) * s.step;
+    const Vec2 target = motion >= 0 ? aim + s.motions[std::size_t(motion)].offset(tau) : aim;
+    if (next.x >= target.x) {
+      const float f = next.x > p.x ? (target.x - p.x) / (next.x - p.x) : 1;
+      return p.y + (next.y - p.y) * f - target.y;
+    }
+    p = next;
+    if (p.y < s.floorY) break;
+  }
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
+// --- targets and plans ------------------------------------------------------------------------
+
+struct Target {
+  enum class Kind { Archer, Boss, Balloon } kind = Kind::Archer;
+  Object* object = nullptr;
+  std::uint64_t id = 0;
+  int shape = -1;   // index into solids (riders) or balloons
+  int motion = -1;
+  float y = 0;      // the rider's own y now (zones are measured from it)
+  float headLine = Enemy::kHeadLine, legLine = Enemy::kLegLine;
+  float headDamage = 0, bodyDamage = 0, legDamage = 0;
+  Vec2 aim{};       // where the arrow's centre should pass, now
+};
+
+/// Zone of a hit on a rider: 4 head, 3 body, 2 legs.
+int zoneGrade(const Snapshot& s, const Target& t, const Outcome& o) {
+  const float y = t.y + (t.motion >= 0 ? s.motions[std::size_t(t.motion)].offset(o.tau).y : 0);
+  if (o.centerY >= y + t.headLine) return 4;
+  if (o.centerY >= y + t.legLine) return 3;
+  return 2;
+}
+
+float zoneDamage(const Target& t, int zone) {
+  return zone == 4 ? t.headDamage : zone == 3 ? t.bodyDamage : t.legDamage;
+}
+
+/// Quality of an outcome for a target: 4 head (or the balloon popped), 3 body, 2 legs, 1 another
+/// archer or boss that still needs arrows, 0 nothing of use.
+int grade(const Snapshot& s, const Target& t, const Outcome& o) {
+  if (t.kind == Target::Kind::Balloon) {
+    const bool popped = std::find(o.popped.begin(), o.popped.end(), t.shape) != o.popped.end();
+    return popped ? 4 : 0;
+  }
+  if (o.solid < 0) return 0;
+  if (o.solid == t.shape) return zoneGrade(s, t, o);
+  const int other = s.riderTarget[std::size_t(o.solid)];
+  return other >= 0 ? 1 : 0;
+}
+
+struct Plan {
+  Vec2 press{}, drag{};
+  Launch launch;
+  int grade = 0;
+  float width = 0;  // degrees of aim over which the grade holds
+  float tau = 0;    // when it strikes, seconds from now
+  std::uint64_t target = 0;
+  float damage = 0;
+  double value = -1;
+};
+
+/// Launch speeds tried for a shot: the reachable parts of the table's three bands.
+const std::vector<float>& speedSamples() {
+  static const std::vector<float> v = [] {
+    std::vector<float> out{4.5f};
+    for (float x = 9.0f; x <= 11.0f + 1e-4f; x += 0.25f) out.push_back(x);
+    for (float x = 13.25f; x <= 15.0f + 1e-4f; x += 0.25f) out.push_back(x);
+    return out;
+  }();
+  return v;
+}
+
+constexpr float kCoarseStep = 2.0f;   // degrees, first sweep for each speed
+constexpr float kFineStep = 0.1f;     // degrees, sweep around each solution
+constexpr int kFineHalf = 16;         // fine steps each side of a solution
+constexpr float kMinAngle = -60, kMaxAngle = 80;
+
+/// The best shot at one target: for each launch speed, the angles whose path meets the aim
+/// point (low and high arcs), then a fine sweep around each for the widest run of the best grade.
+std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<Target>& targets, const Target& t) {
+  std::optional<Plan> best;
+  for (float speed : speedSamples()) {
+    // Coarse sweep for the sign changes of the height at the aim.
+    float prevA = kMinAngle, prevH = heightAt(s, {engine::wrapDegrees(kMinAngle), speed}, t.aim, t.motion);
+    for (float a = kMinAngle + kCoarseStep; a <= kMaxAngle + 1e-3f; a += kCoarseStep) {
+      const float h = heightAt(s, {engine::wrapDegrees(a), speed}, t.aim, t.motion);
+      if (!std::isnan(h) && !std::isnan(prevH) && (h >= 0) != (prevH >= 0)) {
+        float lo = prevA, hi = a, hlo = prevH;
+        for (int i = 0; i < 12; ++i) {
+          const float mid = (lo + hi) / 2;
+          const float hm = heightAt(s, {engine::wrapDegrees(mid), speed}, t.aim, t.motion);
+          if (std::isnan(hm)) break;
+          if ((hm >= 0) == (hlo >= 0)) {
+            lo = mid;
+            hlo = hm;
+          } else {
+            hi = mid;
+          }
+        }
+        const float root = (lo + hi) / 2;
+        // Fine sweep: grade of each realisable aim around the solution.
+        struct Sample {
+          int grade = -1;
+          Vec2 drag{};
+          Launch launch;
+          Outcome outcome;
+        };
+        Sample samples[2 * kFineHalf + 1];
+        for (int k = -kFineHalf; k <= kFineHalf; ++k) {
+          const float angle = root + float(k) * kFineStep;
+          std::optional<Vec2> d = dragFor(world, engine::wrapDegrees(angle), speed, s.bounds);
+          if (!d) continue;
+          Sample& sm = samples[k + kFineHalf];
+          sm.drag = *d;
+          sm.launch = launchFor(*d, s.bounds);
+          sm.outcome = fly(s, sm.launch);
+          sm.grade = grade(s, t, sm.outcome);
+        }
+        int topGrade = 0;
+        for (const Sample& sm : samples) topGrade = std::max(topGrade, sm.grade);
+        if (topGrade > 0) {
+          // The longest run of the top grade; its middle is the aim.
+          int runStart = -1, bestStart = -1, bestLen = 0;
+          for (int i = 0; i <= 2 * kFineHalf + 1; ++i) {
+            const bool in = i <= 2 * kFineHalf && samples[i].grade == topGrade;
+            if (in && runStart < 0) runStart = i;
+            if (!in && runStart >= 0) {
+              if (i - runStart > bestLen) {
+                bestLen = i - runStart;
+                bestStart = runStart;
+              }
+              runStart = -1;
+            }
+          }
+          const Sample& mid = samples[bestStart + bestLen / 2];
+          Plan p;
+          p.drag = mid.drag;
+          p.press = *pressFor(world, mid.drag);
+          p.launch = mid.launch;
+          p.grade = topGrade;
+          p.width = float(bestLen) * kFineStep;
+          p.tau = t.kind == Target::Kind::Balloon ? mid.outcome.poppedTau : mid.outcome.tau;
+          p.target = t.id;
+          if (topGrade == 1) {
+            // Another archer or boss stands in the way: the arrow is its.
+            const Target& other = targets[std::size_t(s.riderTarget[std::size_t(mid.outcome.solid)])];
+            p.target = other.id;
+            p.damage = zoneDamage(other, zoneGrade(s, other, mid.outcome));
+          } else {
+            p.damage = t.kind == Target::Kind::Balloon ? 1 : zoneDamage(t, topGrade);
+          }
+          // Grade first; then the margin of aim (capped: beyond a degree it buys little);
+          // then a quick arrival, which leaves the target less time to move or shoot.
+          p.value = topGrade * 10.0 + std::min(p.width, 1.5f) * 2.0 - p.tau;
+          if (!best || p.value > best->value) best = p;
+        }
+      }
+      prevA = a;
+      prevH = h;
+    }
+  }
+  return best;
+}
+
+// --- the player -------------------------------------------------------------------------------
+
+const bool kTrace = std::getenv("QUIVER_AUTOPLAY_TRACE") != nullptr;
+
+std::string fixed1(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+class Autoplayer {
+ public:
+  Autoplayer(App& app, const AutoplaySettings& settings) : app_(app), world_(app.world()), settings_(settings) {}
+
+  void run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel);
+
+ private:
+  enum class TryEnd { Won, Lost, Stuck };
+  enum class Finger { Free, Pressed, Holding, Tapping };
+
+  // Frames and the controls.
+  void frame();
+  template <class Pred>
+  void waitFor(Pred pred, double seconds, const std::string& what);
+  Object* liveControl(const char* name) const;
+  void waitForControl(const char* name, double seconds = 20);
+  void tap(const char* name);
+  ::Manage* manage() const { return engine::findComponent<::Manage>(world_, "Manage"); }
+
+  // One try at a level.
+  TryEnd playTry(LevelResult& r);
+  void observe(LevelResult& r);
+  void forget();
+  bool snapshot(Snapshot& s, std::vector<Target>& targets);
+  std::optional<Plan> choosePlan();
+  const char* powerUpToUse(const ::Manage& m);
+  bool arrowThreatens(const Object& arrow, const Object& player) const;
+
+  App& app_;
+  World& world_;
+  AutoplaySettings settings_;
+
+  // Tracking, for shots and hits.
+  struct RiderTrack {
+    engine::ObjectRef ref;
+    float life = 0;
+    float zones[3] = {1, 1, 1};  // damage of a head, body and leg hit
+  };
+  struct BalloonTrack {
+    engine::ObjectRef ref;
+    float y = 0, speed = 0;
+  };
+  std::map<std::uint64_t, engine::ObjectRef> arrows_;
+  std::map<std::uint64_t, RiderTrack> riders_;
+  std::map<std::uint64_t, BalloonTrack> balloons_;
+  struct Pending {
+    std::uint64_t target;
+    double until;
+    float damage;
+  };
+  std::vector<Pending> pending_;
+  ArrowShape arrowShape_;
+
+  // The finger.
+  Finger finger_ = Finger::Free;
+  Plan plan_;
+  int holdLeft_ = 0;
+  Vec2 tapAt_{};
+  double nextPlan_ = 0;
+};
+
+void Autoplayer::frame() { world_.frame(settings_.dt); }
+
+template <class Pred>
+void Autoplayer::waitFor(Pred pred, double seconds, const std::string& what) {
+  const auto frames = static_cast<long>(std::ceil(seconds / settings_.dt));
+  for (long i = 0; i < frames; ++i) {
+    if (pred()) return;
+    frame();
+  }
+  if (!pred())
+    throw std::runtime_error(what + " did not happen within " + fixed1(seconds) + " s");
+}
+
+Object* Autoplayer::liveControl(const char* name) const {
+  Object* o = world_.find(name);
+  if (!o || o->removing()) return nullptr;
+  auto* b = o->get<engine::Button>();
+  return b && b->enabled() && b->interactable ? o : nullptr;
+}
+
+void Autoplayer::waitForControl(const char* name, double seconds) {
+  waitFor([&] { return liveControl(name) != nullptr; }, seconds,
+          std::string("the control \"") + name + "\" to be shown");
+}
+
+void Autoplayer::tap(const char* name) {
+  Object* o = liveControl(name);
+  if (!o) throw std::runtime_error(std::string("no live control \"") + name + "\" to tap");
+  const Vec2 at = o->position().xy();
+  world_.input().pushPress(at);
+  frame();
+  world_.input().pushRelease(at);
+  frame();
+}
+
+void Autoplayer::forget() {
+  arrows_.clear();
+  riders_.clear();
+  balloons_.clear();
+  pending_.clear();
+  finger_ = Finger::Free;
+  nextPlan_ = 0;
+}
+
+/// How many arrows took `loss` of life at once, given the damage of each zone: the fewest
+/// zone damages that add up to it (one, when none do).
+int hitsIn(float loss, const float (&zones)[3]) {
+  constexpr int kMost = 8;
+  for (int n = 1; n <= kMost; ++n) {
+    // Sums of n zone damages: a small search over how many of each zone.
+    for (int a = 0; a <= n; ++a)
+      for (int b = 0; a + b <= n; ++b) {
+        const float sum = float(a) * zones[0] + float(b) * zones[1] + float(n - a - b) * zones[2];
+        if (std::fabs(sum - loss) < 0.01f) return n;
+      }
+  }
+  return 1;
+}
+
+/// After each frame of a try. New player arrows are shots. Hits are counted where they land:
+/// each loss of life of an archer or a boss is one arrow (or as many as the loss is made of),
+/// and one that is gone was killed by one more; a balloon that is gone below the top of the
+/// view was popped (above it, it left by itself).
+void Autoplayer::observe(LevelResult& r) {
+  const double now = world_.time().now();
+  for (Object* o : world_.objects()) {
+    if (o->removing()) continue;
+    if (o->get<::Arrow>() || o->get<::ThreeArrow>()) {
+      if (arrows_.count(o->id())) continue;
+      arrows_[o->id()] = o->ref();
+      if (auto* c = o->get<engine::Collider>()) {
+        const float half = std::max(c->size.x, c->size.y) / 2;
+        arrowShape_.radius = std::min(c->size.x, c->size.y) / 2;
+        arrowShape_.back = c->offset.x - (half - arrowShape_.radius);
+        arrowShape_.front = c->offset.x + (half - arrowShape_.radius);
+      }
+      ++r.shots;
+    } else if (auto* b = o->get<::Balloon>()) {
+      BalloonTrack& t = balloons_[o->id()];
+      t.ref = o->ref();
+      t.y = o->position().y;
+      t.speed = b->Speed;
+    } else if (auto* e = o->get<::Enemy>()) {
+      const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
+      RiderTrack& t = riders_[o->id()];
+      if (!t.ref) t.life = e->Life;
+      t.ref = o->ref();
+      t.zones[0] = -::Enemy::kHeadDamage[row];
+      t.zones[1] = -::Enemy::kBodyDamage[row];
+      t.zones[2] = -::Enemy::kLegDamage[row];
+      if (e->Life < t.life - 0.01f) r.hits += hitsIn(t.life - e->Life, t.zones);
+      t.life = e->Life;
+    } else if (auto* b = o->get<::Boss>()) {
+      RiderTrack& t = riders_[o->id()];
+      if (!t.ref) t.life = b->Life;
+      t.ref = o->ref();
+      t.zones[0] = b->Damage1;
+      t.zones[1] = t.zones[2] = b->Damage2;
+      if (b->Life < t.life - 0.01f) r.hits += hitsIn(t.life - b->Life, t.zones);
+      t.life = b->Life;
+    }
+  }
+  std::erase_if(arrows_, [](const auto& a) { return !a.second.get(); });
+  for (auto it = riders_.begin(); it != riders_.end();) {
+    if (it->second.ref.get()) {
+      ++it;
+      continue;
+    }
+    ++r.hits;  // archers and bosses leave only by dying of an arrow
+    if (kTrace) std::fprintf(stderr, "t=%.3f rider %llu killed\n", now, (unsigned long long)it->first);
+    it = riders_.erase(it);
+  }
+  const float dt = world_.time().dt();
+  for (auto it = balloons_.begin(); it != balloons_.end();) {
+    BalloonTrack& t = it->second;
+    if (Object* o = t.ref.get()) {
+      t.y = o->position().y;
+      ++it;
+      continue;
+    }
+    if (t.y + 2 * t.speed * dt <= ::Balloon::kGoneAbove) ++r.hits;
+    it = balloons_.erase(it);
+  }
+  std::erase_if(pending_, [&](const Pending& p) { return p.until < now; });
+}
+
+/// Reads what a plan needs. False when the player cannot shoot now.
+bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
+  Object* controller = world_.find("BowController");
+  auto* shooter = controller ? controller->get<DragNShoot>() : nullptr;
+  Object* shotPoint = shooter ? shooter->ShotPoint.get() : nullptr;
+  Object* pivot = shotPoint ? shotPoint->parent() : nullptr;
+  if (!shooter || !pivot) return false;
+  s.bounds = {shooter->minPower, shooter->maxPower};
+  s.gravity = world_.physics().gravity();
+  s.pivot = pivot->position().xy();
+  const engine::Vec3 ps = pivot->lossyScale();
+  const Vec2 local = shotPoint->localPosition().xy();
+  s.shotLocal = {local.x * ps.x, local.y * ps.y};
+  s.arrow = arrowShape_;
+  // Press, move, the held frames and the release frame come first; the arrow's first step is
+  // in the frame after the release, and what it meets then has moved in every one of them.
+  s.leadTime = float((2 + kHoldFrames) * settings_.dt);
+
+  std::map<const Object*, int> motionOf;  // by root
+  auto motionFor = [&](const Object& o) -> int {
+    const Object* root = &o;
+    while (root->parent()) root = root->parent();
+    auto found = motionOf.find(root);
+    if (found != motionOf.end()) return found->second;
+    int index = -1;
+    if (auto* m = root->get<Move>(); m && m->Loop) {
+      Motion mo;
+      mo.bob = true;
+      mo.up = m->up;
+      mo.y = root->position().y;
+      mo.speed = 1;  // Move bobs one unit per second of game time
+      s.motions.push_back(mo);
+      index = int(s.motions.size()) - 1;
+    } else if (auto* b = root->get<::Balloon>()) {
+      Motion mo;
+      mo.velocity = {0, b->Speed};
+      s.motions.push_back(mo);
+      index = int(s.motions.size()) - 1;
+    }
+    motionOf[root] = index;
+    return index;
+  };
+
+  const std::uint16_t cat = layers::kPlayerArrow, mask = layers::kPlayerArrowMask;
+  for (Object* o : world_.objects()) {
+    if (!o->live() || o->removing()) continue;
+    auto* c = o->get<engine::Collider>();
+    if (!c || !c->enabled() || !(c->category & mask) || !(cat & c->mask)) continue;
+    const engine::Vec3 sc = o->lossyScale();
+    if (sc.x == 0 || sc.y == 0) continue;  // no shape in the world yet
+    Shape sh;
+    sh.object = o;
+    sh.center = o->toWorld(c->offset);
+    sh.angle = o->angle();
+    sh.motion = motionFor(*o);
+    if (c->shape == engine::Collider::Shape::Circle) {
+      sh.circle = true;
+      sh.radius = c->radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
+    } else {
+      sh.half = {c->size.x * std::fabs(sc.x) / 2, c->size.y * std::fabs(sc.y) / 2};
+    }
+    sh.rider = o->get<::Enemy>() || o->get<::Boss>();
+    if (c->trigger) {
+      if (o->get<::Balloon>()) s.balloons.push_back(sh);
+      continue;
+    }
+    s.solids.push_back(sh);
+  }
+
+  // Targets: archers and bosses standing on full-grown platforms, and balloons in the view.
+  const double now = world_.time().now();
+  auto pendingDamage = [&](std::uint64_t id) {
+    float sum = 0;
+    for (const Pending& p : pending_)
+      if (p.target == id && p.until >= now) sum += p.damage;
+    return sum;
+  };
+  s.riderTarget.assign(s.solids.size(), -1);
+  for (std::size_t i = 0; i < s.solids.size(); ++i) {
+    const Shape& sh = s.solids[i];
+    if (!sh.rider) continue;
+    Object* o = sh.object;
+    const Object* root = o;
+    while (root->parent()) root = root->parent();
+    if (auto* m = root->get<Move>(); m && (m->ChangeScale || root->localScale().x < Move::kFullScale - 1e-3f))
+      continue;
+    Target t;
+    t.object = o;
+    t.id = o->id();
+    t.shape = int(i);
+    t.motion = sh.motion;
+    t.y = o->position().y;
+    float life = 0;
+    if (auto* e = o->get<::Enemy>()) {
+      t.kind = Target::Kind::Archer;
+      const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
+      t.headDamage = -::Enemy::kHeadDamage[row];
+      t.bodyDamage = -::Enemy::kBodyDamage[row];
+      t.legDamage = -::Enemy::kLegDamage[row];
+      t.headLine = ::Enemy::kHeadLine;
+      t.legLine = ::Enemy::kLegLine;
+      life = e->Life;
+    } else if (auto* b = o->get<::Boss>()) {
+      t.kind = Target::Kind::Boss;
+      t.headDamage = b->Damage1;
+      t.bodyDamage = t.legDamage = b->Damage2;
+      t.headLine = b->HitPosition;
+      t.legLine = -1e9f;  // the boss has two zones
+      life = b->Life;
+    }
+    if (life - pendingDamage(t.id) <= 0) continue;
+    // Aim the arrow's centre just before the rider's front, at the middle of the head zone: the
+    // arrow's point reaches the rider half an arrow ahead of its centre.
+    const float top = sh.center.y + sh.half.y;
+    const float headY = std::min(t.y + t.headLine + 0.5f * (top - (t.y + t.headLine)), top);
+    t.aim = {sh.center.x - sh.half.x - 0.4f, headY};
+    s.riderTarget[i] = int(targets.size());
+    targets.push_back(t);
+  }
+  for (std::size_t i = 0; i < s.balloons.size(); ++i) {
+    const Shape& sh = s.balloons[i];
+    if (sh.center.y < -3.5f || sh.center.y > kViewHalfHeight) continue;
+    if (pendingDamage(sh.object->id()) > 0) continue;
+    Target t;
+    t.kind = Target::Kind::Balloon;
+    t.object = sh.object;
+    t.id = sh.object->id();
+    t.shape = int(i);
+    t.motion = sh.motion;
+    t.y = sh.center.y;
+    t.aim = sh.center;
+    targets.push_back(t);
+  }
+  return true;
+}
+
+std::optional<Plan> Autoplayer::choosePlan() {
+  Snapshot s;
+  std::vector<Target> targets;
+  if (!snapshot(s, targets) || targets.empty()) return std::nullopt;
+  std::optional<Plan> best;
+  for (const Target& t : targets) {
+    std::optional<Plan> p = planFor(world_, s, targets, t);
+    if (!p) continue;
+    // Archers and bosses shoot back; balloons only pay coins.
+    if (t.kind == Target::Kind::Balloon) p->value -= 5;
+    if (!best || p->value > best->value) best = p;
+  }
+  return best;
+}
+
+/// Predicts an enemy arrow's flight for two seconds: does it come near the player?
+bool Autoplayer::arrowThreatens(const Object& arrow, const Object& player) const {
+  const auto* body = arrow.get<engine::Body>();
+  if (!body) return false;
+  Vec2 p = arrow.position().xy(), v = body->velocity();
+  const Vec2 g = world_.physics().gravity() * body->gravityScale;
+  const Vec2 target = player.position().xy() + Vec2{0, -0.2f};
+  const float h = float(engine::Time::kFixedStep);
+  for (int k = 0; k < 120; ++k) {
+    v = v + g * h;
+    p = p + v * h;
+    if (std::fabs(p.x - target.x) < 0.6f && std::fabs(p.y - target.y) < 1.1f) return true;
+    if (p.y < -5.5f || p.x < target.x - 1) return false;
+  }
+  return false;
+}
+
+/// The power-up button to tap now, if any: the shield when an enemy arrow is on its way to the
+/// player, a life refill when one more hit could kill, intense shooting against a boss, the
+/// three-arrow shot against a crowded wave.
+const char* Autoplayer::powerUpToUse(const ::Manage& m) {
+  Object* player = world_.find("BowController");
+  if (!player || m.Win || m.Lose) return nullptr;
+  const bool shieldUp = m.Shield && m.Shield->live();
+  int archers = 0;
+  bool boss = false, threat = false;
+  for (Object* o : world_.objects()) {
+    if (!o->live() || o->removing()) continue;
+    if (o->get<::Enemy>()) ++archers;
+    if (o->get<::Boss>()) boss = true;
+    if (!shieldUp && m.NumberOfShield > 0 && !threat)
+      if (auto* e = o->get<::EnemyArrow>(); e && !e->hasHit && !e->SecondaryArrow)
+        threat = arrowThreatens(*o, *player);
+  }
+  if (threat && liveControl("ShieldButton")) return "ShieldButton";
+  if (m.NumberOfLife > 0 && m.Life <= 50 && liveControl("LifeButton")) return "LifeButton";
+  if (boss && m.NumberOfShootings > 0 && !m.Shoting && liveControl("IntenseShootingButton"))
+    return "IntenseShootingButton";
+  if (archers >= 3 && m.NumberOfThreeArrows > 0 && !m.Three && liveControl("ThreeShotButton"))
+    return "ThreeShotButton";
+  return nullptr;
+}
+
+Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
+  forget();
+  const double start = world_.time().now();
+  auto finish = [&](TryEnd e) {
+    r.time += world_.time().now() - start;
+    forget();
+    return e;
+  };
+  for (;;) {
+    ::Manage* m = manage();
+    if (!m) throw std::runtime_error("the game manager \"Manage\" is gone");
+    if (m->Win) return finish(TryEnd::Won);
+    if (m->Lose) return finish(TryEnd::Lost);
+    const double now = world_.time().now();
+    if (now - start > settings_.maxTrySeconds) {
+      if (finger_ == Finger::Pressed || finger_ == Finger::Holding || finger_ == Finger::Tapping) {
+        world_.input().pushRelease(finger_ == Finger::Tapping ? tapAt_ : plan_.press + plan_.drag);
+        frame();
+      }
+      return finish(TryEnd::Stuck);
+    }
+    engine::Input& in = world_.input();
+    switch (finger_) {
+      case Finger::Free: {
+        if (m->hit) break;  // no aim is taken during the hit reaction
+        if (const char* name = powerUpToUse(*m)) {
+          tapAt_ = liveControl(name)->position().xy();
+          in.pushPress(tapAt_);
+          finger_ = Finger::Tapping;
+          break;
+        }
+        if (now < nextPlan_) break;
+        if (std::optional<Plan> p = choosePlan()) {
+          plan_ = *p;
+          in.pushPress(plan_.press);
+          finger_ = Finger::Pressed;
+        } else {
+          nextPlan_ = now + kReplanWait;
+        }
+        break;
+      }
+      case Finger::Pressed:
+        if (m->hit) {  // the hit cancelled the aim: lift the finger, aim again later
+          in.pushRelease(plan_.press);
+          finger_ = Finger::Free;
+          break;
+        }
+        in.pushMove(plan_.press + plan_.drag);
+        holdLeft_ = kHoldFrames;
+        finger_ = Finger::Holding;
+        break;
+      case Finger::Holding:
+        if (m->hit) {
+          in.pushRelease(plan_.press + plan_.drag);
+          finger_ = Finger::Free;
+          break;
+        }
+        if (holdLeft_-- > 0) break;
+        in.pushRelease(plan_.press + plan_.drag);
+        pending_.push_back({plan_.target, now + plan_.tau + 0.3, plan_.damage});
+        if (kTrace)
+          std::fprintf(stderr, "t=%.3f shot target=%llu grade=%d width=%.2f tau=%.2f press=(%.2f,%.2f) drag=(%.2f,%.2f) angle=%.2f speed=%.2f\n",
+                       now, (unsigned long long)plan_.target, plan_.grade, plan_.width, plan_.tau, plan_.press.x,
+                       plan_.press.y, plan_.drag.x, plan_.drag.y, plan_.launch.angle, plan_.launch.speed);
+        finger_ = Finger::Free;
+        break;
+      case Finger::Tapping:
+        in.pushRelease(tapAt_);
+        finger_ = Finger::Free;
+        break;
+    }
+    frame();
+    observe(r);
+  }
+}
+
+void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel) {
+  // Stored progress, as for a player who has unlocked the first level of the range.
+  world_.settings().setInt("Lock", settings_.firstLevel);
+  waitForControl("PlayButton", 30);
+  bool onMenu = true;
+  for (int level = settings_.firstLevel; level <= settings_.lastLevel; ++level) {
+    LevelResult r;
+    r.level = level;
+    for (;;) {
+      ++r.tries;
+      if (onMenu) tap("PlayButton");
+      waitFor([&] { return world_.find("BowController") != nullptr; }, 20, "the start of level " + std::to_string(level));
+      if (::Manage* m = manage(); m && m->Level != level)
+        throw std::runtime_error("expected level " + std::to_string(level) + " to start, the game started level " +
+                                 std::to_string(m->Level));
+      const TryEnd end = playTry(r);
+      if (end == TryEnd::Won) {
+        r.won = true;
+        break;
+      }
+      if (end == TryEnd::Stuck) {
+        ++r.stuckTries;
+        std::fprintf(stderr, "autoplay: level %d made no progress in %s s; leaving it through the home button\n",
+                     level, fixed1(settings_.maxTrySeconds).c_str());
+        tap("HomeButton");
+      } else {
+        waitForControl("AgainButton");
+        if (r.tries >= settings_.maxTries) break;
+        tap("AgainButton");
+      }
+      if (r.tries >= settings_.maxTries) break;
+      waitForControl("PlayButton");
+      onMenu = true;
+    }
+    summary.levels.push_back(r);
+    if (onLevel) onLevel(r);
+    if (!r.won) break;
+    if (level < settings_.lastLevel) {
+      waitForControl("NextLevelButton");
+      tap("NextLevelButton");
+      onMenu = false;
+    }
+  }
+}
+
+}  // namespace
+
+AutoplaySummary autoplay(App& app, const AutoplaySettings& settings,
+                         const std::function<void(const LevelResult&)>& onLevel) {
+  AutoplaySummary summary;
+  Autoplayer player(app, settings);
+  try {
+    player.run(summary, onLevel);
+  } catch (const std::runtime_error& e) {
+    summary.error = e.what();
+  }
+  return summary;
+}
+
+std::string formatLevel(const LevelResult& r) {
+  return "level " + std::to_string(r.level) + ": " + (r.won ? "won" : "lost") + "  time " + fixed1(r.time) +
+         " s  shots " + std::to_string(r.shots) + "  hits " + std::to_string(r.hits) + "  tries " +
+         std::to_string(r.tries);
+}
+
+std::string formatSummary(const AutoplaySummary& s, const AutoplaySettings& settings) {
+  int won = 0, shots = 0, hits = 0, tries = 0;
+  double time = 0;
+  for (const LevelResult& r : s.levels) {
+    won += r.won ? 1 : 0;
+    shots += r.shots;
+    hits += r.hits;
+    tries += r.tries;
+    time += r.time;
+  }
+  const int total = settings.lastLevel - settings.firstLevel + 1;
+  std::string line = "levels " + std::to_string(settings.firstLevel) + "-" + std::to_string(settings.lastLevel) +
+                     ": won " + std::to_string(won) + " of " + std::to_string(total) + "  time " + fixed1(time) +
+                     " s  shots " + std::to_string(shots) + "  hits " + std::to_string(hits) + "  tries " +
+                     std::to_string(tries);
+  const int played = int(s.levels.size());
+  if (!s.error.empty()) {
+    line += "  (stopped: " + s.error + ")";
+  } else if (played < total) {
+    const int next = settings.firstLevel + played;
+    line += "  (stopped after losing level " + std::to_string(next - 1) + "; " +
+            (next == settings.lastLevel ? "level " + std::to_string(next)
+                                        : "levels " + std::to_string(next) + "-" + std::to_string(settings.lastLevel)) +
+            " not played)";
+  }
+  return line;
+}
+
+int runAutoplay(App& app, const AutoplaySettings& settings, std::FILE* out) {
+  auto print = [&](const std::string& line) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+  };
+  AutoplaySummary s = autoplay(app, settings, [&](const LevelResult& r) { print(formatLevel(r)); });
+  if (!s.error.empty()) std::fprintf(stderr, "quiver autoplay: %s\n", s.error.c_str());
+  print(formatSummary(s, settings));
+  return s.allWon(settings) ? 0 : 1;
+}
+
+}  // namespace app
