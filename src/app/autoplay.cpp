@@ -953,6 +953,7 @@ void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const Le
       const TryEnd end = playTry(r);
       if (end == TryEnd::Won) {
         r.won = true;
+        waitForControl("WinHomeButton");  // the level-complete screen, on every level
         break;
       }
       if (end == TryEnd::Stuck) {
@@ -973,7 +974,6 @@ void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const Le
     if (onLevel) onLevel(r);
     if (!r.won) break;
     if (level < settings_.lastLevel) {
-      waitForControl("NextLevelButton");
       tap("NextLevelButton");
       onMenu = false;
     }
