@@ -539,7 +539,10 @@ class Autoplayer {
   double nextPlan_ = 0;
 };
 
-void Autoplayer::frame() { world_.frame(settings_.dt); }
+void Autoplayer::frame() {
+  world_.frame(settings_.dt);
+  if (settings_.afterFrame) settings_.afterFrame(world_);
+}
 
 template <class Pred>
 void Autoplayer::waitFor(Pred pred, double seconds, const std::string& what) {

@@ -34,6 +34,8 @@ struct AutoplaySettings {
   /// Game seconds one try may take before the autoplayer calls it stuck and leaves the level
   /// through the home button.
   double maxTrySeconds = 300;
+  /// Runs after every frame; for tests that make things happen to the game during a run.
+  std::function<void(engine::World&)> afterFrame;
 };
 
 /// What happened in one level. Time, shots and hits add up over every try.
