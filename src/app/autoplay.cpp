@@ -146,17 +146,21 @@ std::optional<Vec2> dragFor(World& world, float angleDeg, float speed, const Pow
 
 // --- what the arrow may meet -----------------------------------------------------------------
 
-/// How an object (a platform with its rider, a balloon) moves over the next seconds.
+/// How an object tree (a platform with its rider, a balloon) moves over the next seconds: its
+/// root goes straight on or bobs, and a platform that is growing in scales everything on it
+/// about its root.
 struct Motion {
   bool bob = false;  // a bobbing platform: up and down between Move::kBottom and kTop
   bool up = false;
-  float y = 0;       // the platform's y now
   float speed = 0;
   Vec2 velocity{};   // anything else: straight on
+  Vec2 origin{};     // the root's position now
+  float scale = 1;   // the root's scale now
+  float growth = 0;  // scale gained per second while growing, up to Move::kFullScale
 
   Vec2 offset(float tau) const {
     if (!bob) return velocity * tau;
-    const float lo = Move::kBottom, hi = Move::kTop, len = hi - lo;
+    const float lo = Move::kBottom, hi = Move::kTop, len = hi - lo, y = origin.y;
     if (len <= 0) return {};
     float u = up ? y - lo : 2 * len - (y - lo);
     u = std::fmod(u + speed * tau, 2 * len);
@@ -164,6 +168,13 @@ struct Motion {
     const float ny = lo + (u <= len ? u : 2 * len - u);
     return {0, ny - y};
   }
+  /// Size after tau seconds, relative to now.
+  float grown(float tau) const {
+    if (growth <= 0 || scale <= 0) return 1;
+    return std::min(Move::kFullScale, scale + growth * tau) / scale;
+  }
+  /// Where a point of the tree now is after tau seconds.
+  Vec2 move(Vec2 p, float tau) const { return origin + offset(tau) + (p - origin) * grown(tau); }
 };
 
 /// A collider the arrow meets, in world space now.
@@ -229,14 +240,16 @@ struct Snapshot {
   /// or -1.
   std::vector<int> riderTarget;
 
-  Vec2 at(const Shape& s, float tau) const {
-    return s.motion >= 0 ? s.center + motions[std::size_t(s.motion)].offset(tau) : s.center;
+  /// A point of a moving tree after tau seconds.
+  Vec2 moved(Vec2 p, int motion, float tau) const {
+    return motion >= 0 ? motions[std::size_t(motion)].move(p, tau) : p;
   }
   bool meets(const Shape& s, float tau, Vec2 a, Vec2 b) const {
-    const Vec2 c = at(s, tau);
-    if (s.circle) return segmentDistance(a, b, c) <= s.radius + arrow.radius;
+    const Vec2 c = moved(s.center, s.motion, tau);
+    const float k = s.motion >= 0 ? motions[std::size_t(s.motion)].grown(tau) : 1;
+    if (s.circle) return segmentDistance(a, b, c) <= s.radius * k + arrow.radius;
     const Vec2 la = engine::rotate(a - c, -s.angle), lb = engine::rotate(b - c, -s.angle);
-    return segmentMeetsBox(la, lb, {s.half.x + arrow.radius, s.half.y + arrow.radius});
+    return segmentMeetsBox(la, lb, {s.half.x * k + arrow.radius, s.half.y * k + arrow.radius});
   }
   Vec2 shotPoint(float angleDeg) const { return pivot + engine::rotate(shotLocal, angleDeg); }
 };
@@ -304,7 +317,7 @@ float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
     v = v + s.gravity * s.step;
     const Vec2 next = p + v * s.step;
     const float tau = s.leadTime + float(k) * s.step;
-    const Vec2 target = motion >= 0 ? aim + s.motions[std::size_t(motion)].offset(tau) : aim;
+    const Vec2 target = s.moved(aim, motion, tau);
     if (next.x >= target.x) {
       const float f = next.x > p.x ? (target.x - p.x) / (next.x - p.x) : 1;
       return p.y + (next.y - p.y) * f - target.y;
@@ -323,7 +336,8 @@ struct Target {
   std::uint64_t id = 0;
   int shape = -1;   // index into solids (riders) or balloons
   int motion = -1;
-  float y = 0;      // the rider's own y now (zones are measured from it)
+  float x = 0, y = 0;  // the rider's own position now (zones are measured from its y)
+  float urgency = 0;   // seconds until it shoots (archers and bosses)
   float headLine = Enemy::kHeadLine, legLine = Enemy::kLegLine;
   float headDamage = 0, bodyDamage = 0, legDamage = 0;
   Vec2 aim{};       // where the arrow's centre should pass, now
@@ -331,7 +345,7 @@ struct Target {
 
 /// Zone of a hit on a rider: 4 head, 3 body, 2 legs.
 int zoneGrade(const Snapshot& s, const Target& t, const Outcome& o) {
-  const float y = t.y + (t.motion >= 0 ? s.motions[std::size_t(t.motion)].offset(o.tau).y : 0);
+  const float y = s.moved({t.x, t.y}, t.motion, o.tau).y;
   if (o.centerY >= y + t.headLine) return 4;
   if (o.centerY >= y + t.legLine) return 3;
   return 2;
@@ -693,17 +707,26 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     auto found = motionOf.find(root);
     if (found != motionOf.end()) return found->second;
     int index = -1;
-    if (auto* m = root->get<Move>(); m && m->Loop) {
-      Motion mo;
-      mo.bob = true;
-      mo.up = m->up;
-      mo.y = root->position().y;
-      mo.speed = 1;  // Move bobs one unit per second of game time
-      s.motions.push_back(mo);
-      index = int(s.motions.size()) - 1;
+    Motion mo;
+    mo.origin = root->position().xy();
+    mo.scale = root->localScale().x;
+    bool moves = false;
+    if (auto* m = root->get<Move>()) {
+      // Move bobs and grows by one unit (of position, of scale) per second of game time.
+      if (m->Loop) {
+        mo.bob = moves = true;
+        mo.up = m->up;
+        mo.speed = 1;
+      }
+      if (m->ChangeScale) {
+        mo.growth = 1;
+        moves = true;
+      }
     } else if (auto* b = root->get<::Balloon>()) {
-      Motion mo;
       mo.velocity = {0, b->Speed};
+      moves = true;
+    }
+    if (moves) {
       s.motions.push_back(mo);
       index = int(s.motions.size()) - 1;
     }
@@ -752,16 +775,19 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     Object* o = sh.object;
     const Object* root = o;
     while (root->parent()) root = root->parent();
-    if (auto* m = root->get<Move>(); m && (m->ChangeScale || root->localScale().x < Move::kFullScale - 1e-3f))
+    // A platform still hidden has not begun to grow; one growing in is aimed at as it will be.
+    if (auto* m = root->get<Move>(); m && !m->ChangeScale && root->localScale().x < Move::kFullScale - 1e-3f)
       continue;
     Target t;
     t.object = o;
     t.id = o->id();
     t.shape = int(i);
     t.motion = sh.motion;
+    t.x = o->position().x;
     t.y = o->position().y;
     float life = 0;
     if (auto* e = o->get<::Enemy>()) {
+      t.urgency = e->Shooting ? 0 : std::max(0.0f, e->ShootTime - e->ShootTimer);
       t.kind = Target::Kind::Archer;
       const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
       t.headDamage = -::Enemy::kHeadDamage[row];
@@ -772,6 +798,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
       life = e->Life;
     } else if (auto* b = o->get<::Boss>()) {
       t.kind = Target::Kind::Boss;
+      t.urgency = b->Shooting ? 0 : std::max(0.0f, b->ShootTime - b->ShootTimer);
       t.headDamage = b->Damage1;
       t.bodyDamage = t.legDamage = b->Damage2;
       t.headLine = b->HitPosition;
@@ -797,6 +824,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     t.id = sh.object->id();
     t.shape = int(i);
     t.motion = sh.motion;
+    t.x = sh.center.x;
     t.y = sh.center.y;
     t.aim = sh.center;
     targets.push_back(t);
@@ -812,8 +840,9 @@ std::optional<Plan> Autoplayer::choosePlan() {
   for (const Target& t : targets) {
     std::optional<Plan> p = planFor(world_, s, targets, t);
     if (!p) continue;
-    // Archers and bosses shoot back; balloons only pay coins.
+    // Archers and bosses shoot back, the soonest first; balloons only pay coins.
     if (t.kind == Target::Kind::Balloon) p->value -= 5;
+    else p->value -= 0.6 * std::min(t.urgency, 4.0f);
     if (!best || p->value > best->value) best = p;
   }
   return best;
