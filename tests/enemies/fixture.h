@@ -19,6 +19,7 @@
 #include "engine/world.h"
 #include "game/manage.h"
 #include "scenes/content.h"
+#include "scenes/layers.h"
 #include "scenes/sounds.h"
 
 namespace enemies_test {
