@@ -48,6 +48,8 @@ struct Body::Impl {
   float pendingAngular = 0;
   Vec2 writtenPos{};      // pose last written back to the object, to notice script moves
   float writtenAngle = 0;  // degrees
+  bool steering = false;   // turned this step by angular velocity, not by a teleport
+  float savedAngular = 0;  // rad/s to restore after a steering step
 };
 
 struct Collider::Impl {
@@ -349,14 +351,24 @@ void Physics::Impl::sync() {
     Vec2 p = o.position().xy();
     float deg = o.angle();
     if (body->GetType() == b2_dynamicBody) {
-      // Follow only what a script did since the last write-back.
-      if (std::fabs(p.x - bi->writtenPos.x) > kPoseEps || std::fabs(p.y - bi->writtenPos.y) > kPoseEps ||
-          std::fabs(deg - bi->writtenAngle) > kPoseEps) {
+      // Follow only what a script did since the last write-back. A move teleports the body; a
+      // turn alone (an arrow keeping its point along its flight, every frame) is reached within
+      // the step by angular velocity: a teleport would make the broad phase re-insert the body's
+      // shapes every step, which costs more than the whole step of a flying arrow.
+      bool moved = std::fabs(p.x - bi->writtenPos.x) > kPoseEps || std::fabs(p.y - bi->writtenPos.y) > kPoseEps;
+      bool turned = std::fabs(deg - bi->writtenAngle) > kPoseEps;
+      if (moved) {
         body->SetTransform(toB2(p), deg * kDegToRad);
         body->SetAwake(true);
-        bi->writtenPos = p;
-        bi->writtenAngle = deg;
+      } else if (turned) {
+        bi->steering = true;
+        bi->savedAngular = body->GetAngularVelocity();
+        float delta = (deg - bi->writtenAngle) * kDegToRad;
+        body->SetAngularVelocity(delta / static_cast<float>(Time::kFixedStep));
+        body->SetAwake(true);
       }
+      bi->writtenPos = p;
+      bi->writtenAngle = deg;
     } else if (!samePose(body, p, deg * kDegToRad)) {
       body->SetTransform(toB2(p), deg * kDegToRad);
     }
@@ -367,6 +379,10 @@ void Physics::Impl::writeBack() {
   for (Body* b : bodies) {
     auto* bi = b->impl();
     b2Body* body = bi->body;
+    if (bi->steering) {
+      bi->steering = false;
+      body->SetAngularVelocity(bi->savedAngular);
+    }
     if (body->GetType() != b2_dynamicBody || !body->IsEnabled() || !body->IsAwake()) continue;
     Object& o = b->object();
     Vec2 p = fromB2(body->GetPosition());

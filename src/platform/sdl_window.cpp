@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include "platform/fonts.h"
@@ -180,6 +181,11 @@ bool displayAvailable(std::string* why) {
 int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");     // a mouse is not a touch screen
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");   // text textures scale smoothly
+  // Fontconfig loads its caches while the window and renderer are made: the first frame is
+  // drawn sooner.
+  std::string fontError;
+  std::future<std::string> font =
+      std::async(std::launch::async, [&] { return findFont(options.fontPath, &fontError); });
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     world.log().error(std::string("cannot open a window: ") + SDL_GetError());
     return 1;
@@ -211,13 +217,12 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_GetRendererInfo(renderer, &info);
   const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
-  std::string fontError;
-  std::string font = findFont(options.fontPath, &fontError);
-  if (font.empty()) world.log().warning("text is not drawn: " + fontError);
+  std::string fontPath = font.get();
+  if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
   int status = 0;
   {
-    SdlPainter painter(renderer, font);
-    if (!font.empty() && !painter.fontError().empty())
+    SdlPainter painter(renderer, fontPath);
+    if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
     WindowLoop loop(world, window, renderer);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/destroy_this.h"
 #include "scenes/content.h"
 #include "scenes/palette.h"
 #include "ui/again.h"
@@ -405,8 +406,9 @@ Object& panel(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 siz
 }
 
 /// A ribbon across the top of a panel, carrying a title.
-void ribbon(World& w, Object& parent, Vec2 at, float width, Color col, std::string title) {
-  picture(w, parent, "Ribbon", at,
+void ribbon(World& w, Object& parent, std::string_view name, Vec2 at, float width, Color col,
+            std::string title) {
+  picture(w, parent, name, at,
           {polygon({{-width * 0.5f - 40, 26}, {-width * 0.5f - 10, -4}, {-width * 0.5f - 40, -34},
                     {-width * 0.5f + 20, -34}, {-width * 0.5f + 20, 26}},
                    shade(col, 0.65f)),
@@ -414,7 +416,7 @@ void ribbon(World& w, Object& parent, Vec2 at, float width, Color col, std::stri
                     {width * 0.5f + 40, -34}, {width * 0.5f + 10, -4}},
                    shade(col, 0.65f)),
            roundRect({0, 0}, {width, 74}, 14, col)});
-  shadowedLabel(w, parent, "RibbonTitle", {at.x, at.y + 2}, std::move(title), 44);
+  if (!title.empty()) shadowedLabel(w, parent, std::string(name) + "Title", {at.x, at.y + 2}, std::move(title), 44);
 }
 
 /// A full-screen dimming layer that also takes presses, so nothing behind a screen reacts.
@@ -431,6 +433,8 @@ Object& canvas(World& w, std::string_view name, int sortingOrder) {
 
 // --- effects ------------------------------------------------------------------------------
 
+constexpr float kEffectSeconds = 1.5f;  // a little longer than the bursts last
+
 void registerEffects(World& w) {
   if (!w.findTemplate("GreenParticle")) {
     w.addTemplate({"GreenParticle", [](Object& root) {
@@ -442,6 +446,7 @@ void registerEffects(World& w) {
                      p.size = 0.14f;
                      p.gravity = 2.5f;  // a heal rises
                      p.color = palette::kLifeGreen;
+                     root.add<DestroyThis>().Timer = kEffectSeconds;
                    }});
   }
   if (!w.findTemplate("BlueParticle")) {
@@ -454,6 +459,7 @@ void registerEffects(World& w) {
                      p.size = 0.12f;
                      p.gravity = 0;
                      p.color = palette::kShield.withAlpha(255);
+                     root.add<DestroyThis>().Timer = kEffectSeconds;
                    }});
   }
 }
@@ -557,13 +563,13 @@ Screens buildScreens(World& w) {
   auto& wm = win.add<WinMenu>();
   Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
   for (int i = 0; i < 3; ++i)
-    picture(w, wp, "WinStar", {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
+    picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
             [&] {
               Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
               append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
               return s;
             }());
-  ribbon(w, wp, {0, 232}, 470, kButtonGreen, "");
+  ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
   wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
   wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
   picture(w, wp, "WinCoinIcon", {-120, -8}, coinIcon({0, 0}, 16));
@@ -594,7 +600,7 @@ Screens buildScreens(World& w) {
   blocker(lose);
   auto& ag = lose.add<Again>();
   Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
-  ribbon(w, lp, {0, 216}, 430, kButtonRed, "Game Over");
+  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
   ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
   ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
   picture(w, lp, "AgainCoinIcon", {-110, -24}, coinIcon({0, 0}, 16));
@@ -787,7 +793,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
 
   // Shop: four cards with their prices.
   Object& shop = panel(w, root, "ShopPanel", {0, -30}, {1040, 520});
-  ribbon(w, shop, {0, 250}, 380, palette::kUiButton, "Shop");
+  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
   const ShopItem goods[4] = {
       {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
       {"BuyLifeButton", "Extra Life", "Refills your life", StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},

@@ -299,7 +299,9 @@ TEST(MainMenu, SoundStaysOffAcrossReloads) {
   auto& sg = g.component<StartGame>("MainMenu");
   EXPECT_EQ(g.manage().Sound, 1);
   EXPECT_EQ(signature(g.component<engine::Image>("SoundButton").shapes), signature(sg.SoundSprite[1]));
-  if (auto* music = g.world.find("Menu-Audio")) EXPECT_FALSE(music->get<engine::AudioSource>()->isPlaying());
+  if (auto* music = g.world.find("Menu-Audio")) {
+    EXPECT_FALSE(music->get<engine::AudioSource>()->isPlaying());
+  }
 }
 
 TEST(MainMenu, RewardCoinAddsThirtyCoinsAndStoresThem) {

@@ -129,7 +129,9 @@ TEST(LoseScreen, ShowsThreeSecondsAfterTheLossAndLeadsToTheMainMenu) {
   EXPECT_TRUE(g.live("StartMenu"));
   EXPECT_FALSE(g.live("LevelMap"));
   EXPECT_EQ(g.manage().Level, 23) << "the lost level stays until play";
-  if (g.exists("Background-3")) EXPECT_TRUE(g.live("Background-3"));
+  if (g.exists("Background-3")) {
+    EXPECT_TRUE(g.live("Background-3"));
+  }
   g.tap("PlayButton");
   EXPECT_EQ(g.manage().Level, 9) << "play starts the highest unlocked level";
 }
