@@ -68,6 +68,7 @@ struct Affine {
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   float det() const { return a * d - b * c; }
+  bool finite() const { return std::isfinite(a + b + c + d + tx + ty); }
   /// How far a unit step along local x (or y) goes.
   float scaleX() const { return std::sqrt(a * a + b * b); }
   float scaleY() const { return std::sqrt(c * c + d * d); }
@@ -286,6 +287,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
   Color color = multiply(s.color, tint);
   if (color.a == 0) return;
   Affine m = objectToPixels * trs(s.center, s.angle, {1, 1});
+  if (!m.finite()) return;  // an object sent to infinity (or NaN) by a bad value draws nothing
   auto& sc = scratch();
   auto& o = sc.outline;
   o.clear();
@@ -417,6 +419,7 @@ void LineRenderer::draw(Context& ctx) {
   sc.colors.clear();
   float hw = 0.5f * width * ctx.pixelsPerUnit();
   for (const Vec3& p : points) {
+    if (!std::isfinite(p.x + p.y)) continue;
     sc.line.push_back(ctx.toScreen(p.xy()));
     sc.halfWidth.push_back(hw);
     sc.colors.push_back(color);
@@ -458,7 +461,7 @@ void Trail::draw(Context& ctx) {
   for (int k = count_; k > 0; --k) {  // oldest to newest
     const Point& p = points_[(head_ - k + kMax) % kMax];
     float life = 1.0f - static_cast<float>((now - p.time) / lifetime);
-    if (life <= 0) continue;
+    if (life <= 0 || !std::isfinite(p.at.x + p.at.y)) continue;
     life = std::min(life, 1.0f);
     sc.line.push_back(ctx.toScreen(p.at));
     sc.halfWidth.push_back(0.5f * width * scale * ppu * life);

@@ -22,6 +22,8 @@ constexpr int kMinTextSize = 4;
 constexpr int kMaxTextSize = 400;
 constexpr SDL_Color kOutline{16, 16, 24, 255};
 constexpr SDL_Color kFill{255, 255, 255, 255};
+/// Farther than this from the window (in pixels) the software renderer's integers overflow.
+constexpr float kLimit = float(1 << 20);
 }  // namespace
 
 std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
@@ -116,8 +118,9 @@ bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
     if (!(v[k].color == c)) return false;
   // Both triangles' corners lie on two x and two y values...
   float xs[2] = {v[0].pos.x, v[0].pos.x}, ys[2] = {v[0].pos.y, v[0].pos.y};
-  for (int k = 1; k < 6; ++k) {
+  for (int k = 0; k < 6; ++k) {
     float x = v[k].pos.x, y = v[k].pos.y;
+    if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return false;
     if (x != xs[0] && x != xs[1]) {
       if (xs[0] != xs[1]) return false;
       xs[1] = x;
@@ -150,10 +153,12 @@ void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
   if (count <= 0) return;
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
+  // Positions are also kept within a range its integer arithmetic survives.
+  auto place = [](float f) { return std::fmin(std::fmax(f + 0.5f, -kLimit), kLimit); };
   shifted_.resize(static_cast<std::size_t>(count) * 2);
   for (int i = 0; i < count; ++i) {
-    shifted_[2 * i] = v[i].pos.x + 0.5f;
-    shifted_[2 * i + 1] = v[i].pos.y + 0.5f;
+    shifted_[2 * i] = place(v[i].pos.x);
+    shifted_[2 * i + 1] = place(v[i].pos.y);
   }
   SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
                         reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr,

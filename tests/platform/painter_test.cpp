@@ -136,3 +136,15 @@ TEST(Painter, WithoutAFontTextIsSkippedAndTheReasonKept) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(surface.at(x, y), (Color{0, 0, 0, 255}));
 }
+
+TEST(Painter, FarAwayVerticesAreSafeForTheSoftwareRenderer) {
+  Surface surface(16, 16);
+  const float far = 1e30f;
+  std::vector<Vertex> v = {{{-far, -far}, {255, 255, 255, 255}}, {{far, -far}, {255, 255, 255, 255}},
+                           {{far, far}, {255, 255, 255, 255}},   {{-far, -far}, {255, 255, 255, 255}},
+                           {{far, far}, {255, 255, 255, 255}},   {{-far, far}, {255, 255, 255, 255}},
+                           {{0, 0}, {255, 255, 255, 255}},       {{far, 8}, {255, 255, 255, 255}},
+                           {{8, std::nanf("")}, {255, 255, 255, 255}}};
+  surface.painter().triangles(v.data(), static_cast<int>(v.size()));
+  EXPECT_EQ(surface.at(8, 8), (Color{255, 255, 255, 255}));  // the huge rectangle covers it all
+}
