@@ -181,6 +181,13 @@ bool displayAvailable(std::string* why) {
 int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");     // a mouse is not a touch screen
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");   // text textures scale smoothly
+  // Drawing in software (asked for, or no GPU): the window's pixels then need no GL texture
+  // behind them, whose start-up (loading a software GL) would cost the first frame ~100 ms.
+  auto plainFramebuffer = [] {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  };
+  if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
+    plainFramebuffer();
   // Fontconfig loads its caches while the window and renderer are made: the first frame is
   // drawn sooner.
   std::string fontError;
@@ -205,6 +212,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) {
     world.log().info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+    plainFramebuffer();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer) {
