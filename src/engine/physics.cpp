@@ -24,6 +24,8 @@ namespace {
 constexpr float kMinExtent = 0.004f;  // shapes thinner than this are left out (Box2D asserts)
 constexpr int kMaxStepsPerFrame = 8;  // a long frame does not spiral into ever more steps
 constexpr float kPoseEps = 1e-5f;
+// Script turns of a dynamic body up to this many degrees are steered within a step.
+constexpr float kMaxSteerDegrees = 45.0f;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -355,16 +357,19 @@ void Physics::Impl::sync() {
       // turn alone (an arrow keeping its point along its flight, every frame) is reached within
       // the step by angular velocity: a teleport would make the broad phase re-insert the body's
       // shapes every step, which costs more than the whole step of a flying arrow.
+      // The turn is taken the short way round (an arrow whose path crosses 180° turns by a few
+      // degrees, not by almost a full turn); a large one (a spawner turning a fresh copy) is a
+      // teleport, since Box2D caps the rotation of one step at 90°.
       bool moved = std::fabs(p.x - bi->writtenPos.x) > kPoseEps || std::fabs(p.y - bi->writtenPos.y) > kPoseEps;
-      bool turned = std::fabs(deg - bi->writtenAngle) > kPoseEps;
-      if (moved) {
+      float turn = wrapDegrees(deg - bi->writtenAngle + 180.0f) - 180.0f;
+      bool turned = std::fabs(turn) > kPoseEps;
+      if (moved || std::fabs(turn) > kMaxSteerDegrees) {
         body->SetTransform(toB2(p), deg * kDegToRad);
         body->SetAwake(true);
       } else if (turned) {
         bi->steering = true;
         bi->savedAngular = body->GetAngularVelocity();
-        float delta = (deg - bi->writtenAngle) * kDegToRad;
-        body->SetAngularVelocity(delta / static_cast<float>(Time::kFixedStep));
+        body->SetAngularVelocity(turn * kDegToRad / static_cast<float>(Time::kFixedStep));
         body->SetAwake(true);
       }
       bi->writtenPos = p;
