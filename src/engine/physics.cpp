@@ -48,6 +48,9 @@ struct Body::Impl {
   b2Body* body = nullptr;
   Vec2 pendingVelocity{};
   float pendingAngular = 0;
+  /// Settings applied to the Box2D body; changes are applied before the next step.
+  float gravityScale = 1, linearDamping = 0, angularDamping = 0;
+  bool fixedRotation = false, bullet = false;
   Vec2 writtenPos{};      // pose last written back to the object, to notice script moves
   float writtenAngle = 0;  // degrees
   bool steering = false;   // turned this step by angular velocity, not by a teleport
@@ -60,7 +63,24 @@ struct Collider::Impl {
   std::vector<b2Fixture*> fixtures;
   Vec3 builtScale{1, 1, 1};
   bool wantShape = false;      // built at least once (after onCreate)
+  /// The settings the fixtures were built from: a change (settings written after the collider
+  /// was added, outside a template build) rebuilds them before the next step.
+  struct Built {
+    Collider::Shape shape;
+    Vec2 size, offset;
+    float radius, density, friction, restitution;
+    bool trigger;
+    std::uint16_t category, mask;
+    bool operator==(const Built&) const = default;
+  } built{};
 };
+
+namespace {
+Collider::Impl::Built settingsOf(const Collider& c) {
+  return {c.shape, c.size, c.offset, c.radius, c.density, c.friction, c.restitution, c.trigger,
+          c.category, c.mask};
+}
+}  // namespace
 
 struct Physics::Impl : public b2ContactListener {
   explicit Impl(World& w) : world(w), b2({0.0f, -9.81f}) { b2.SetContactListener(this); }
@@ -149,6 +169,11 @@ void Body::onCreate() {
   b->SetAngularDamping(angularDamping);
   b->SetFixedRotation(fixedRotation);
   b->SetBullet(bullet);
+  impl_->gravityScale = gravityScale;
+  impl_->linearDamping = linearDamping;
+  impl_->angularDamping = angularDamping;
+  impl_->fixedRotation = fixedRotation;
+  impl_->bullet = bullet;
   b->SetLinearVelocity(toB2(impl_->pendingVelocity));
   b->SetAngularVelocity(impl_->pendingAngular * kDegToRad);
   b->GetUserData().pointer = reinterpret_cast<std::uintptr_t>(this);
@@ -253,6 +278,7 @@ void Collider::rebuild() {
   }
   Vec3 scale = o.lossyScale();
   impl_->builtScale = scale;
+  impl_->built = settingsOf(*this);
   if (!enabled()) {
     impl_->host = host ? host : impl_->own;
     return;
@@ -331,7 +357,8 @@ void Physics::Impl::sync() {
     Object& o = c->object();
     if (c->enabled()) {
       Vec3 s = o.lossyScale();
-      if (std::fabs(s.x - ci->builtScale.x) > kPoseEps || std::fabs(s.y - ci->builtScale.y) > kPoseEps)
+      if (std::fabs(s.x - ci->builtScale.x) > kPoseEps || std::fabs(s.y - ci->builtScale.y) > kPoseEps ||
+          !(ci->built == settingsOf(*c)))
         c->rebuild();
     }
     if (b2Body* own = ci->own) {
@@ -349,6 +376,11 @@ void Physics::Impl::sync() {
     Object& o = b->object();
     bool live = o.live() && !o.removing();
     if (body->IsEnabled() != live) body->SetEnabled(live);
+    if (bi->gravityScale != b->gravityScale) body->SetGravityScale(bi->gravityScale = b->gravityScale);
+    if (bi->linearDamping != b->linearDamping) body->SetLinearDamping(bi->linearDamping = b->linearDamping);
+    if (bi->angularDamping != b->angularDamping) body->SetAngularDamping(bi->angularDamping = b->angularDamping);
+    if (bi->fixedRotation != b->fixedRotation) body->SetFixedRotation(bi->fixedRotation = b->fixedRotation);
+    if (bi->bullet != b->bullet) body->SetBullet(bi->bullet = b->bullet);
     if (!live || !body->GetFixtureList()) continue;
     Vec2 p = o.position().xy();
     float deg = o.angle();

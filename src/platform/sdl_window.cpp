@@ -13,11 +13,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
 
 #include "platform/fonts.h"
+#include "platform/launch_clock.h"
 #include "platform/sdl_painter.h"
 
 namespace platform {
@@ -265,6 +267,14 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       first = false;
       world.frame(dt);
       drawNow();
+      if (world.time().frame() == 1) {
+        double ms = msSinceLaunch();
+        if (ms >= 0) {
+          char line[80];
+          std::snprintf(line, sizeof line, "first frame drawn %.0f ms after launch", ms);
+          world.log().info(line);
+        }
+      }
       loop.takeRedraw();
       if (!vsync) {
         double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
