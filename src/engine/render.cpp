@@ -3,8 +3,10 @@
 // Every shape is turned into triangles in pixel space. Edges are anti-aliased with a one-pixel
 // feather: the solid part is inset half a pixel and a strip fading to transparent runs one pixel
 // outward, so an edge that falls on a pixel boundary stays crisp and slanted or round edges look
-// smooth even on the software renderer. Round shapes get as many segments as their size in
-// pixels needs (the chord never strays more than a fifth of a pixel from the true curve).
+// smooth. A painter that puts vertices on whole pixels (SDL's software renderer) cannot place a
+// feather, so it gets the exact outline alone (screenshots are drawn larger and averaged down
+// instead). Round shapes get as many segments as their size in pixels needs (the chord never
+// strays more than a fifth of a pixel from the true curve).
 //
 // No heap allocation per frame in steady state: every list used while drawing is a scratch
 // vector that keeps its capacity from frame to frame.
@@ -396,7 +398,7 @@ void Sprite::draw(Context& ctx) {
   const bool feather = ctx.painter.subpixel();
   for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint, feather);
   if (!poses.empty()) {
-    int pose = 0;
+    int pose = 0;  // no parameter named, or no controller: the parameter's default
     if (!poseParameter.empty()) {
       for (const Object* o = &object(); o; o = o->parent()) {
         if (const Animator* a = o->get<Animator>()) {

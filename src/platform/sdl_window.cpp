@@ -123,6 +123,7 @@ class WindowLoop {
   }
   /// In the background with nothing asking to keep running: no frames.
   bool sleeping() const { return posted_ && world_.paused() && !world_.runInBackground(); }
+  bool inBackground() const { return posted_; }
   bool takeRedraw() {
     bool r = redraw_;
     redraw_ = false;
@@ -229,7 +230,6 @@ int runWindow(engine::World& world, const WindowOptions& options) {
 
   std::string fontPath = font.get();
   if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
-  int status = 0;
   {
     SdlPainter painter(renderer, fontPath);
     if (!fontPath.empty() && !painter.fontError().empty())
@@ -276,7 +276,8 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         }
       }
       loop.takeRedraw();
-      if (!vsync) {
+      // Without vsync (or hidden, where presenting may not wait) the loop paces itself.
+      if (!vsync || loop.inBackground()) {
         double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
         if (spent < kFrameWithoutVsync) SDL_Delay(static_cast<Uint32>((kFrameWithoutVsync - spent) * 1000.0));
       }
@@ -285,7 +286,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  return status;
+  return 0;
 }
 
 }  // namespace platform
