@@ -12,7 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/world.h"
@@ -22,9 +25,34 @@
 
 using namespace engine;
 
+// Every heap allocation of the process is counted, so a benchmark can report allocations per
+// frame (the bar is none in steady state).
+static std::atomic<long long> gAllocations{0};
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
+
+/// Runs the benchmark loop over frames and reports heap allocations per frame.
+void runFrames(benchmark::State& state, World& w) {
+  long long before = gAllocations.load();
+  long long frames = 0;
+  for (auto _ : state) {
+    w.frame(kDt);
+    ++frames;
+  }
+  state.counters["allocs/frame"] =
+      frames ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames) : 0;
+  state.counters["bodies"] = w.physics().bodyCount();
+}
+
 
 /// A World in a running level 1 of "Play", reached as a player would: splash, menu, play.
 std::unique_ptr<World> levelWorld() {
@@ -118,8 +146,7 @@ void addGround(b2World& world) {
 void Frame(benchmark::State& state) {
   auto w = levelWorld();
   spawnFlying(*w, "Arrow", static_cast<int>(state.range(0)), {200, 0}, {20, 0});
-  for (auto _ : state) w->frame(kDt);
-  state.counters["bodies"] = w->physics().bodyCount();
+  runFrames(state, *w);
 }
 BENCHMARK(Frame)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
@@ -137,8 +164,7 @@ void FrameStuck(benchmark::State& state) {
   spawnFlying(*w, "Arrow", 300, {200, 0}, {20, 0});
   auto stuck = spawnFlying(*w, "Arrow", 300, {-200, 0}, {0, 0});
   stick(*w, stuck, w->create("target"));
-  for (auto _ : state) w->frame(kDt);
-  state.counters["bodies"] = w->physics().bodyCount();
+  runFrames(state, *w);
 }
 BENCHMARK(FrameStuck)->Unit(benchmark::kMicrosecond);
 
@@ -154,8 +180,7 @@ void FrameBusy(benchmark::State& state) {
   spawnFlying(*w, "Arrow", 300, {200, 0}, {20, 0});
   spawnFlying(*w, "Balloon-1", 20, {100, -50}, {0, 0});
   for (int i = 0; i < 60; ++i) w->frame(kDt);  // platforms grow in
-  for (auto _ : state) w->frame(kDt);
-  state.counters["bodies"] = w->physics().bodyCount();
+  runFrames(state, *w);
 }
 BENCHMARK(FrameBusy)->Unit(benchmark::kMicrosecond);
 
