@@ -24,6 +24,8 @@ namespace {
 constexpr float kMinExtent = 0.004f;  // shapes thinner than this are left out (Box2D asserts)
 constexpr int kMaxStepsPerFrame = 8;  // a long frame does not spiral into ever more steps
 constexpr float kPoseEps = 1e-5f;
+// Script turns of a dynamic body up to this many degrees are steered within a step.
+constexpr float kMaxSteerDegrees = 45.0f;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -46,8 +48,13 @@ struct Body::Impl {
   b2Body* body = nullptr;
   Vec2 pendingVelocity{};
   float pendingAngular = 0;
+  /// Settings applied to the Box2D body; changes are applied before the next step.
+  float gravityScale = 1, linearDamping = 0, angularDamping = 0;
+  bool fixedRotation = false, bullet = false;
   Vec2 writtenPos{};      // pose last written back to the object, to notice script moves
   float writtenAngle = 0;  // degrees
+  bool steering = false;   // turned this step by angular velocity, not by a teleport
+  float savedAngular = 0;  // rad/s to restore after a steering step
 };
 
 struct Collider::Impl {
@@ -56,7 +63,24 @@ struct Collider::Impl {
   std::vector<b2Fixture*> fixtures;
   Vec3 builtScale{1, 1, 1};
   bool wantShape = false;      // built at least once (after onCreate)
+  /// The settings the fixtures were built from: a change (settings written after the collider
+  /// was added, outside a template build) rebuilds them before the next step.
+  struct Built {
+    Collider::Shape shape;
+    Vec2 size, offset;
+    float radius, density, friction, restitution;
+    bool trigger;
+    std::uint16_t category, mask;
+    bool operator==(const Built&) const = default;
+  } built{};
 };
+
+namespace {
+Collider::Impl::Built settingsOf(const Collider& c) {
+  return {c.shape, c.size, c.offset, c.radius, c.density, c.friction, c.restitution, c.trigger,
+          c.category, c.mask};
+}
+}  // namespace
 
 struct Physics::Impl : public b2ContactListener {
   explicit Impl(World& w) : world(w), b2({0.0f, -9.81f}) { b2.SetContactListener(this); }
@@ -145,6 +169,11 @@ void Body::onCreate() {
   b->SetAngularDamping(angularDamping);
   b->SetFixedRotation(fixedRotation);
   b->SetBullet(bullet);
+  impl_->gravityScale = gravityScale;
+  impl_->linearDamping = linearDamping;
+  impl_->angularDamping = angularDamping;
+  impl_->fixedRotation = fixedRotation;
+  impl_->bullet = bullet;
   b->SetLinearVelocity(toB2(impl_->pendingVelocity));
   b->SetAngularVelocity(impl_->pendingAngular * kDegToRad);
   b->GetUserData().pointer = reinterpret_cast<std::uintptr_t>(this);
@@ -249,6 +278,7 @@ void Collider::rebuild() {
   }
   Vec3 scale = o.lossyScale();
   impl_->builtScale = scale;
+  impl_->built = settingsOf(*this);
   if (!enabled()) {
     impl_->host = host ? host : impl_->own;
     return;
@@ -327,7 +357,8 @@ void Physics::Impl::sync() {
     Object& o = c->object();
     if (c->enabled()) {
       Vec3 s = o.lossyScale();
-      if (std::fabs(s.x - ci->builtScale.x) > kPoseEps || std::fabs(s.y - ci->builtScale.y) > kPoseEps)
+      if (std::fabs(s.x - ci->builtScale.x) > kPoseEps || std::fabs(s.y - ci->builtScale.y) > kPoseEps ||
+          !(ci->built == settingsOf(*c)))
         c->rebuild();
     }
     if (b2Body* own = ci->own) {
@@ -345,18 +376,36 @@ void Physics::Impl::sync() {
     Object& o = b->object();
     bool live = o.live() && !o.removing();
     if (body->IsEnabled() != live) body->SetEnabled(live);
+    if (bi->gravityScale != b->gravityScale) body->SetGravityScale(bi->gravityScale = b->gravityScale);
+    if (bi->linearDamping != b->linearDamping) body->SetLinearDamping(bi->linearDamping = b->linearDamping);
+    if (bi->angularDamping != b->angularDamping) body->SetAngularDamping(bi->angularDamping = b->angularDamping);
+    if (bi->fixedRotation != b->fixedRotation) body->SetFixedRotation(bi->fixedRotation = b->fixedRotation);
+    if (bi->bullet != b->bullet) body->SetBullet(bi->bullet = b->bullet);
     if (!live || !body->GetFixtureList()) continue;
     Vec2 p = o.position().xy();
     float deg = o.angle();
     if (body->GetType() == b2_dynamicBody) {
-      // Follow only what a script did since the last write-back.
-      if (std::fabs(p.x - bi->writtenPos.x) > kPoseEps || std::fabs(p.y - bi->writtenPos.y) > kPoseEps ||
-          std::fabs(deg - bi->writtenAngle) > kPoseEps) {
+      // Follow only what a script did since the last write-back. A move teleports the body; a
+      // turn alone (an arrow keeping its point along its flight, every frame) is reached within
+      // the step by angular velocity: a teleport would make the broad phase re-insert the body's
+      // shapes every step, which costs more than the whole step of a flying arrow.
+      // The turn is taken the short way round (an arrow whose path crosses 180° turns by a few
+      // degrees, not by almost a full turn); a large one (a spawner turning a fresh copy) is a
+      // teleport, since Box2D caps the rotation of one step at 90°.
+      bool moved = std::fabs(p.x - bi->writtenPos.x) > kPoseEps || std::fabs(p.y - bi->writtenPos.y) > kPoseEps;
+      float turn = wrapDegrees(deg - bi->writtenAngle + 180.0f) - 180.0f;
+      bool turned = std::fabs(turn) > kPoseEps;
+      if (moved || std::fabs(turn) > kMaxSteerDegrees) {
         body->SetTransform(toB2(p), deg * kDegToRad);
         body->SetAwake(true);
-        bi->writtenPos = p;
-        bi->writtenAngle = deg;
+      } else if (turned) {
+        bi->steering = true;
+        bi->savedAngular = body->GetAngularVelocity();
+        body->SetAngularVelocity(turn * kDegToRad / static_cast<float>(Time::kFixedStep));
+        body->SetAwake(true);
       }
+      bi->writtenPos = p;
+      bi->writtenAngle = deg;
     } else if (!samePose(body, p, deg * kDegToRad)) {
       body->SetTransform(toB2(p), deg * kDegToRad);
     }
@@ -367,6 +416,10 @@ void Physics::Impl::writeBack() {
   for (Body* b : bodies) {
     auto* bi = b->impl();
     b2Body* body = bi->body;
+    if (bi->steering) {
+      bi->steering = false;
+      body->SetAngularVelocity(bi->savedAngular);
+    }
     if (body->GetType() != b2_dynamicBody || !body->IsEnabled() || !body->IsAwake()) continue;
     Object& o = b->object();
     Vec2 p = fromB2(body->GetPosition());

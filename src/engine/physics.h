@@ -37,7 +37,7 @@ class Body : public Component {
   float angularVelocity() const;
   void setAngularVelocity(float degPerSecond);
 
-  // Settings read when the body is built; change them before the first frame.
+  // Settings of the body; a change takes effect before the next step.
   float gravityScale = 1;
   float linearDamping = 0;
   float angularDamping = 0;
@@ -78,7 +78,8 @@ class Collider : public Component {
   std::uint16_t category = 0x0001;
   std::uint16_t mask = 0xFFFF;
 
-  /// Call after changing the public settings of a collider that is already in the world.
+  /// Rebuilds the shapes now. Not needed after changing the settings above: a change is noticed
+  /// and the shapes rebuilt before the next step.
   void rebuild();
 
   void onCreate() override;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace platform {
 
@@ -23,6 +22,8 @@ constexpr int kMinTextSize = 4;
 constexpr int kMaxTextSize = 400;
 constexpr SDL_Color kOutline{16, 16, 24, 255};
 constexpr SDL_Color kFill{255, 255, 255, 255};
+/// Farther than this from the window (in pixels) the software renderer's integers overflow.
+constexpr float kLimit = float(1 << 20);
 }  // namespace
 
 std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
@@ -38,9 +39,13 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : re
     fontError_ = "no font file";
     return;
   }
-  std::ifstream in(fontPath, std::ios::binary);
-  fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) fontData_.clear();
+  std::ifstream in(fontPath, std::ios::binary | std::ios::ate);
+  std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size > 0 && size < (std::streamoff(64) << 20)) {  // fonts are a few hundred kilobytes
+    fontData_.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(fontData_.data()), size)) fontData_.clear();
+  }
   if (fontData_.empty()) {
     fontError_ = "font file \"" + fontPath + "\" cannot be read";
     return;
@@ -82,12 +87,78 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
                           nullptr, 0, count, nullptr, 0, 0);
     return;
   }
+  // The software renderer: its triangle filler blends every pixel the slow way, while an opaque
+  // filled rectangle is a run of memory writes, so axis-aligned one-colour rectangles
+  // (backgrounds, panels, bars) go as rectangles. The rest goes as triangles, in the same order.
+  int pending = 0;  // triangles' vertices from here on not yet drawn
+  for (int i = 0; i + 6 <= count;) {
+    SDL_Rect rect;
+    if (asRect(v + i, &rect)) {
+      drawRounded(v + pending, i - pending);
+      if (rect.w > 0 && rect.h > 0) {
+        const engine::Color c = v[i].color;
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        // Opaque: a plain fill, many times faster than blending each pixel with nothing to blend.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, &rect);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      }
+      i += 6;
+      pending = i;
+    } else {
+      i += 3;
+    }
+  }
+  drawRounded(v + pending, count - pending);
+}
+
+bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
+  const engine::Color c = v[0].color;
+  for (int k = 1; k < 6; ++k)
+    if (!(v[k].color == c)) return false;
+  // Both triangles' corners lie on two x and two y values...
+  float xs[2] = {v[0].pos.x, v[0].pos.x}, ys[2] = {v[0].pos.y, v[0].pos.y};
+  for (int k = 0; k < 6; ++k) {
+    float x = v[k].pos.x, y = v[k].pos.y;
+    if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return false;
+    if (x != xs[0] && x != xs[1]) {
+      if (xs[0] != xs[1]) return false;
+      xs[1] = x;
+    }
+    if (y != ys[0] && y != ys[1]) {
+      if (ys[0] != ys[1]) return false;
+      ys[1] = y;
+    }
+  }
+  if (xs[0] == xs[1] || ys[0] == ys[1]) return false;
+  // ...each triangle has three different corners, and the corners they leave out are opposite,
+  // so together they cover the whole rectangle.
+  auto corner = [&](const engine::Vertex& p) { return (p.pos.x == xs[1] ? 1 : 0) | (p.pos.y == ys[1] ? 2 : 0); };
+  int missing[2];
+  for (int t = 0; t < 2; ++t) {
+    int a = corner(v[3 * t]), b = corner(v[3 * t + 1]), d = corner(v[3 * t + 2]);
+    if (a == b || b == d || a == d) return false;
+    missing[t] = 6 - a - b - d;  // corners are 0..3 and sum to 6
+  }
+  if ((missing[0] ^ missing[1]) != 3) return false;
+  // Rounded as drawRounded places vertices, so both paths cover the same pixels.
+  auto round = [](float f) { return static_cast<int>(std::floor(f + 0.5f)); };
+  int x0 = round(std::min(xs[0], xs[1])), x1 = round(std::max(xs[0], xs[1]));
+  int y0 = round(std::min(ys[0], ys[1])), y1 = round(std::max(ys[0], ys[1]));
+  *out = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
+  if (count <= 0) return;
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
+  // Positions are also kept within a range its integer arithmetic survives.
+  auto place = [](float f) { return std::fmin(std::fmax(f + 0.5f, -kLimit), kLimit); };
   shifted_.resize(static_cast<std::size_t>(count) * 2);
   for (int i = 0; i < count; ++i) {
-    shifted_[2 * i] = v[i].pos.x + 0.5f;
-    shifted_[2 * i + 1] = v[i].pos.y + 0.5f;
+    shifted_[2 * i] = place(v[i].pos.x);
+    shifted_[2 * i + 1] = place(v[i].pos.y);
   }
   SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
                         reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr,
@@ -136,6 +207,7 @@ void SdlPainter::evictOldestTexture() {
     if (it->second.lastUse < oldest->second.lastUse) oldest = it;
   if (oldest == cache_.end()) return;
   SDL_DestroyTexture(oldest->second.texture);
+  cachedPixels_ -= std::size_t(oldest->second.w) * std::size_t(oldest->second.h);
   cache_.erase(oldest);
 }
 
@@ -154,9 +226,12 @@ SdlPainter::Entry* SdlPainter::render(const Key& key) {
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, back);
     if (tex) {
       SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-      while (cache_.size() >= kMaxTextures) evictOldestTexture();
+      std::size_t pixels = std::size_t(back->w) * std::size_t(back->h);
+      while (!cache_.empty() && (cache_.size() >= kMaxTextures || cachedPixels_ + pixels > kMaxTexturePixels))
+        evictOldestTexture();
       Entry& e = cache_[key];
       e = {tex, back->w, back->h, outline, ++clock_};
+      cachedPixels_ += pixels;
       result = &e;
     }
   }

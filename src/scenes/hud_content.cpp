@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/destroy_this.h"
 #include "scenes/content.h"
 #include "scenes/palette.h"
 #include "ui/again.h"
@@ -405,8 +406,9 @@ Object& panel(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 siz
 }
 
 /// A ribbon across the top of a panel, carrying a title.
-void ribbon(World& w, Object& parent, Vec2 at, float width, Color col, std::string title) {
-  picture(w, parent, "Ribbon", at,
+void ribbon(World& w, Object& parent, std::string_view name, Vec2 at, float width, Color col,
+            std::string title) {
+  picture(w, parent, name, at,
           {polygon({{-width * 0.5f - 40, 26}, {-width * 0.5f - 10, -4}, {-width * 0.5f - 40, -34},
                     {-width * 0.5f + 20, -34}, {-width * 0.5f + 20, 26}},
                    shade(col, 0.65f)),
@@ -414,7 +416,7 @@ void ribbon(World& w, Object& parent, Vec2 at, float width, Color col, std::stri
                     {width * 0.5f + 40, -34}, {width * 0.5f + 10, -4}},
                    shade(col, 0.65f)),
            roundRect({0, 0}, {width, 74}, 14, col)});
-  shadowedLabel(w, parent, "RibbonTitle", {at.x, at.y + 2}, std::move(title), 44);
+  if (!title.empty()) shadowedLabel(w, parent, std::string(name) + "Title", {at.x, at.y + 2}, std::move(title), 44);
 }
 
 /// A full-screen dimming layer that also takes presses, so nothing behind a screen reacts.
@@ -431,6 +433,8 @@ Object& canvas(World& w, std::string_view name, int sortingOrder) {
 
 // --- effects ------------------------------------------------------------------------------
 
+constexpr float kEffectSeconds = 1.5f;  // a little longer than the bursts last
+
 void registerEffects(World& w) {
   if (!w.findTemplate("GreenParticle")) {
     w.addTemplate({"GreenParticle", [](Object& root) {
@@ -442,6 +446,7 @@ void registerEffects(World& w) {
                      p.size = 0.14f;
                      p.gravity = 2.5f;  // a heal rises
                      p.color = palette::kLifeGreen;
+                     root.add<DestroyThis>().Timer = kEffectSeconds;
                    }});
   }
   if (!w.findTemplate("BlueParticle")) {
@@ -454,6 +459,7 @@ void registerEffects(World& w) {
                      p.size = 0.12f;
                      p.gravity = 0;
                      p.color = palette::kShield.withAlpha(255);
+                     root.add<DestroyThis>().Timer = kEffectSeconds;
                    }});
   }
 }
@@ -484,8 +490,8 @@ Hud buildLevelHud(World& w) {
   Object& root = canvas(w, "HudCanvas", 10);
 
   // Labels along the top; Manage writes them.
-  hud.coin = &infoPill(w, root, "CoinLabel", {-330, 322}, 330, "Coin Score : 0");
-  picture(w, hud.coin->object(), "CoinLabelIcon", {-190, 0}, coinIcon({0, 0}, 17));
+  hud.coin = &infoPill(w, root, "CoinLabel", {-322, 322}, 370, "Coin Score : 0");
+  picture(w, hud.coin->object(), "CoinLabelIcon", {-160, 0}, coinIcon({0, 0}, 15));
   hud.level = &infoPill(w, root, "LevelLabel", {0, 322}, 230, "Level : 1");
   hud.score = &infoPill(w, root, "ScoreLabel", {330, 322}, 260, "Score : 0");
 
@@ -557,13 +563,13 @@ Screens buildScreens(World& w) {
   auto& wm = win.add<WinMenu>();
   Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
   for (int i = 0; i < 3; ++i)
-    picture(w, wp, "WinStar", {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
+    picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
             [&] {
               Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
               append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
               return s;
             }());
-  ribbon(w, wp, {0, 232}, 470, kButtonGreen, "");
+  ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
   wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
   wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
   picture(w, wp, "WinCoinIcon", {-120, -8}, coinIcon({0, 0}, 16));
@@ -594,7 +600,7 @@ Screens buildScreens(World& w) {
   blocker(lose);
   auto& ag = lose.add<Again>();
   Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
-  ribbon(w, lp, {0, 216}, 430, kButtonRed, "Game Over");
+  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
   ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
   ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
   picture(w, lp, "AgainCoinIcon", {-110, -24}, coinIcon({0, 0}, 16));
@@ -613,11 +619,12 @@ struct PageTheme {
   Color sky, hill, ground, path;
 };
 
+// One page per band of ten levels, in the look of that band's background.
 constexpr PageTheme kPages[4] = {
     {"Green Meadows", {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
-    {"Desert Dunes", {250, 200, 120, 255}, {230, 180, 100, 255}, {210, 150, 80, 255}, {255, 235, 190, 255}},
-    {"Frozen Peaks", {170, 200, 235, 255}, {235, 242, 250, 255}, {200, 215, 235, 255}, {120, 150, 190, 255}},
-    {"Fire Mountain", {70, 40, 60, 255}, {110, 50, 40, 255}, {60, 30, 30, 255}, {250, 120, 40, 255}},
+    {"Autumn Woods", {250, 196, 140, 255}, {196, 112, 52, 255}, {140, 84, 44, 255}, {245, 215, 160, 255}},
+    {"Desert Canyon", {240, 150, 110, 255}, {205, 115, 70, 255}, {205, 145, 85, 255}, {255, 232, 185, 255}},
+    {"Snowy Night", {34, 44, 86, 255}, {205, 214, 232, 255}, {225, 233, 246, 255}, {120, 150, 190, 255}},
 };
 constexpr float kPageWidth = 1280;
 
@@ -651,30 +658,34 @@ Shapes pageArt(int page) {
       }
       s.push_back(ellipse({480, 250}, {110, 110}, {255, 240, 150, 255}));
       break;
-    case 1:
-      s.push_back(ellipse({-470, 250}, {130, 130}, {255, 250, 200, 255}));
+    case 1:  // autumn woods: red and orange crowns under a low sun
+      s.push_back(ellipse({-470, 250}, {130, 130}, {255, 226, 150, 255}));
+      for (int i = 0; i < 6; ++i) {
+        float x = -560.0f + 220.0f * i;
+        Color crown = i % 2 ? Color{214, 88, 40, 255} : Color{236, 150, 40, 255};
+        s.push_back(rect({x, -215}, {16, 54}, palette::kWoodDark));
+        s.push_back(ellipse({x, -172}, {76, 88}, crown));
+      }
+      break;
+    case 2:  // desert canyon at dusk: a setting sun, a mesa and cacti
+      s.push_back(ellipse({380, 120}, {190, 190}, {255, 214, 120, 255}));
+      s.push_back(polygon({{-640, -150}, {-600, 60}, {-380, 60}, {-330, -150}}, {176, 86, 56, 255}));
       for (int i = 0; i < 4; ++i) {
-        float x = -430.0f + 300.0f * i;
+        float x = -420.0f + 280.0f * i;
         s.push_back(rect({x, -205}, {22, 90}, {70, 140, 70, 255}));
         s.push_back(rect({x - 22, -190}, {12, 40}, {70, 140, 70, 255}));
         s.push_back(rect({x + 22, -180}, {12, 44}, {70, 140, 70, 255}));
       }
       break;
-    case 2:
+    default:  // snowy mountains at night: peaks, a moon and falling snow
+      s.push_back(ellipse({480, 250}, {100, 100}, {240, 240, 220, 255}));
       for (int i = 0; i < 4; ++i) {
-        float x = -480.0f + 320.0f * i;
-        s.push_back(polygon({{x - 170, -150}, {x, 140 + 30.0f * (i % 2)}, {x + 170, -150}}, {150, 170, 200, 255}));
+        float x = -450.0f + 300.0f * i;
+        s.push_back(polygon({{x - 170, -150}, {x, 140 + 30.0f * (i % 2)}, {x + 170, -150}}, {90, 108, 150, 255}));
         s.push_back(polygon({{x - 52, 50 + 30.0f * (i % 2)}, {x, 140 + 30.0f * (i % 2)}, {x + 52, 50 + 30.0f * (i % 2)}}, engine::kWhite));
       }
       for (int i = 0; i < 24; ++i)
         s.push_back(ellipse({-600.0f + 53.0f * i, 300.0f - 37.0f * (i * 7 % 11)}, {8, 8}, kWhiteA(200)));
-      break;
-    default:
-      s.push_back(polygon({{-300, -200}, {-80, 190}, {80, 190}, {300, -200}}, {90, 40, 40, 255}));
-      s.push_back(polygon({{-80, 190}, {0, 150}, {80, 190}}, palette::kFire));
-      for (int i = 0; i < 5; ++i)
-        s.push_back(ellipse({-40.0f + 30 * i, 230.0f + 25 * (i % 3)}, {50, 40}, {90, 80, 90, 200}));
-      s.push_back(polyline({{-60, 170}, {-120, 40}, {-90, -60}, {-170, -200}}, 14, palette::kFire));
       break;
   }
   // The path through the ten levels.
@@ -787,7 +798,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
 
   // Shop: four cards with their prices.
   Object& shop = panel(w, root, "ShopPanel", {0, -30}, {1040, 520});
-  ribbon(w, shop, {0, 250}, 380, palette::kUiButton, "Shop");
+  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
   const ShopItem goods[4] = {
       {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
       {"BuyLifeButton", "Extra Life", "Refills your life", StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},

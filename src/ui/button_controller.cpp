@@ -73,13 +73,7 @@ void ButtonController::SpawnEffect(engine::TemplateRef effect) {
   if (!effect || !Player) return;
   engine::Vec3 at = Player->object().position();
   at.z = object().position().z;
-  engine::Object& copy = world().spawn(effect, at);
-  startRoutine(RemoveEffect(copy.ref()));
-}
-
-engine::Routine ButtonController::RemoveEffect(engine::ObjectRef effect) {
-  co_await engine::seconds(kEffectSeconds);
-  if (effect) effect->remove();
+  world().spawn(effect, at);
 }
 
 void ButtonController::ShieldButton() {

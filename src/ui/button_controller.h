@@ -64,8 +64,6 @@ class ButtonController : public engine::Component {
   static constexpr std::uint8_t kNoneAlpha = 100;
 
  private:
-  /// Spawns an effect at the player, at this bar's z, and removes it once it has faded.
+  /// Spawns an effect at the player, at this bar's z (the effect removes itself).
   void SpawnEffect(engine::TemplateRef effect);
-  engine::Routine RemoveEffect(engine::ObjectRef effect);
-  static constexpr float kEffectSeconds = 1.5f;
 };

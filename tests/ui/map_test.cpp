@@ -59,7 +59,7 @@ TEST(LevelMap, ArrowsTurnPagesWithinZeroToThree) {
   EXPECT_EQ(map(g).Number, 3);
   EXPECT_FALSE(g.live("MapRightButton"));
   EXPECT_TRUE(g.live("MapLeftButton"));
-  if (g.exists("Arrow-Audio")) EXPECT_TRUE(g.playedOne("Arrow-Audio"));
+  EXPECT_TRUE(g.playedOne("Arrow-Audio"));
   g.tap("MapLeftButton");
   g.tap("MapLeftButton");
   EXPECT_EQ(map(g).Number, 1);
@@ -107,7 +107,9 @@ TEST(LevelMap, PadlocksFollowTheUnlockedLevelsAndLockedLevelsIgnoreTaps) {
     EXPECT_EQ(g.exists("Padlock-" + std::to_string(n)), n > 5) << "level " << n;
   EXPECT_TRUE(g.live("RedArrow-5"));
   for (int n = 1; n <= 40; ++n)
-    if (n != 5) EXPECT_FALSE(g.live("RedArrow-" + std::to_string(n))) << n;
+    if (n != 5) {
+      EXPECT_FALSE(g.live("RedArrow-" + std::to_string(n))) << n;
+    }
   g.tap("LevelButton-6");
   g.frames(1);
   EXPECT_TRUE(g.live("LevelMap")) << "a locked level does nothing";
