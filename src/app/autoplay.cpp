@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -67,15 +66,19 @@ struct Launch {
 /// What a drag (finger minus press point) launches: the bow faces along the drag with its x
 /// held at 3 or more; the force is the clamped pull-back per axis, one more across when the
 /// pull is steeply upward with little across, taken without sign.
+float speedFor(Vec2 drag, const PowerBounds& b) {
+  float fx = engine::clampf(-drag.x, b.min.x, b.max.x);
+  const float fy = engine::clampf(-drag.y, b.min.y, b.max.y);
+  if (fy > 1.5f && fx < 0.5f) fx += 1;
+  return launchSpeed({std::fabs(fx), std::fabs(fy)});
+}
+
 Launch launchFor(Vec2 drag, const PowerBounds& b) {
   Vec2 dir = drag;
   if (dir.x <= 3) dir.x = 3;
   Launch l;
   l.angle = engine::wrapDegrees(std::atan2(dir.y, dir.x) * engine::kRadToDeg);
-  float fx = engine::clampf(-drag.x, b.min.x, b.max.x);
-  const float fy = engine::clampf(-drag.y, b.min.y, b.max.y);
-  if (fy > 1.5f && fx < 0.5f) fx += 1;
-  l.speed = launchSpeed({std::fabs(fx), std::fabs(fy)});
+  l.speed = speedFor(drag, b);
   return l;
 }
 
@@ -122,9 +125,8 @@ std::optional<Vec2> dragFor(World& world, float angleDeg, float speed, const Pow
   if (!sum) return std::nullopt;
   const float t = std::tan(angleDeg * engine::kDegToRad);
   auto good = [&](Vec2 d) {
-    const Launch l = launchFor(d, b);
-    return std::fabs(angleDiff(l.angle, angleDeg)) < 0.01f && std::fabs(l.speed - speed) < 0.02f &&
-           pressFor(world, d).has_value();
+    if (std::fabs(speedFor(d, b) - speed) >= 0.02f) return false;
+    return std::fabs(angleDiff(launchFor(d, b).angle, angleDeg)) < 0.01f && pressFor(world, d).has_value();
   };
   {
     const float dy = 3 * t;
@@ -183,7 +185,9 @@ struct Shape {
   Vec2 center{};
   Vec2 half{};  // box: half extents
   float angle = 0;
+  float cosA = 1, sinA = 0;  // of the angle
   float radius = 0;
+  float bound = 0;  // radius of a circle round the whole shape
   int motion = -1;  // index into Snapshot::motions, -1 for still
   Object* object = nullptr;
   bool rider = false;  // an archer or a boss: a hit
@@ -244,12 +248,17 @@ struct Snapshot {
   Vec2 moved(Vec2 p, int motion, float tau) const {
     return motion >= 0 ? motions[std::size_t(motion)].move(p, tau) : p;
   }
-  bool meets(const Shape& s, float tau, Vec2 a, Vec2 b) const {
-    const Vec2 c = moved(s.center, s.motion, tau);
-    const float k = s.motion >= 0 ? motions[std::size_t(s.motion)].grown(tau) : 1;
+  float grown(const Shape& s, float tau) const {
+    return s.motion >= 0 ? motions[std::size_t(s.motion)].grown(tau) : 1;
+  }
+  /// Does the arrow's core segment ab meet the shape, centred at c and scaled by k?
+  bool meets(const Shape& s, Vec2 c, float k, Vec2 a, Vec2 b) const {
     if (s.circle) return segmentDistance(a, b, c) <= s.radius * k + arrow.radius;
-    const Vec2 la = engine::rotate(a - c, -s.angle), lb = engine::rotate(b - c, -s.angle);
-    return segmentMeetsBox(la, lb, {s.half.x * k + arrow.radius, s.half.y * k + arrow.radius});
+    auto local = [&](Vec2 q) {
+      const Vec2 d = q - c;
+      return Vec2{d.x * s.cosA + d.y * s.sinA, -d.x * s.sinA + d.y * s.cosA};
+    };
+    return segmentMeetsBox(local(a), local(b), {s.half.x * k + arrow.radius, s.half.y * k + arrow.radius});
   }
   Vec2 shotPoint(float angleDeg) const { return pivot + engine::rotate(shotLocal, angleDeg); }
 };
@@ -268,36 +277,62 @@ constexpr int kSubsteps = 4;
 
 /// Flies an arrow launched as `l` through the snapshot, the way the physics moves it: each
 /// fixed step adds gravity to the velocity, then moves by it; the arrow lies along its flight.
-Outcome fly(const Snapshot& s, const Launch& l, bool withShapes = true) {
+Outcome fly(const Snapshot& s, const Launch& l) {
   Outcome out;
   const Vec2 facing = engine::rotate({1, 0}, l.angle);
   Vec2 p = s.shotPoint(l.angle);
   Vec2 v = facing * l.speed;
   const int steps = int(kMaxFlight / s.step);
-  std::vector<char> poppedFlag(s.balloons.size(), 0);
+  const float reach = std::max(std::fabs(s.arrow.back), std::fabs(s.arrow.front)) + s.arrow.radius;
+  // Shapes near the arrow during one step, with where they are at its start and end.
+  struct Near {
+    const Shape* shape;
+    int index;
+    bool balloon;
+    Vec2 c0, c1;
+    float k0, k1;
+  };
+  thread_local std::vector<Near> near;
+  thread_local std::vector<char> popped;
+  popped.assign(s.balloons.size(), 0);
   for (int k = 1; k <= steps; ++k) {
     const Vec2 u = v.normalized();
     v = v + s.gravity * s.step;
     const Vec2 next = p + v * s.step;
-    if (withShapes) {
-      for (int sub = 1; sub <= kSubsteps; ++sub) {
-        const float f = float(sub) / kSubsteps;
-        const Vec2 c = p + (next - p) * f;
-        const float tau = s.leadTime + (float(k - 1) + f) * s.step;
-        const Vec2 a = c + u * s.arrow.back, b = c + u * s.arrow.front;
-        for (std::size_t i = 0; i < s.balloons.size(); ++i) {
-          if (poppedFlag[i] || !s.meets(s.balloons[i], tau, a, b)) continue;
-          poppedFlag[i] = 1;
+    const float tau0 = s.leadTime + float(k - 1) * s.step, tau1 = tau0 + s.step;
+    const Vec2 mid = (p + next) * 0.5f;
+    const float travel = (next - p).length() * 0.5f;
+    near.clear();
+    auto gather = [&](const std::vector<Shape>& shapes, bool balloon) {
+      for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& sh = shapes[i];
+        if (balloon && popped[i]) continue;
+        Near n{&sh, int(i), balloon, s.moved(sh.center, sh.motion, tau0), s.moved(sh.center, sh.motion, tau1),
+               s.grown(sh, tau0), s.grown(sh, tau1)};
+        const float spread = sh.bound * std::max(n.k0, n.k1) + (n.c1 - n.c0).length() * 0.5f;
+        if ((mid - (n.c0 + n.c1) * 0.5f).length() <= spread + reach + travel) near.push_back(n);
+      }
+    };
+    gather(s.balloons, true);
+    gather(s.solids, false);
+    for (int sub = 1; sub <= kSubsteps && !near.empty(); ++sub) {
+      const float f = float(sub) / kSubsteps;
+      const Vec2 c = p + (next - p) * f;
+      const Vec2 a = c + u * s.arrow.back, b = c + u * s.arrow.front;
+      const float tau = tau0 + f * s.step;
+      for (const Near& n : near) {
+        if (n.balloon && popped[std::size_t(n.index)]) continue;
+        if (!s.meets(*n.shape, n.c0 + (n.c1 - n.c0) * f, n.k0 + (n.k1 - n.k0) * f, a, b)) continue;
+        if (n.balloon) {
+          popped[std::size_t(n.index)] = 1;
           if (out.popped.empty()) out.poppedTau = tau;
-          out.popped.push_back(int(i));
+          out.popped.push_back(n.index);
+          continue;
         }
-        for (std::size_t i = 0; i < s.solids.size(); ++i) {
-          if (!s.meets(s.solids[i], tau, a, b)) continue;
-          out.solid = int(i);
-          out.centerY = c.y;
-          out.tau = tau;
-          return out;
-        }
+        out.solid = n.index;
+        out.centerY = c.y;
+        out.tau = tau;
+        return out;
       }
     }
     p = next;
@@ -484,8 +519,6 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
 
 // --- the player -------------------------------------------------------------------------------
 
-const bool kTrace = std::getenv("QUIVER_AUTOPLAY_TRACE") != nullptr;
-
 std::string fixed1(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -529,6 +562,7 @@ class Autoplayer {
     engine::ObjectRef ref;
     float life = 0;
     float zones[3] = {1, 1, 1};  // damage of a head, body and leg hit
+    bool boss = false;
   };
   struct BalloonTrack {
     engine::ObjectRef ref;
@@ -654,6 +688,7 @@ void Autoplayer::observe(LevelResult& r) {
       t.ref = o->ref();
       t.zones[0] = b->Damage1;
       t.zones[1] = t.zones[2] = b->Damage2;
+      t.boss = true;
       if (b->Life < t.life - 0.01f) r.hits += hitsIn(t.life - b->Life, t.zones);
       t.life = b->Life;
     }
@@ -665,7 +700,8 @@ void Autoplayer::observe(LevelResult& r) {
       continue;
     }
     ++r.hits;  // archers and bosses leave only by dying of an arrow
-    if (kTrace) std::fprintf(stderr, "t=%.3f rider %llu killed\n", now, (unsigned long long)it->first);
+    if (settings_.trace) std::fprintf(stderr, "autoplay: %.3f s: %s %llu killed\n", now, it->second.boss ? "boss" : "archer",
+                                      static_cast<unsigned long long>(it->first));
     it = riders_.erase(it);
   }
   const float dt = world_.time().dt();
@@ -746,11 +782,14 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     sh.center = o->toWorld(c->offset);
     sh.angle = o->angle();
     sh.motion = motionFor(*o);
+    sh.cosA = std::cos(sh.angle * engine::kDegToRad);
+    sh.sinA = std::sin(sh.angle * engine::kDegToRad);
     if (c->shape == engine::Collider::Shape::Circle) {
       sh.circle = true;
-      sh.radius = c->radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
+      sh.radius = sh.bound = c->radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
     } else {
       sh.half = {c->size.x * std::fabs(sc.x) / 2, c->size.y * std::fabs(sc.y) / 2};
+      sh.bound = sh.half.length();
     }
     sh.rider = o->get<::Enemy>() || o->get<::Boss>();
     if (c->trigger) {
@@ -896,6 +935,11 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
   const double start = world_.time().now();
   auto finish = [&](TryEnd e) {
     r.time += world_.time().now() - start;
+    // A finger still down comes up (at a won or lost level that shoots nothing).
+    if (finger_ != Finger::Free) {
+      world_.input().pushRelease(finger_ == Finger::Tapping ? tapAt_ : plan_.press + plan_.drag);
+      frame();
+    }
     forget();
     return e;
   };
@@ -905,13 +949,7 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
     if (m->Win) return finish(TryEnd::Won);
     if (m->Lose) return finish(TryEnd::Lost);
     const double now = world_.time().now();
-    if (now - start > settings_.maxTrySeconds) {
-      if (finger_ == Finger::Pressed || finger_ == Finger::Holding || finger_ == Finger::Tapping) {
-        world_.input().pushRelease(finger_ == Finger::Tapping ? tapAt_ : plan_.press + plan_.drag);
-        frame();
-      }
-      return finish(TryEnd::Stuck);
-    }
+    if (now - start > settings_.maxTrySeconds) return finish(TryEnd::Stuck);
     engine::Input& in = world_.input();
     switch (finger_) {
       case Finger::Free: {
@@ -951,10 +989,12 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
         if (holdLeft_-- > 0) break;
         in.pushRelease(plan_.press + plan_.drag);
         pending_.push_back({plan_.target, now + plan_.tau + 0.3, plan_.damage});
-        if (kTrace)
-          std::fprintf(stderr, "t=%.3f shot target=%llu grade=%d width=%.2f tau=%.2f press=(%.2f,%.2f) drag=(%.2f,%.2f) angle=%.2f speed=%.2f\n",
-                       now, (unsigned long long)plan_.target, plan_.grade, plan_.width, plan_.tau, plan_.press.x,
-                       plan_.press.y, plan_.drag.x, plan_.drag.y, plan_.launch.angle, plan_.launch.speed);
+        if (settings_.trace)
+          std::fprintf(stderr,
+                       "autoplay: %.3f s: shot at %llu, grade %d over %.1f deg, arrives in %.2f s: press (%.2f, %.2f) "
+                       "drag (%.2f, %.2f), angle %.2f, speed %.2f\n",
+                       now, static_cast<unsigned long long>(plan_.target), plan_.grade, plan_.width, plan_.tau,
+                       plan_.press.x, plan_.press.y, plan_.drag.x, plan_.drag.y, plan_.launch.angle, plan_.launch.speed);
         finger_ = Finger::Free;
         break;
       case Finger::Tapping:

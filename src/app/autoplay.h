@@ -34,6 +34,9 @@ struct AutoplaySettings {
   /// Game seconds one try may take before the autoplayer calls it stuck and leaves the level
   /// through the home button.
   double maxTrySeconds = 300;
+  /// Each shot (its target, the grade and margin of the aim, the drag) and each kill on
+  /// standard error: what to read when a level is not won.
+  bool trace = false;
   /// Runs after every frame; for tests that make things happen to the game during a run.
   std::function<void(engine::World&)> afterFrame;
 };

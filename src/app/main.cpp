@@ -102,6 +102,7 @@ int runAutoplay(const app::Options& o) {
   s.firstLevel = o.firstLevel;
   s.lastLevel = o.lastLevel;
   s.maxTries = o.tries;
+  s.trace = o.trace;
   s.dt = o.dt;
   int status = app::runAutoplay(*a, s, out);
   a.reset();

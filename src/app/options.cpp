@@ -166,6 +166,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw UsageError("--tries needs a whole number from 1 to " + std::to_string(Options::kMaxTries) +
                          ", not '" + v + "'");
       o.tries = *n;
+    } else if (name == "--trace") {
+      only(autoplay, "quiver autoplay");
+      if (hasInline) throw UsageError("--trace takes no value");
+      o.trace = true;
     } else if (name == "--fullscreen") {
       only(window, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
@@ -192,7 +196,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 std::string helpText(Options::Mode mode) {
   if (mode == Options::Mode::Autoplay) {
-    return R"(usage: quiver autoplay [--levels A-B] [--seed N] [--dt S] [--tries N] [--config FILE]
+    return R"(usage: quiver autoplay [--levels A-B] [--seed N] [--dt S] [--tries N] [--trace] [--config FILE]
 
 Plays levels headless, the way a player would: shots by dragging, taps on the menus, the
 win and game-over screens and the power-up bar. It starts at level A (stored as unlocked, in
@@ -211,6 +215,7 @@ options:
   --seed N          seed of the game's random generator (default 1); a seed gives the same run
   --dt S            frame time in seconds, more than 0 and at most 1 (default 1/60)
   --tries N         tries per level, 1 to 100 (default 3)
+  --trace           each shot (target, aim, drag) and each kill on standard error
   --config FILE     deployment settings, `key = value` lines
   --help            show this text
 )";

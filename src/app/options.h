@@ -55,6 +55,8 @@ struct Options {
   int firstLevel = 1, lastLevel = kLastLevel;
   /// autoplay --tries N: tries per level before the run gives up.
   int tries = 3;
+  /// autoplay --trace: each shot and kill on standard error.
+  bool trace = false;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte

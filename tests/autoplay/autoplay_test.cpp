@@ -188,7 +188,7 @@ TEST(AutoplayCommand, BadOptionsSayWhyAndExitTwo) {
   }
   apptest::Result help = apptest::run({"autoplay", "--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* opt : {"--levels", "--seed", "--dt", "--tries", "level 7: won  time"})
+  for (const char* opt : {"--levels", "--seed", "--dt", "--tries", "--trace", "level 7: won  time"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
 
