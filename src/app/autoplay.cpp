@@ -63,9 +63,9 @@ struct Launch {
   float speed = 0;
 };
 
-/// What a drag (finger minus press point) launches: the bow faces along the drag with its x
-/// held at 3 or more; the force is the clamped pull-back per axis, one more across when the
-/// pull is steeply upward with little across, taken without sign.
+/// The launch speed of a drag (finger minus press point): the force is the pull-back (press
+/// minus finger) clamped per axis, one more across when the finger went more than 1.5 down and
+/// less than 0.5 to the left, each part taken without its sign.
 float speedFor(Vec2 drag, const PowerBounds& b) {
   float fx = engine::clampf(-drag.x, b.min.x, b.max.x);
   const float fy = engine::clampf(-drag.y, b.min.y, b.max.y);
@@ -73,6 +73,8 @@ float speedFor(Vec2 drag, const PowerBounds& b) {
   return launchSpeed({std::fabs(fx), std::fabs(fy)});
 }
 
+/// What a drag launches: the bow faces along the drag with its x held at 3 or more, so every
+/// shot goes to the right; the speed is speedFor's.
 Launch launchFor(Vec2 drag, const PowerBounds& b) {
   Vec2 dir = drag;
   if (dir.x <= 3) dir.x = 3;
