@@ -40,7 +40,7 @@ constexpr float kPressFloor = -3.3f;     // a press must land above y -3.4 to st
 constexpr Vec2 kPreferredPress{-2.0f, 0.5f};
 /// Frames the finger stays at the aim point before it lifts, so that the bow has turned and
 /// the force has been written from the final position.
-constexpr int kHoldFrames = 2;
+constexpr int kHoldFrames = 3;
 /// Seconds without a shot between plans when nothing could be aimed at (keeps the search cheap).
 constexpr double kReplanWait = 0.1;
 
@@ -369,7 +369,6 @@ float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
 
 struct Target {
   enum class Kind { Archer, Boss, Balloon } kind = Kind::Archer;
-  Object* object = nullptr;
   std::uint64_t id = 0;
   int shape = -1;   // index into solids (riders) or balloons
   int motion = -1;
@@ -499,14 +498,14 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
           p.tau = t.kind == Target::Kind::Balloon ? mid.outcome.poppedTau : mid.outcome.tau;
           p.target = t.id;
           if (topGrade == 1) {
-            // Another archer or boss stands in the way: the arrow is its.
+            // Another archer or boss stands in the way: the arrow will strike it instead.
             const Target& other = targets[std::size_t(s.riderTarget[std::size_t(mid.outcome.solid)])];
             p.target = other.id;
             p.damage = zoneDamage(other, zoneGrade(s, other, mid.outcome));
           } else {
             p.damage = t.kind == Target::Kind::Balloon ? 1 : zoneDamage(t, topGrade);
           }
-          // Grade first; then the margin of aim (capped: beyond a degree it buys little);
+          // Grade first; then the margin of aim (capped: beyond 1.5 degrees it buys little);
           // then a quick arrival, which leaves the target less time to move or shoot.
           p.value = topGrade * 10.0 + std::min(p.width, 1.5f) * 2.0 - p.tau;
           if (!best || p.value > best->value) best = p;
@@ -820,7 +819,6 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     if (auto* m = root->get<Move>(); m && !m->ChangeScale && root->localScale().x < Move::kFullScale - 1e-3f)
       continue;
     Target t;
-    t.object = o;
     t.id = o->id();
     t.shape = int(i);
     t.motion = sh.motion;
@@ -861,7 +859,6 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     if (pendingDamage(sh.object->id()) > 0) continue;
     Target t;
     t.kind = Target::Kind::Balloon;
-    t.object = sh.object;
     t.id = sh.object->id();
     t.shape = int(i);
     t.motion = sh.motion;
@@ -1036,6 +1033,8 @@ void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const Le
                      level, fixed1(settings_.maxTrySeconds).c_str());
         tap("HomeButton");
       } else {
+        std::fprintf(stderr, "autoplay: level %d lost on try %d%s\n", level, r.tries,
+                     r.tries < settings_.maxTries ? "; trying again from the main menu" : "");
         waitForControl("AgainButton");
         if (r.tries >= settings_.maxTries) break;
         tap("AgainButton");
