@@ -1,0 +1,579 @@
+// 2D physics on Box2D 2.4. The map of how objects become Box2D bodies, and the order of a fixed
+// step (sync -> step -> write-back -> dispatch), is written at the top of physics_impl.h.
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics_impl.h"
+#include "engine/world.h"
+
+namespace engine {
+
+using physics_detail::ContactRecord;
+using physics_detail::Node;
+using physics_detail::Pose;
+
+namespace {
+
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+// A frame whose dt is one fixed step (1/60 s as a float) must give exactly one step, even though
+// the float is not exactly 1/60.
+constexpr double kStepEpsilon = 1e-6;
+// A long stall (a debugger, a suspended laptop) must not make the next frame simulate seconds of
+// backlog in one go; game time beyond this much per frame is dropped from the physics.
+constexpr int kMaxStepsPerAdvance = 30;
+// Shapes thinner than this (half width, half height or radius) get no fixture: Box2D asserts on
+// polygons of near-zero area, and such a shape could not collide sensibly anyway.
+constexpr float kMinHalfExtent = b2_linearSlop;
+
+b2BodyType toBox2D(BodyType t) {
+  switch (t) {
+    case BodyType::Static: return b2_staticBody;
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Dynamic: return b2_dynamicBody;
+  }
+  return b2_dynamicBody;
+}
+
+Pose poseOf(const Object& o) {
+  Vec3 p = o.position();
+  return {p.x, p.y, o.angle()};
+}
+
+Node* nodeOf(b2Fixture* f) {
+  return reinterpret_cast<Node*>(f->GetBody()->GetUserData().pointer);
+}
+
+const Collider* colliderOf(b2Fixture* f) {
+  return reinterpret_cast<const Collider*>(f->GetUserData().pointer);
+}
+
+}  // namespace
+
+// --- contacts, recorded inside the step --------------------------------------------------
+
+void physics_detail::ContactRecorder::BeginContact(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  const Collider* ca = colliderOf(fa);
+  const Collider* cb = colliderOf(fb);
+  // A capsule is three fixtures: report a collider pair once, when its first fixture pair
+  // begins to touch, not again for each further fixture of the same pair.
+  for (b2ContactEdge* e = fa->GetBody()->GetContactList(); e; e = e->next) {
+    b2Contact* other = e->contact;
+    if (other == contact || !other->IsTouching()) continue;
+    const Collider* oa = colliderOf(other->GetFixtureA());
+    const Collider* ob = colliderOf(other->GetFixtureB());
+    if ((oa == ca && ob == cb) || (oa == cb && ob == ca)) return;
+  }
+  out_.push_back({nodeOf(fa)->ref, nodeOf(fb)->ref, fa->IsSensor() || fb->IsSensor()});
+}
+
+// --- Physics -----------------------------------------------------------------------------
+
+Physics::Impl::Impl(World& w) : world(w), b2(b2Vec2(0.0f, -9.81f)) {
+  b2.SetContactListener(&recorder);
+  contacts.reserve(256);
+}
+
+// The b2World frees whatever bodies are left; nodes do not own theirs.
+Physics::Impl::~Impl() = default;
+
+Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
+Physics::~Physics() = default;
+
+Vec2 Physics::gravity() const {
+  b2Vec2 g = impl_->b2.GetGravity();
+  return {g.x, g.y};
+}
+
+void Physics::setGravity(Vec2 g) { impl_->b2.SetGravity({g.x, g.y}); }
+
+void Physics::advance(double gameDt) {
+  Impl& p = *impl_;
+  if (p.stepping || p.dispatching) return;  // a contact hook asked for more physics: ignore
+  if (gameDt > 0) p.accumulator += gameDt;
+  int steps = 0;
+  while (p.accumulator >= Time::kFixedStep - kStepEpsilon) {
+    if (steps == kMaxStepsPerAdvance) {
+      p.accumulator = 0;
+      break;
+    }
+    p.accumulator = std::max(0.0, p.accumulator - Time::kFixedStep);
+    step();
+    ++steps;
+  }
+  // Drop rounding dust so it never adds up to a step of its own.
+  if (p.accumulator < kStepEpsilon) p.accumulator = 0;
+}
+
+void Physics::step() {
+  Impl& p = *impl_;
+  if (p.stepping || p.dispatching) return;
+  p.syncBeforeStep();
+  p.stepping = true;
+  p.b2.Step(static_cast<float>(Time::kFixedStep), kVelocityIterations, kPositionIterations);
+  p.stepping = false;
+  p.writeBack();
+  p.dispatch();
+}
+
+RayHit Physics::rayCast(Vec2 from, Vec2 to, std::uint16_t mask) const {
+  struct Callback : b2RayCastCallback {
+    std::uint16_t mask = 0;
+    RayHit hit;
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override {
+      if (f->IsSensor() || (f->GetFilterData().categoryBits & mask) == 0) return -1;
+      Object* o = nodeOf(f)->object;
+      // Hidden or removed since the last step: its body leaves Box2D at the next sync.
+      if (!o->live() || o->removing()) return -1;
+      hit = {o, {point.x, point.y}, {normal.x, normal.y}, fraction};
+      return fraction;  // clip the ray: only nearer hits are reported from now on
+    }
+  } cb;
+  cb.mask = mask;
+  if (from == to) return cb.hit;  // Box2D asserts on a zero-length ray
+  impl_->b2.RayCast(&cb, {from.x, from.y}, {to.x, to.y});
+  return cb.hit;
+}
+
+int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
+
+// --- 1. sync: objects to bodies ----------------------------------------------------------
+
+void Physics::Impl::syncBeforeStep() {
+  for (Node* n : nodes) {
+    if (n->enabledColliders == 0) continue;  // no shape in the world (a stuck arrow): no cost
+    Object& o = *n->object;
+    if (!o.live() || o.removing()) {
+      setInWorld(*n, false);
+      continue;
+    }
+    Vec3 s = o.lossyScale();
+    if (s.x != n->builtScale.x || s.y != n->builtScale.y) rebuildAll(*n);
+    if (n->fixtureCount == 0) {  // every shape too small at this scale
+      setInWorld(*n, false);
+      continue;
+    }
+    if (n->inWorld)
+      followObject(*n);
+    else
+      setInWorld(*n, true);  // syncs the pose on the way in
+  }
+}
+
+void Physics::Impl::followObject(Node& n) {
+  Pose p = poseOf(*n.object);
+  if (p == n.objectPose) return;
+  float rad = p.deg * kDegToRad;
+  n.b2->SetTransform({p.x, p.y}, rad);
+  if (n.b2->GetType() != b2_staticBody) n.b2->SetAwake(true);
+  n.objectPose = p;
+  n.bodyPos = n.b2->GetPosition();
+  n.bodyAngle = n.b2->GetAngle();
+}
+
+void Physics::Impl::setInWorld(Node& n, bool in) {
+  if (n.inWorld == in) return;
+  if (in) followObject(n);  // move it while it is still out: no broad-phase work twice
+  n.inWorld = in;
+  n.b2->SetEnabled(in);
+}
+
+void Physics::Impl::refresh(Node& n) {
+  const Object& o = *n.object;
+  setInWorld(n, n.fixtureCount > 0 && o.live() && !o.removing());
+}
+
+// --- 3. write-back: bodies to objects ----------------------------------------------------
+
+void Physics::Impl::writeBack() {
+  for (Node* n : nodes) {
+    if (!n->inWorld) continue;
+    const b2Body* b = n->b2;
+    const b2Vec2 pos = b->GetPosition();
+    const float angle = b->GetAngle();
+    // Static bodies, resting or sleeping bodies and implicit ones did not move: nothing to do.
+    if (pos == n->bodyPos && angle == n->bodyAngle) continue;
+    Object& o = *n->object;
+    o.setPosition({pos.x, pos.y, o.position().z});
+    o.setAngle(angle * kRadToDeg);
+    // Read the pose back rather than keep what was written: under a parent the round trip
+    // through local space may round, and that must not count as "a script moved it".
+    n->objectPose = poseOf(o);
+    n->bodyPos = pos;
+    n->bodyAngle = angle;
+  }
+}
+
+// --- 4. dispatch: contact hooks after the step -------------------------------------------
+
+namespace {
+
+// Calls the hook on every enabled component of `to`, unless `to` is gone, hidden or on its way
+// out by now (an earlier handler of this step may have removed or hidden it).
+void deliver(const ObjectRef& to, const ObjectRef& other, bool trigger) {
+  Object* o = to.get();
+  Object* x = other.get();
+  if (!o || !x || o->removing() || !o->live()) return;
+  const auto& comps = o->components();
+  // By index with the count taken now: a handler may add components (they hear the next one).
+  const std::size_t count = comps.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = comps[i].get();
+    if (!c->enabled()) continue;
+    if (trigger)
+      c->onTrigger(*x);
+    else
+      c->onCollision(*x);
+  }
+}
+
+}  // namespace
+
+void Physics::Impl::dispatch() {
+  struct Guard {
+    Impl& p;
+    ~Guard() {
+      p.contacts.clear();  // keeps its capacity: no allocation in steady state
+      p.dispatching = false;
+    }
+  } guard{*this};
+  dispatching = true;
+  // Handlers cannot add records (no step runs during dispatch), so the size is fixed.
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    const ContactRecord& c = contacts[i];
+    deliver(c.a, c.b, c.trigger);
+    deliver(c.b, c.a, c.trigger);
+  }
+}
+
+// --- nodes -------------------------------------------------------------------------------
+
+Node* Physics::Impl::makeNode(Object& o, Body* body) {
+  Node* n;
+  if (freeNodes.empty()) {
+    pool.push_back(std::make_unique<Node>());
+    n = pool.back().get();
+  } else {
+    n = freeNodes.back();
+    freeNodes.pop_back();
+  }
+  n->object = &o;
+  n->ref = o.ref();
+  n->body = body;
+  n->colliders.clear();
+  n->enabledColliders = 0;
+  n->fixtureCount = 0;
+  n->inWorld = false;
+  Vec3 s = o.lossyScale();
+  n->builtScale = {s.x, s.y};
+  n->objectPose = poseOf(o);
+
+  b2BodyDef def;
+  def.type = body ? toBox2D(body->type()) : b2_kinematicBody;
+  def.position = {n->objectPose.x, n->objectPose.y};
+  def.angle = n->objectPose.deg * kDegToRad;
+  def.enabled = false;  // goes in with its first fixture (refresh)
+  def.userData.pointer = reinterpret_cast<std::uintptr_t>(n);
+  if (body) {
+    def.gravityScale = body->gravityScale;
+    def.linearDamping = body->linearDamping;
+    def.angularDamping = body->angularDamping;
+    def.fixedRotation = body->fixedRotation;
+    def.bullet = body->bullet;
+    def.linearVelocity = body->impl()->velocity;
+    def.angularVelocity = body->impl()->angularVelocity;
+  }
+  n->b2 = b2.CreateBody(&def);
+  n->bodyPos = n->b2->GetPosition();
+  n->bodyAngle = n->b2->GetAngle();
+
+  n->index = nodes.size();
+  nodes.push_back(n);
+  return n;
+}
+
+void Physics::Impl::releaseNode(Node& n) {
+  b2.DestroyBody(n.b2);  // its fixtures go with it
+  Node* last = nodes.back();
+  nodes[n.index] = last;
+  last->index = n.index;
+  nodes.pop_back();
+  n.b2 = nullptr;
+  n.object = nullptr;
+  n.ref.reset();
+  n.body = nullptr;
+  n.colliders.clear();
+  freeNodes.push_back(&n);
+}
+
+void Physics::Impl::attachBody(Body& b) {
+  Object& o = b.object();
+  Body::Impl& bi = *b.impl();
+  bi.physics = this;
+  // Colliders created before their Body (listed first, or added to the object earlier) are on
+  // an implicit body, or wait for this one.
+  Node* n = nullptr;
+  for (const auto& comp : o.components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->impl()->node) n = c->impl()->node;
+  if (n && !n->body) {
+    // Take over the implicit body: it becomes this Body, with its settings.
+    n->body = &b;
+    b2Body* body = n->b2;
+    body->SetType(toBox2D(b.type()));
+    body->SetGravityScale(b.gravityScale);
+    body->SetLinearDamping(b.linearDamping);
+    body->SetAngularDamping(b.angularDamping);
+    body->SetFixedRotation(b.fixedRotation);
+    body->SetBullet(b.bullet);
+    body->SetLinearVelocity(bi.velocity);
+    body->SetAngularVelocity(bi.angularVelocity);
+  } else {
+    n = makeNode(o, &b);
+  }
+  bi.node = n;
+  for (const auto& comp : o.components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->impl()->created && !c->impl()->node)
+      joinNode(*n, *c);
+  refresh(*n);
+}
+
+void Physics::Impl::detachBody(Body& b) {
+  Body::Impl& bi = *b.impl();
+  Node* n = bi.node;
+  if (!n) return;
+  bi.velocity = n->b2->GetLinearVelocity();
+  bi.angularVelocity = n->b2->GetAngularVelocity();
+  // Only happens while the whole object goes: its colliders lose their shapes with the body.
+  for (Collider* c : n->colliders) {
+    c->impl()->node = nullptr;
+    c->impl()->fixtureCount = 0;
+  }
+  bi.node = nullptr;
+  releaseNode(*n);
+}
+
+void Physics::Impl::attachCollider(Collider& c) {
+  Object& o = c.object();
+  Collider::Impl& ci = *c.impl();
+  ci.physics = this;
+  ci.created = true;
+  Node* n = nullptr;
+  if (Body* b = o.get<Body>()) {
+    n = b->impl()->node;
+    if (!n) return;  // its Body is created later in this build and adopts this collider
+  } else {
+    for (const auto& comp : o.components())
+      if (auto* other = dynamic_cast<Collider*>(comp.get()); other && other->impl()->node)
+        n = other->impl()->node;
+    if (!n) n = makeNode(o, nullptr);
+  }
+  joinNode(*n, c);
+  refresh(*n);
+}
+
+void Physics::Impl::joinNode(Node& n, Collider& c) {
+  c.impl()->node = &n;
+  n.colliders.push_back(&c);
+  if (c.enabled()) {
+    ++n.enabledColliders;
+    buildFixtures(c);
+  }
+}
+
+void Physics::Impl::detachCollider(Collider& c) {
+  Collider::Impl& ci = *c.impl();
+  Node* n = ci.node;
+  ci.created = false;
+  if (!n) return;
+  destroyFixtures(c);
+  if (c.enabled()) --n->enabledColliders;
+  n->colliders.erase(std::remove(n->colliders.begin(), n->colliders.end(), &c),
+                     n->colliders.end());
+  ci.node = nullptr;
+  if (!n->body && n->colliders.empty())
+    releaseNode(*n);
+  else
+    refresh(*n);
+}
+
+// --- fixtures ----------------------------------------------------------------------------
+
+void Physics::Impl::buildFixtures(Collider& c) {
+  Collider::Impl& ci = *c.impl();
+  Node& n = *ci.node;
+  const Vec3 scale = c.object().lossyScale();
+  const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+  // The offset follows the scale's sign too: a mirrored object mirrors where its shape sits.
+  const b2Vec2 centre{c.offset.x * scale.x, c.offset.y * scale.y};
+
+  b2FixtureDef def;
+  def.density = c.density;
+  def.friction = c.friction;
+  def.restitution = c.restitution;
+  def.isSensor = c.trigger;
+  def.filter.categoryBits = c.category;
+  def.filter.maskBits = c.mask;
+  def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+
+  auto add = [&](const b2Shape& shape, float density) {
+    def.shape = &shape;
+    def.density = density;
+    ci.fixtures[ci.fixtureCount++] = n.b2->CreateFixture(&def);
+    ++n.fixtureCount;
+  };
+  auto circle = [&](b2Vec2 at, float r, float density) {
+    b2CircleShape s;
+    s.m_p = at;
+    s.m_radius = r;
+    add(s, density);
+  };
+
+  switch (c.shape) {
+    case Collider::Shape::Box: {
+      const float hx = c.size.x * sx * 0.5f, hy = c.size.y * sy * 0.5f;
+      if (hx < kMinHalfExtent || hy < kMinHalfExtent) return;
+      b2PolygonShape s;
+      s.SetAsBox(hx, hy, centre, 0);
+      add(s, c.density);
+      return;
+    }
+    case Collider::Shape::Circle: {
+      const float r = c.radius * std::max(sx, sy);
+      if (r < kMinHalfExtent) return;
+      circle(centre, r, c.density);
+      return;
+    }
+    case Collider::Shape::Capsule: {
+      // Box2D 2.4 has no capsule: a box for the straight part and a circle at each end.
+      const float w = c.size.x * sx, h = c.size.y * sy;
+      const bool alongX = w >= h;
+      const float length = alongX ? w : h;
+      const float r = (alongX ? h : w) * 0.5f;
+      if (r < kMinHalfExtent) return;
+      const float core = length * 0.5f - r;  // half length of the straight part
+      if (core < kMinHalfExtent) {  // as short as it is thick: a circle
+        circle(centre, r, c.density);
+        return;
+      }
+      // The box sits inside the circles' outline (its skin of b2_polygonRadius included), so
+      // the sides are smooth where box and circles meet.
+      const float hy = std::max(r - b2_polygonRadius, kMinHalfExtent);
+      b2PolygonShape s;
+      if (alongX)
+        s.SetAsBox(core, hy, centre, 0);
+      else
+        s.SetAsBox(hy, core, centre, 0);
+      // The pieces overlap: give the circles the density that makes the total mass density times
+      // the capsule's true area, (2 core)(2 r) + pi r^2.
+      const float boxArea = 4 * core * hy;
+      const float circleArea = b2_pi * r * r;
+      const float trueArea = 4 * core * r + circleArea;
+      const float circleDensity = c.density * (trueArea - boxArea) / (2 * circleArea);
+      add(s, c.density);
+      const b2Vec2 axis = alongX ? b2Vec2(core, 0) : b2Vec2(0, core);
+      circle(centre + axis, r, circleDensity);
+      circle(centre - axis, r, circleDensity);
+      return;
+    }
+  }
+}
+
+void Physics::Impl::destroyFixtures(Collider& c) {
+  Collider::Impl& ci = *c.impl();
+  for (int i = 0; i < ci.fixtureCount; ++i) ci.node->b2->DestroyFixture(ci.fixtures[i]);
+  ci.node->fixtureCount -= ci.fixtureCount;
+  ci.fixtureCount = 0;
+}
+
+void Physics::Impl::rebuildAll(Node& n) {
+  for (Collider* c : n.colliders) {
+    if (!c->enabled()) continue;
+    destroyFixtures(*c);
+    buildFixtures(*c);
+  }
+  Vec3 s = n.object->lossyScale();
+  n.builtScale = {s.x, s.y};
+}
+
+// --- Body --------------------------------------------------------------------------------
+
+Body::Body() : impl_(std::make_unique<Impl>()) {}
+
+Body::~Body() {
+  if (impl_->node) impl_->physics->detachBody(*this);
+}
+
+void Body::onCreate() { world().physics().impl().attachBody(*this); }
+
+void Body::onRemove() {
+  if (impl_->node) impl_->physics->detachBody(*this);
+}
+
+void Body::setType(BodyType t) {
+  type_ = t;
+  if (impl_->node) impl_->node->b2->SetType(toBox2D(t));
+}
+
+Vec2 Body::velocity() const {
+  b2Vec2 v = impl_->node ? impl_->node->b2->GetLinearVelocity() : impl_->velocity;
+  return {v.x, v.y};
+}
+
+void Body::setVelocity(Vec2 v) {
+  impl_->velocity = {v.x, v.y};
+  if (impl_->node) impl_->node->b2->SetLinearVelocity(impl_->velocity);
+}
+
+float Body::angularVelocity() const {
+  float w = impl_->node ? impl_->node->b2->GetAngularVelocity() : impl_->angularVelocity;
+  return w * kRadToDeg;
+}
+
+void Body::setAngularVelocity(float degPerSecond) {
+  impl_->angularVelocity = degPerSecond * kDegToRad;
+  if (impl_->node) impl_->node->b2->SetAngularVelocity(impl_->angularVelocity);
+}
+
+float Body::mass() const { return impl_->node ? impl_->node->b2->GetMass() : 0.0f; }
+
+// --- Collider ----------------------------------------------------------------------------
+
+Collider::Collider() : impl_(std::make_unique<Impl>()) {}
+
+Collider::~Collider() {
+  if (impl_->node) impl_->physics->detachCollider(*this);
+}
+
+void Collider::onCreate() { world().physics().impl().attachCollider(*this); }
+
+void Collider::onRemove() {
+  if (impl_->created) impl_->physics->detachCollider(*this);
+}
+
+void Collider::rebuild() {
+  Impl& ci = *impl_;
+  if (!ci.node || !enabled()) return;
+  ci.physics->destroyFixtures(*this);
+  ci.physics->buildFixtures(*this);
+  ci.physics->refresh(*ci.node);
+}
+
+void Collider::onEnabledChanged() {
+  Impl& ci = *impl_;
+  if (!ci.node) return;  // not in the world yet: the flag is read when it joins
+  if (enabled()) {
+    ++ci.node->enabledColliders;
+    ci.physics->buildFixtures(*this);
+  } else {
+    ci.physics->destroyFixtures(*this);
+    --ci.node->enabledColliders;
+  }
+  ci.physics->refresh(*ci.node);
+}
+
+}  // namespace engine
