@@ -112,6 +112,7 @@ void Physics::advance(double gameDt) {
 void Physics::step() {
   Impl& p = *impl_;
   if (p.stepping || p.dispatching) return;
+  p.flushPending();
   p.syncBeforeStep();
   p.stepping = true;
   p.b2.Step(static_cast<float>(Time::kFixedStep), kVelocityIterations, kPositionIterations);
@@ -136,11 +137,48 @@ RayHit Physics::rayCast(Vec2 from, Vec2 to, std::uint16_t mask) const {
   } cb;
   cb.mask = mask;
   if (from == to) return cb.hit;  // Box2D asserts on a zero-length ray
+  impl_->flushPending();          // a collider made this frame is hit before its first step
   impl_->b2.RayCast(&cb, {from.x, from.y}, {to.x, to.y});
   return cb.hit;
 }
 
 int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
+
+// --- 0. flush: settings of what was created since the last step -------------------------
+
+namespace {
+
+void applyBodySettings(b2Body& b2, const Body& b) {
+  b2.SetGravityScale(b.gravityScale);
+  b2.SetLinearDamping(b.linearDamping);
+  b2.SetAngularDamping(b.angularDamping);
+  b2.SetFixedRotation(b.fixedRotation);
+  b2.SetBullet(b.bullet);
+}
+
+}  // namespace
+
+void Physics::Impl::markPending(Node& n) {
+  if (n.pending) return;
+  n.pending = true;
+  pendingNodes.push_back(&n);
+}
+
+void Physics::Impl::flushPending() {
+  if (pendingNodes.empty()) return;
+  for (Node* n : pendingNodes) {
+    if (!n->pending) continue;  // released (and maybe reused) since it was marked
+    n->pending = false;
+    if (n->body) applyBodySettings(*n->b2, *n->body);
+    for (Collider* c : n->colliders) {
+      if (!c->impl()->pending) continue;
+      c->impl()->pending = false;
+      buildFixtures(*c);
+    }
+    refresh(*n);
+  }
+  pendingNodes.clear();
+}
 
 // --- 1. sync: objects to bodies ----------------------------------------------------------
 
@@ -268,6 +306,7 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   n->colliders.clear();
   n->enabledColliders = 0;
   n->fixtureCount = 0;
+  n->pending = false;
   n->inWorld = false;
   Vec3 s = o.lossyScale();
   n->builtScale = {s.x, s.y};
@@ -280,15 +319,11 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   def.enabled = false;  // goes in with its first fixture (refresh)
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(n);
   if (body) {
-    def.gravityScale = body->gravityScale;
-    def.linearDamping = body->linearDamping;
-    def.angularDamping = body->angularDamping;
-    def.fixedRotation = body->fixedRotation;
-    def.bullet = body->bullet;
     def.linearVelocity = body->impl()->velocity;
     def.angularVelocity = body->impl()->angularVelocity;
   }
   n->b2 = b2.CreateBody(&def);
+  if (body) markPending(*n);  // its settings are read at the flush
   n->bodyPos = n->b2->GetPosition();
   n->bodyAngle = n->b2->GetAngle();
 
@@ -308,6 +343,7 @@ void Physics::Impl::releaseNode(Node& n) {
   n.ref.reset();
   n.body = nullptr;
   n.colliders.clear();
+  n.pending = false;
   freeNodes.push_back(&n);
 }
 
@@ -325,13 +361,9 @@ void Physics::Impl::attachBody(Body& b) {
     n->body = &b;
     b2Body* body = n->b2;
     body->SetType(toBox2D(b.type()));
-    body->SetGravityScale(b.gravityScale);
-    body->SetLinearDamping(b.linearDamping);
-    body->SetAngularDamping(b.angularDamping);
-    body->SetFixedRotation(b.fixedRotation);
-    body->SetBullet(b.bullet);
     body->SetLinearVelocity(bi.velocity);
     body->SetAngularVelocity(bi.angularVelocity);
+    markPending(*n);
   } else {
     n = makeNode(o, &b);
   }
@@ -381,7 +413,8 @@ void Physics::Impl::joinNode(Node& n, Collider& c) {
   n.colliders.push_back(&c);
   if (c.enabled()) {
     ++n.enabledColliders;
-    buildFixtures(c);
+    c.impl()->pending = true;  // built at the flush, with the settings it has by then
+    markPending(n);
   }
 }
 
@@ -389,6 +422,7 @@ void Physics::Impl::detachCollider(Collider& c) {
   Collider::Impl& ci = *c.impl();
   Node* n = ci.node;
   ci.created = false;
+  ci.pending = false;
   if (!n) return;
   destroyFixtures(c);
   if (c.enabled()) --n->enabledColliders;
@@ -493,6 +527,7 @@ void Physics::Impl::destroyFixtures(Collider& c) {
 void Physics::Impl::rebuildAll(Node& n) {
   for (Collider* c : n.colliders) {
     if (!c->enabled()) continue;
+    c->impl()->pending = false;
     destroyFixtures(*c);
     buildFixtures(*c);
   }
@@ -558,6 +593,7 @@ void Collider::onRemove() {
 void Collider::rebuild() {
   Impl& ci = *impl_;
   if (!ci.node || !enabled()) return;
+  ci.pending = false;
   ci.physics->destroyFixtures(*this);
   ci.physics->buildFixtures(*this);
   ci.physics->refresh(*ci.node);
@@ -566,6 +602,7 @@ void Collider::rebuild() {
 void Collider::onEnabledChanged() {
   Impl& ci = *impl_;
   if (!ci.node) return;  // not in the world yet: the flag is read when it joins
+  ci.pending = false;     // built now, or not at all
   if (enabled()) {
     ++ci.node->enabledColliders;
     ci.physics->buildFixtures(*this);

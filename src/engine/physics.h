@@ -51,7 +51,8 @@ class Body : public Component {
   /// Mass from the shapes in the world (density × area); 0 before the body is built.
   float mass() const;
 
-  // Settings read when the body is built; change them before the first frame.
+  // Settings read when the body goes into the world (the first physics step or ray cast after
+  // its creation); later changes are not seen.
   float gravityScale = 1;
   float linearDamping = 0;
   float angularDamping = 0;
@@ -93,7 +94,8 @@ class Collider : public Component {
   std::uint16_t category = 0x0001;
   std::uint16_t mask = 0xFFFF;
 
-  /// Call after changing the public settings of a collider that is already in the world.
+  /// The settings above are read when the collider goes into the world: at the first physics
+  /// step or ray cast after its creation. Call this after changing them later on.
   void rebuild();
 
   void onCreate() override;

@@ -8,6 +8,7 @@
 // kinematic body that follows the object (a collider-only object: ground, targets, triggers).
 //
 // A fixed step (Physics::step) goes:
+//   0. flush:      bodies and colliders created since the last step read their settings now.
 //   1. sync:       for every node whose object has an enabled collider, mirror liveness into
 //                  b2Body::SetEnabled, rebuild fixtures when the world scale changed, and
 //                  teleport the body to its object's world pose when the object moved since
@@ -51,6 +52,7 @@ struct Node {
   std::vector<Collider*> colliders;  // the created colliders of the object
   int enabledColliders = 0;          // of those, the enabled ones; 0 means "skip this node"
   int fixtureCount = 0;
+  bool pending = false;  // settings to read at the next flush (a new body or new colliders)
   bool inWorld = false;  // mirrors b2Body::IsEnabled (live object with at least one fixture)
   Vec2 builtScale{1, 1};  // the world scale the fixtures were last built for
   // The pose on which object and body last agreed, seen from each side. Comparing the object's
@@ -94,6 +96,7 @@ struct Collider::Impl {
   Physics::Impl* physics = nullptr;
   physics_detail::Node* node = nullptr;
   bool created = false;  // onCreate ran; a Body created later in the same build adopts it
+  bool pending = false;  // enabled, waiting for the flush to read its settings and build
   b2Fixture* fixtures[kMaxFixtures] = {};
   int fixtureCount = 0;
 };
@@ -113,6 +116,10 @@ struct Physics::Impl {
   std::vector<physics_detail::Node*> nodes;  // every node in use, in no particular order
   std::vector<std::unique_ptr<physics_detail::Node>> pool;  // owns every node ever made
   std::vector<physics_detail::Node*> freeNodes;             // nodes ready for reuse
+  // Nodes whose settings are read at the next flush. Code that builds an object outside a
+  // template adds a component (its onCreate runs at once) and sets its fields afterwards, so
+  // settings are read when the thing first goes into the world, not at onCreate.
+  std::vector<physics_detail::Node*> pendingNodes;
 
   // --- building and tearing down (outside steps only) --------------------------------------
   physics_detail::Node* makeNode(Object& o, Body* body);
@@ -130,6 +137,10 @@ struct Physics::Impl {
   void refresh(physics_detail::Node& n);
   void setInWorld(physics_detail::Node& n, bool in);
   void followObject(physics_detail::Node& n);
+
+  void markPending(physics_detail::Node& n);
+  /// Reads the settings of new bodies and builds the fixtures of new colliders.
+  void flushPending();
 
   // --- the fixed step ----------------------------------------------------------------------
   void syncBeforeStep();
