@@ -1,1 +1,104 @@
-int main() { return 0; }
+// quiver: the game in a window, or `quiver sim SCRIPT` headless. See options.h.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "app/sim.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "quiver: %s\n", message.c_str());
+  return app::kUsageExit;
+}
+
+app::AppSetup setupFrom(const app::Options& o) {
+  app::AppSetup setup;
+  setup.kind = o.mode == app::Options::Mode::Sim ? app::AppSetup::Kind::Sim : app::AppSetup::Kind::Window;
+  setup.seed = o.seed;
+  setup.dataDir = o.dataDir;
+  if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
+  return setup;
+}
+
+int runWindow(const app::Options& o) {
+  app::AppSetup setup = setupFrom(o);  // a bad config file is reported before anything else
+  std::string why;
+  if (!platform::displayAvailable(&why))
+    return usageError((why.empty() ? std::string("no display to open a window on") : why) +
+                      " (quiver sim runs without one)");
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  platform::WindowOptions w;
+  w.width = o.width;
+  w.height = o.height;
+  w.fullscreen = o.fullscreen;
+  w.fontPath = o.fontPath;
+  return platform::runWindow(a->world(), w);
+}
+
+int runSim(const app::Options& o) {
+  app::setHeadlessEnvironment();
+  std::signal(SIGPIPE, SIG_IGN);  // a driver that goes away ends the run with an error, not a signal
+
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (o.script != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(o.script, ec))
+      return usageError("cannot open script '" + o.script + "': it is a folder");
+    file.open(o.script);
+    if (!file) return usageError("cannot open script '" + o.script + "': " + std::strerror(errno));
+    in = &file;
+  }
+  app::AppSetup setup = setupFrom(o);
+
+  // Standard output is for dumps alone: they get a private copy of it, and whatever else a
+  // library might print to standard output goes to standard error instead.
+  int dumpFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  std::FILE* out = dumpFd >= 0 ? fdopen(dumpFd, "w") : nullptr;
+  if (!out) return usageError("standard output is not open");
+  std::fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  app::SimSettings s;
+  s.dt = o.dt;
+  s.width = o.width;
+  s.height = o.height;
+  s.fontPath = o.fontPath;
+  int status = app::runScript(*a, s, *in, o.script, out);
+  a.reset();
+  std::fclose(out);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    app::Options o = app::parseOptions(args);
+    if (o.help) {
+      std::fputs(app::helpText(o.mode).c_str(), stdout);
+      return 0;
+    }
+    return o.mode == app::Options::Mode::Sim ? runSim(o) : runWindow(o);
+  } catch (const app::FileLineError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return app::kUsageExit;
+  } catch (const app::UsageError& e) {
+    return usageError(e.what());
+  }
+}

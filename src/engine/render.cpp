@@ -610,6 +610,18 @@ void World::draw(Painter& painter, int width, int height) {
     const Canvas* canvas = item.object->get<Canvas>();
     if (canvas && canvas->enabled()) drawTree(*item.object, ctx);
   }
+  // Art may reach past the view; the bars cover whatever did, so every window shows the same.
+  const Viewport& vp = ctx.viewport;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  auto bar = [&](float x0, float y0, float x1, float y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    const Color black{0, 0, 0, 255};
+    quad(ctx.scratch, {x0, y0}, black, {x1, y0}, black, {x1, y1}, black, {x0, y1}, black);
+  };
+  bar(0, 0, vp.x, h);
+  bar(vp.x + vp.w, 0, w, h);
+  bar(vp.x, 0, vp.x + vp.w, vp.y);
+  bar(vp.x, vp.y + vp.h, vp.x + vp.w, h);
   ctx.flush();
 }
 

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace platform {
 
@@ -38,9 +37,13 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : re
     fontError_ = "no font file";
     return;
   }
-  std::ifstream in(fontPath, std::ios::binary);
-  fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) fontData_.clear();
+  std::ifstream in(fontPath, std::ios::binary | std::ios::ate);
+  std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size > 0 && size < (std::streamoff(64) << 20)) {  // fonts are a few hundred kilobytes
+    fontData_.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(fontData_.data()), size)) fontData_.clear();
+  }
   if (fontData_.empty()) {
     fontError_ = "font file \"" + fontPath + "\" cannot be read";
     return;
@@ -82,6 +85,48 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
                           nullptr, 0, count, nullptr, 0, 0);
     return;
   }
+  // The software renderer: its triangle filler touches every pixel the slow way, while a filled
+  // rectangle is a run of memory writes, so axis-aligned one-colour rectangles (backgrounds,
+  // panels, bars) go as rectangles. The rest goes as triangles, in the same order.
+  int pending = 0;  // triangles' vertices from here on not yet drawn
+  for (int i = 0; i + 6 <= count;) {
+    SDL_Rect rect;
+    if (asRect(v + i, &rect)) {
+      drawRounded(v + pending, i - pending);
+      if (rect.w > 0 && rect.h > 0) {
+        const engine::Color c = v[i].color;
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(renderer_, &rect);
+      }
+      i += 6;
+      pending = i;
+    } else {
+      i += 3;
+    }
+  }
+  drawRounded(v + pending, count - pending);
+}
+
+bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
+  // The two triangles of a quad p0 p1 p2 p3 as the tessellator emits them: (p0 p1 p2)(p0 p2 p3).
+  const engine::Color c = v[0].color;
+  for (int k = 1; k < 6; ++k)
+    if (!(v[k].color == c)) return false;
+  if (!(v[3].pos == v[0].pos) || !(v[4].pos == v[2].pos)) return false;
+  const engine::Vec2 p0 = v[0].pos, p1 = v[1].pos, p2 = v[2].pos, p3 = v[5].pos;
+  const bool across = p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x;
+  const bool down = p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y;
+  if (!across && !down) return false;
+  // Rounded as drawRounded places vertices, so both paths cover the same pixels.
+  auto round = [](float f) { return static_cast<int>(std::floor(f + 0.5f)); };
+  int x0 = round(std::min(p0.x, p2.x)), x1 = round(std::max(p0.x, p2.x));
+  int y0 = round(std::min(p0.y, p2.y)), y1 = round(std::max(p0.y, p2.y));
+  *out = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
+  if (count <= 0) return;
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
   shifted_.resize(static_cast<std::size_t>(count) * 2);

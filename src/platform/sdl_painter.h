@@ -12,6 +12,7 @@
 
 #include "engine/render.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct _TTF_Font;
@@ -64,6 +65,9 @@ class SdlPainter : public engine::Painter {
   };
 
   Font* font(int size);
+  /// Software renderer only: six vertices that make an axis-aligned one-colour rectangle.
+  static bool asRect(const engine::Vertex* v, SDL_Rect* out);
+  void drawRounded(const engine::Vertex* v, int count);
   Entry* render(const Key& key);
   void evictOldestTexture();
 

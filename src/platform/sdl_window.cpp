@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include "platform/fonts.h"
@@ -110,8 +111,16 @@ class WindowLoop {
     return true;
   }
 
+  /// Tells the world when the app went to or came back from the background. Called after each
+  /// batch of events, so a window that is hidden and shown again at once (as some drivers do
+  /// while it opens) causes no pause at all.
+  void postPause() {
+    if (background_ == posted_) return;
+    posted_ = background_;
+    world_.postPause(posted_);
+  }
   /// In the background with nothing asking to keep running: no frames.
-  bool sleeping() const { return background_ && world_.paused() && !world_.runInBackground(); }
+  bool sleeping() const { return posted_ && world_.paused() && !world_.runInBackground(); }
   bool takeRedraw() {
     bool r = redraw_;
     redraw_ = false;
@@ -119,11 +128,7 @@ class WindowLoop {
   }
 
  private:
-  void setBackground(bool b) {
-    if (b == background_) return;
-    background_ = b;
-    world_.postPause(b);
-  }
+  void setBackground(bool b) { background_ = b; }
 
   engine::Vec2 windowToPixels(int x, int y) const {
     int ww = 0, wh = 0, pw = 0, ph = 0;
@@ -146,7 +151,8 @@ class WindowLoop {
   engine::World& world_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  bool background_ = false;
+  bool background_ = false;  // where the events say the app is
+  bool posted_ = false;      // what the world was last told
   bool redraw_ = false;
   bool mouseDown_ = false;
   bool fingerDown_ = false;
@@ -175,6 +181,11 @@ bool displayAvailable(std::string* why) {
 int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");     // a mouse is not a touch screen
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");   // text textures scale smoothly
+  // Fontconfig loads its caches while the window and renderer are made: the first frame is
+  // drawn sooner.
+  std::string fontError;
+  std::future<std::string> font =
+      std::async(std::launch::async, [&] { return findFont(options.fontPath, &fontError); });
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     world.log().error(std::string("cannot open a window: ") + SDL_GetError());
     return 1;
@@ -206,13 +217,12 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_GetRendererInfo(renderer, &info);
   const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
-  std::string fontError;
-  std::string font = findFont(options.fontPath, &fontError);
-  if (font.empty()) world.log().warning("text is not drawn: " + fontError);
+  std::string fontPath = font.get();
+  if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
   int status = 0;
   {
-    SdlPainter painter(renderer, font);
-    if (!font.empty() && !painter.fontError().empty())
+    SdlPainter painter(renderer, fontPath);
+    if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
     WindowLoop loop(world, window, renderer);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -231,6 +241,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         // In the background: wait for the app to come back; keep the picture fresh on expose.
         if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
         while (running && SDL_PollEvent(&e)) running = loop.handle(e);
+        loop.postPause();
         if (running && loop.sleeping()) {
           if (loop.takeRedraw()) drawNow();
           continue;
@@ -239,6 +250,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       }
       while (running && SDL_PollEvent(&e)) running = loop.handle(e);
       if (!running) break;
+      loop.postPause();
       Uint64 now = SDL_GetPerformanceCounter();
       double dt = first ? 0.0 : std::min(double(now - last) / frequency, kMaxDt);
       last = now;

@@ -1,7 +1,906 @@
+// The user interface of "Play": the in-level labels and power-up bar, the main menu with its
+// shop and level map, and the hidden win and lose screens; and the hand-over of the level's
+// objects, which stay hidden until the main menu starts play.
+//
+// Everything here is placed in reference pixels (1280 x 720, origin at the centre, y up) under
+// three canvases: the level's HUD (sorting order 10), the main menu (20) and the end-of-level
+// screens (30). The power-up bar lies wholly below world y -3.4, where presses never aim.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/destroy_this.h"
 #include "scenes/content.h"
+#include "scenes/palette.h"
+#include "ui/again.h"
+#include "ui/button_controller.h"
+#include "ui/level_button.h"
+#include "ui/map.h"
+#include "ui/start_game.h"
+#include "ui/win_menu.h"
 
 namespace content {
+namespace {
 
-void buildHud(engine::World& /*world*/) {}
+using engine::Color;
+using engine::Object;
+using engine::Shape;
+using engine::Vec2;
+using engine::World;
+using Shapes = std::vector<Shape>;
+
+// --- colours of the interface, on top of the shared palette -------------------------------
+
+constexpr Color kShadow{0, 0, 0, 90};
+constexpr Color kDim{8, 10, 20, 150};
+constexpr Color kTextDark{40, 28, 16, 255};
+constexpr Color kPanelEdge{70, 78, 110, 255};
+constexpr Color kButtonBlue{60, 140, 230, 255};
+constexpr Color kButtonGreen{70, 180, 80, 255};
+constexpr Color kButtonRed{215, 60, 60, 255};
+constexpr Color kBarSlot{24, 28, 44, 235};
+constexpr Color kShieldBlue{70, 150, 240, 255};
+constexpr Color kHeartRed{228, 52, 72, 255};
+constexpr Color kSteel{205, 210, 220, 255};
+constexpr Color kPadlock{200, 170, 60, 255};
+constexpr Color kRedArrow{230, 36, 36, 255};
+
+constexpr Color kWhiteA(std::uint8_t a) { return engine::kWhite.withAlpha(a); }
+
+/// Darker (f < 1) or lighter (f > 1, toward white) copy of a colour, alpha kept.
+Color shade(Color c, float f) {
+  auto ch = [f](std::uint8_t v) {
+    float x = f >= 1 ? v + (255 - v) * (f - 1) : v * f;
+    return static_cast<std::uint8_t>(engine::clampf(x, 0, 255));
+  };
+  return {ch(c.r), ch(c.g), ch(c.b), c.a};
+}
+
+// --- shapes -------------------------------------------------------------------------------
+
+Shape rect(Vec2 c, Vec2 size, Color col, float angle = 0) {
+  Shape s;
+  s.kind = Shape::Kind::Rect;
+  s.center = c;
+  s.size = size;
+  s.color = col;
+  s.angle = angle;
+  return s;
+}
+
+Shape ellipse(Vec2 c, Vec2 size, Color col) {
+  Shape s;
+  s.kind = Shape::Kind::Ellipse;
+  s.center = c;
+  s.size = size;
+  s.color = col;
+  return s;
+}
+
+Shape polygon(std::vector<Vec2> pts, Color col) {
+  Shape s;
+  s.kind = Shape::Kind::Polygon;
+  s.points = std::move(pts);
+  s.color = col;
+  return s;
+}
+
+Shape polyline(std::vector<Vec2> pts, float width, Color col) {
+  Shape s;
+  s.kind = Shape::Kind::Line;
+  s.points = std::move(pts);
+  s.width = width;
+  s.color = col;
+  return s;
+}
+
+/// A rectangle with rounded corners, as one convex polygon (so a faded image stays even).
+Shape roundRect(Vec2 c, Vec2 size, float radius, Color col) {
+  float hx = size.x * 0.5f, hy = size.y * 0.5f;
+  float r = std::fmin(radius, std::fmin(hx, hy));
+  std::vector<Vec2> pts;
+  const Vec2 corners[4] = {{hx - r, hy - r}, {-hx + r, hy - r}, {-hx + r, -hy + r}, {hx - r, -hy + r}};
+  constexpr int kSteps = 6;
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i <= kSteps; ++i) {
+      float a = (90.0f * k + 90.0f * i / kSteps) * engine::kDegToRad;
+      pts.push_back({c.x + corners[k].x + r * std::cos(a), c.y + corners[k].y + r * std::sin(a)});
+    }
+  }
+  return polygon(std::move(pts), col);
+}
+
+/// Points of a circular arc, degrees counter-clockwise from `from` to `to`.
+std::vector<Vec2> arc(Vec2 c, float r, float from, float to, int steps = 16) {
+  std::vector<Vec2> pts;
+  for (int i = 0; i <= steps; ++i) {
+    float a = (from + (to - from) * i / steps) * engine::kDegToRad;
+    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return pts;
+}
+
+void append(Shapes& to, const Shapes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+/// The face of a button: a soft shadow, the body, and a lighter band across its top.
+Shapes buttonFace(Vec2 size, Color face, float radius = -1) {
+  if (radius < 0) radius = std::fmin(size.x, size.y) * 0.3f;
+  Shapes s;
+  s.push_back(roundRect({0, -5}, size, radius, kShadow));
+  s.push_back(roundRect({0, 0}, size, radius, shade(face, 0.72f)));
+  s.push_back(roundRect({0, 3}, {size.x - 8, size.y - 10}, radius * 0.8f, face));
+  s.push_back(roundRect({0, size.y * 0.2f}, {size.x - 22, size.y * 0.3f}, radius * 0.5f,
+                        shade(face, 1.3f).withAlpha(150)));
+  return s;
+}
+
+/// A round button face (for icon buttons).
+Shapes roundFace(float diameter, Color face) { return buttonFace({diameter, diameter}, face, diameter * 0.5f); }
+
+// --- icons (drawn in a box of half-size h around c) ---------------------------------------
+
+Shapes arrowIcon(Vec2 from, Vec2 to, float h, Color shaft, Color head) {
+  Vec2 d = (to - from).normalized();
+  Vec2 n{-d.y, d.x};
+  float headLen = 0.38f * h, headW = 0.24f * h;
+  Vec2 base = to - d * headLen;
+  Shapes s;
+  s.push_back(polyline({from, base}, 0.11f * h, shaft));
+  s.push_back(polygon({to, base + n * headW, base - n * headW}, head));
+  Vec2 tail = from + d * 0.05f * h;
+  Vec2 back = from + d * 0.3f * h;
+  s.push_back(polygon({tail, back, back + n * 0.18f * h, tail + n * 0.2f * h}, palette::kFletch));
+  s.push_back(polygon({tail, tail - n * 0.2f * h, back - n * 0.18f * h, back}, palette::kFletch));
+  return s;
+}
+
+Shapes shieldIcon(Vec2 c, float h) {
+  auto at = [&](float x, float y, float k) { return Vec2{c.x + x * h * k, c.y + y * h * k}; };
+  auto outline = [&](float k) {
+    return std::vector<Vec2>{at(-0.78f, 0.72f, k), at(0, 0.95f, k),     at(0.78f, 0.72f, k),
+                             at(0.74f, -0.1f, k),  at(0.42f, -0.6f, k), at(0, -0.95f, k),
+                             at(-0.42f, -0.6f, k), at(-0.74f, -0.1f, k)};
+  };
+  Shapes s;
+  s.push_back(polygon(outline(1.0f), shade(kShieldBlue, 0.6f)));
+  s.push_back(polygon(outline(0.8f), kShieldBlue));
+  s.push_back(rect({c.x, c.y + 0.02f * h}, {0.16f * h, 1.1f * h}, palette::kGold));
+  s.push_back(rect({c.x, c.y + 0.25f * h}, {0.9f * h, 0.16f * h}, palette::kGold));
+  return s;
+}
+
+Shapes heartIcon(Vec2 c, float h) {
+  Shapes s;
+  s.push_back(ellipse({c.x - 0.37f * h, c.y + 0.28f * h}, {0.86f * h, 0.86f * h}, kHeartRed));
+  s.push_back(ellipse({c.x + 0.37f * h, c.y + 0.28f * h}, {0.86f * h, 0.86f * h}, kHeartRed));
+  s.push_back(polygon({{c.x - 0.8f * h, c.y + 0.18f * h},
+                       {c.x, c.y - 0.9f * h},
+                       {c.x + 0.8f * h, c.y + 0.18f * h}},
+                      kHeartRed));
+  s.push_back(ellipse({c.x - 0.42f * h, c.y + 0.42f * h}, {0.3f * h, 0.22f * h}, kWhiteA(150)));
+  s.push_back(rect({c.x, c.y + 0.05f * h}, {0.5f * h, 0.14f * h}, engine::kWhite));
+  s.push_back(rect({c.x, c.y + 0.05f * h}, {0.14f * h, 0.5f * h}, engine::kWhite));
+  return s;
+}
+
+Shapes intenseIcon(Vec2 c, float h) {
+  Shapes s;
+  // A rain of arrows falling to the right, each with a flame at its tail.
+  const float offsets[3] = {-0.5f, 0.0f, 0.5f};
+  for (float o : offsets) {
+    Vec2 from{c.x - 0.75f * h + o * h * 0.55f, c.y + 0.55f * h + o * h * 0.55f};
+    Vec2 to{c.x + 0.35f * h + o * h * 0.55f, c.y - 0.55f * h + o * h * 0.55f};
+    s.push_back(ellipse(from, {0.32f * h, 0.32f * h}, palette::kFire));
+    s.push_back(ellipse(from, {0.16f * h, 0.16f * h}, palette::kGold));
+    append(s, arrowIcon(from, to, h, palette::kArrowShaft, palette::kArrowHead));
+  }
+  return s;
+}
+
+Shapes threeShotIcon(Vec2 c, float h) {
+  Shapes s;
+  Vec2 from{c.x - 0.8f * h, c.y - 0.05f * h};
+  const float angles[3] = {28, 0, -28};
+  for (float a : angles) {
+    Vec2 dir = engine::rotate({1, 0}, a);
+    append(s, arrowIcon(from, from + dir * (1.6f * h), h, palette::kArrowShaft, palette::kArrowHead));
+  }
+  return s;
+}
+
+Shapes homeIcon(Vec2 c, float h, Color col) {
+  Shapes s;
+  s.push_back(polygon({{c.x - 0.85f * h, c.y + 0.02f * h},
+                       {c.x, c.y + 0.82f * h},
+                       {c.x + 0.85f * h, c.y + 0.02f * h}},
+                      col));
+  s.push_back(rect({c.x, c.y - 0.4f * h}, {1.1f * h, 0.85f * h}, col));
+  s.push_back(rect({c.x, c.y - 0.52f * h}, {0.34f * h, 0.62f * h}, shade(col, 0.45f)));
+  return s;
+}
+
+Shapes playIcon(Vec2 c, float h, Color col) {
+  return {polygon({{c.x - 0.45f * h, c.y + 0.7f * h}, {c.x + 0.7f * h, c.y}, {c.x - 0.45f * h, c.y - 0.7f * h}}, col)};
+}
+
+Shapes againIcon(Vec2 c, float h, Color col) {
+  Shapes s;
+  s.push_back(polyline(arc(c, 0.58f * h, 70, 340), 0.2f * h, col));
+  Vec2 tip = {c.x + 0.58f * h * std::cos(70 * engine::kDegToRad), c.y + 0.58f * h * std::sin(70 * engine::kDegToRad)};
+  s.push_back(polygon({{tip.x - 0.42f * h, tip.y}, {tip.x + 0.1f * h, tip.y + 0.36f * h}, {tip.x + 0.1f * h, tip.y - 0.36f * h}}, col));
+  return s;
+}
+
+Shapes nextIcon(Vec2 c, float h, Color col) {
+  Shapes s = playIcon({c.x - 0.25f * h, c.y}, h * 0.85f, col);
+  append(s, playIcon({c.x + 0.4f * h, c.y}, h * 0.85f, col));
+  return s;
+}
+
+Shapes chevron(Vec2 c, float h, bool right, Color col) {
+  float k = right ? 1.0f : -1.0f;
+  return {polyline({{c.x - 0.28f * h * k, c.y + 0.62f * h}, {c.x + 0.32f * h * k, c.y}, {c.x - 0.28f * h * k, c.y - 0.62f * h}},
+                   0.3f * h, col)};
+}
+
+Shapes crossIcon(Vec2 c, float h, Color col) {
+  return {polyline({{c.x - 0.5f * h, c.y + 0.5f * h}, {c.x + 0.5f * h, c.y - 0.5f * h}}, 0.26f * h, col),
+          polyline({{c.x - 0.5f * h, c.y - 0.5f * h}, {c.x + 0.5f * h, c.y + 0.5f * h}}, 0.26f * h, col)};
+}
+
+Shapes speakerIcon(Vec2 c, float h, bool on) {
+  Shapes s;
+  Color col = engine::kWhite;
+  s.push_back(rect({c.x - 0.55f * h, c.y}, {0.34f * h, 0.5f * h}, col));
+  s.push_back(polygon({{c.x - 0.42f * h, c.y + 0.25f * h},
+                       {c.x + 0.02f * h, c.y + 0.66f * h},
+                       {c.x + 0.02f * h, c.y - 0.66f * h},
+                       {c.x - 0.42f * h, c.y - 0.25f * h}},
+                      col));
+  if (on) {
+    s.push_back(polyline(arc({c.x + 0.05f * h, c.y}, 0.36f * h, -45, 45, 10), 0.12f * h, col));
+    s.push_back(polyline(arc({c.x + 0.05f * h, c.y}, 0.66f * h, -50, 50, 12), 0.12f * h, col));
+  } else {
+    Color red = kButtonRed;
+    s.push_back(polyline({{c.x + 0.25f * h, c.y + 0.35f * h}, {c.x + 0.8f * h, c.y - 0.35f * h}}, 0.16f * h, red));
+    s.push_back(polyline({{c.x + 0.25f * h, c.y - 0.35f * h}, {c.x + 0.8f * h, c.y + 0.35f * h}}, 0.16f * h, red));
+  }
+  return s;
+}
+
+Shapes coinIcon(Vec2 c, float h) {
+  return {ellipse({c.x, c.y - 0.08f * h}, {1.8f * h, 1.8f * h}, shade(palette::kGold, 0.7f)),
+          ellipse(c, {1.8f * h, 1.8f * h}, palette::kGold),
+          ellipse(c, {1.3f * h, 1.3f * h}, shade(palette::kGold, 1.25f)),
+          rect(c, {0.22f * h, 0.8f * h}, shade(palette::kGold, 0.75f))};
+}
+
+Shapes padlockIcon(Vec2 c, float h) {
+  Shapes s;
+  std::vector<Vec2> shackle = arc({c.x, c.y + 0.18f * h}, 0.4f * h, 0, 180, 12);
+  shackle.insert(shackle.begin(), {c.x + 0.4f * h, c.y - 0.1f * h});
+  shackle.push_back({c.x - 0.4f * h, c.y - 0.1f * h});
+  s.push_back(polyline(shackle, 0.18f * h, kSteel));
+  s.push_back(roundRect({c.x, c.y - 0.4f * h}, {1.2f * h, 0.9f * h}, 0.16f * h, shade(kPadlock, 0.7f)));
+  s.push_back(roundRect({c.x, c.y - 0.36f * h}, {1.08f * h, 0.78f * h}, 0.14f * h, kPadlock));
+  s.push_back(ellipse({c.x, c.y - 0.3f * h}, {0.24f * h, 0.24f * h}, kTextDark));
+  s.push_back(rect({c.x, c.y - 0.5f * h}, {0.1f * h, 0.3f * h}, kTextDark));
+  return s;
+}
+
+Shapes redArrowIcon(Vec2 c, float h) {
+  auto arrow = [&](float k, Color col) {
+    return Shapes{rect({c.x, c.y + 0.35f * h}, {0.5f * h * k, 0.7f * h * k}, col),
+                  polygon({{c.x - 0.62f * h * k, c.y + 0.02f * h}, {c.x + 0.62f * h * k, c.y + 0.02f * h},
+                           {c.x, c.y - 0.75f * h * k}},
+                          col)};
+  };
+  Shapes s = arrow(1.18f, engine::kWhite);
+  append(s, arrow(1.0f, kRedArrow));
+  return s;
+}
+
+Shapes starIcon(Vec2 c, float h, Color col) {
+  Shapes s;
+  std::vector<Vec2> inner;
+  for (int i = 0; i < 5; ++i) {
+    float a = (90 + 72 * i) * engine::kDegToRad;
+    float l = (90 + 72 * i - 36) * engine::kDegToRad, r = (90 + 72 * i + 36) * engine::kDegToRad;
+    Vec2 tip{c.x + h * std::cos(a), c.y + h * std::sin(a)};
+    Vec2 lb{c.x + 0.42f * h * std::cos(l), c.y + 0.42f * h * std::sin(l)};
+    Vec2 rb{c.x + 0.42f * h * std::cos(r), c.y + 0.42f * h * std::sin(r)};
+    s.push_back(polygon({tip, lb, rb}, col));
+    inner.push_back(rb);
+  }
+  s.push_back(polygon(inner, col));
+  return s;
+}
+
+// --- objects ------------------------------------------------------------------------------
+
+/// The first object of this name, shown or hidden (World::find sees only live objects).
+Object* findAny(World& w, std::string_view name) {
+  for (Object* o : w.objects())
+    if (!o->removing() && o->name() == name) return o;
+  return nullptr;
+}
+
+Object& node(World& w, Object& parent, std::string_view name, Vec2 at) {
+  Object& o = w.create(name, &parent);
+  o.setLocalPosition({at.x, at.y, 0});
+  return o;
+}
+
+engine::Image& image(Object& o, Vec2 size, Shapes shapes) {
+  auto& img = o.add<engine::Image>();
+  img.size = size;
+  img.shapes = std::move(shapes);
+  return img;
+}
+
+Object& picture(World& w, Object& parent, std::string_view name, Vec2 at, Shapes shapes) {
+  Object& o = node(w, parent, name, at);
+  image(o, {1, 1}, std::move(shapes));
+  return o;
+}
+
+engine::Label& label(World& w, Object& parent, std::string_view name, Vec2 at, std::string text,
+                     float fontSize, Color color = palette::kUiText) {
+  Object& o = node(w, parent, name, at);
+  auto& l = o.add<engine::Label>();
+  l.text = std::move(text);
+  l.fontSize = fontSize;
+  l.color = color;
+  return l;
+}
+
+/// A label with a dark copy behind it, so it reads on any background.
+engine::Label& shadowedLabel(World& w, Object& parent, std::string_view name, Vec2 at,
+                             std::string text, float fontSize, Color color = palette::kUiText) {
+  label(w, parent, std::string(name) + "Shadow", {at.x + 2, at.y - 3}, text, fontSize, kShadow.withAlpha(160));
+  return label(w, parent, name, at, std::move(text), fontSize, color);
+}
+
+/// A handler that calls a member function of a component for as long as the component exists.
+template <class T>
+std::function<void()> bind(T& component, void (T::*fn)()) {
+  engine::Ref<T> ref(&component);
+  return [ref, fn] {
+    if (T* c = ref.get()) (c->*fn)();
+  };
+}
+
+Object& button(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 size, Shapes shapes,
+               std::function<void()> onClick) {
+  Object& o = node(w, parent, name, at);
+  image(o, size, std::move(shapes));
+  auto& b = o.add<engine::Button>();
+  b.size = size;
+  b.onClick = std::move(onClick);
+  return o;
+}
+
+/// A wide button with a caption (and optionally an icon on its left).
+Object& textButton(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 size, Color face,
+                   std::string caption, float fontSize, std::function<void()> onClick,
+                   Shapes icon = {}) {
+  Shapes shapes = buttonFace(size, face);
+  float textX = 0;
+  if (!icon.empty()) {
+    append(shapes, icon);
+    textX = size.y * 0.35f;
+  }
+  Object& o = button(w, parent, name, at, size, std::move(shapes), std::move(onClick));
+  label(w, o, std::string(name) + "Caption", {textX, 4}, std::move(caption), fontSize);
+  return o;
+}
+
+Object& panel(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 size) {
+  Object& o = node(w, parent, name, at);
+  image(o, size,
+        {roundRect({0, -8}, size, 28, kShadow), roundRect({0, 0}, size, 28, kPanelEdge),
+         roundRect({0, 0}, {size.x - 10, size.y - 10}, 24, palette::kUiPanel)});
+  return o;
+}
+
+/// A ribbon across the top of a panel, carrying a title.
+void ribbon(World& w, Object& parent, std::string_view name, Vec2 at, float width, Color col,
+            std::string title) {
+  picture(w, parent, name, at,
+          {polygon({{-width * 0.5f - 40, 26}, {-width * 0.5f - 10, -4}, {-width * 0.5f - 40, -34},
+                    {-width * 0.5f + 20, -34}, {-width * 0.5f + 20, 26}},
+                   shade(col, 0.65f)),
+           polygon({{width * 0.5f + 40, 26}, {width * 0.5f - 20, 26}, {width * 0.5f - 20, -34},
+                    {width * 0.5f + 40, -34}, {width * 0.5f + 10, -4}},
+                   shade(col, 0.65f)),
+           roundRect({0, 0}, {width, 74}, 14, col)});
+  if (!title.empty()) shadowedLabel(w, parent, std::string(name) + "Title", {at.x, at.y + 2}, std::move(title), 44);
+}
+
+/// A full-screen dimming layer that also takes presses, so nothing behind a screen reacts.
+void blocker(Object& o) {
+  image(o, {1280, 720}, {rect({0, 0}, {1400, 800}, kDim)});
+  o.add<engine::Button>().size = {1400, 800};
+}
+
+Object& canvas(World& w, std::string_view name, int sortingOrder) {
+  Object& o = w.create(name);
+  o.add<engine::Canvas>().sortingOrder = sortingOrder;
+  return o;
+}
+
+// --- effects ------------------------------------------------------------------------------
+
+constexpr float kEffectSeconds = 1.5f;  // a little longer than the bursts last
+
+void registerEffects(World& w) {
+  if (!w.findTemplate("GreenParticle")) {
+    w.addTemplate({"GreenParticle", [](Object& root) {
+                     auto& p = root.add<engine::Particles>();
+                     p.count = 28;
+                     p.lifetime = 0.9f;
+                     p.speedMin = 0.6f;
+                     p.speedMax = 2.4f;
+                     p.size = 0.14f;
+                     p.gravity = 2.5f;  // a heal rises
+                     p.color = palette::kLifeGreen;
+                     root.add<DestroyThis>().Timer = kEffectSeconds;
+                   }});
+  }
+  if (!w.findTemplate("BlueParticle")) {
+    w.addTemplate({"BlueParticle", [](Object& root) {
+                     auto& p = root.add<engine::Particles>();
+                     p.count = 32;
+                     p.lifetime = 0.8f;
+                     p.speedMin = 1.5f;
+                     p.speedMax = 3.5f;
+                     p.size = 0.12f;
+                     p.gravity = 0;
+                     p.color = palette::kShield.withAlpha(255);
+                     root.add<DestroyThis>().Timer = kEffectSeconds;
+                   }});
+  }
+}
+
+// --- the level's HUD ----------------------------------------------------------------------
+
+struct Hud {
+  Object* bar = nullptr;
+  Object* home = nullptr;
+  engine::Label* score = nullptr;
+  engine::Label* level = nullptr;
+  engine::Label* coin = nullptr;
+};
+
+engine::Label& infoPill(World& w, Object& parent, std::string_view name, Vec2 at, float width,
+                        std::string text) {
+  Object& o = node(w, parent, name, at);
+  image(o, {width, 50}, {roundRect({0, -3}, {width, 50}, 25, kShadow), roundRect({0, 0}, {width, 50}, 25, palette::kUiPanel)});
+  auto& l = o.add<engine::Label>();
+  l.text = std::move(text);
+  l.fontSize = 30;
+  l.color = palette::kUiText;
+  return l;
+}
+
+Hud buildLevelHud(World& w) {
+  Hud hud;
+  Object& root = canvas(w, "HudCanvas", 10);
+
+  // Labels along the top; Manage writes them.
+  hud.coin = &infoPill(w, root, "CoinLabel", {-330, 322}, 330, "Coin Score : 0");
+  picture(w, hud.coin->object(), "CoinLabelIcon", {-190, 0}, coinIcon({0, 0}, 17));
+  hud.level = &infoPill(w, root, "LevelLabel", {0, 322}, 230, "Level : 1");
+  hud.score = &infoPill(w, root, "ScoreLabel", {330, 322}, 260, "Score : 0");
+
+  // The bar: four power-ups on a slot strip, each with a count badge.
+  Object& bar = node(w, root, "PowerUpBar", {0, -308});
+  image(bar, {470, 96}, {roundRect({0, -4}, {470, 96}, 30, kShadow), roundRect({0, 0}, {470, 96}, 30, kBarSlot)});
+  auto& bc = bar.add<ButtonController>();
+  hud.bar = &bar;
+
+  struct Slot {
+    const char* name;
+    const char* count;
+    Shapes icon;
+    void (ButtonController::*fn)();
+  };
+  const Slot slots[4] = {
+      {"ShieldButton", "ShieldCount", shieldIcon({0, 2}, 30), &ButtonController::ShieldButton},
+      {"LifeButton", "LifeCount", heartIcon({0, 0}, 28), &ButtonController::LifeButton},
+      {"IntenseShootingButton", "IntenseShootingCount", intenseIcon({4, 0}, 30),
+       &ButtonController::IntenseShootingButton},
+      {"ThreeShotButton", "ThreeArrowCount", threeShotIcon({0, 0}, 28), &ButtonController::ThreeShotButton},
+  };
+  const Vec2 size{88, 84};
+  Object* buttons[4];
+  Object* badges[4];
+  engine::Label* counts[4];
+  for (int i = 0; i < 4; ++i) {
+    Shapes shapes = buttonFace(size, palette::kUiButton, 22);
+    append(shapes, slots[i].icon);
+    buttons[i] = &button(w, bar, slots[i].name, {-168.0f + 112.0f * i, 0}, size, std::move(shapes), bind(bc, slots[i].fn));
+    badges[i] = &picture(w, *buttons[i], std::string(slots[i].count) + "Badge", {34, 28},
+                         {ellipse({0, -2}, {36, 36}, kShadow), ellipse({0, 0}, {34, 34}, engine::kWhite),
+                          ellipse({0, 0}, {28, 28}, kButtonRed)});
+    counts[i] = &label(w, *badges[i], slots[i].count, {0, 1}, "0", 20);
+  }
+  bc.Shield = buttons[0]->get<engine::Button>();
+  bc.Life = buttons[1]->get<engine::Button>();
+  bc.IntenseShooting = buttons[2]->get<engine::Button>();
+  bc.ThreeArrow = buttons[3]->get<engine::Button>();
+  bc.ShieldText = counts[0];
+  bc.LifeText = counts[1];
+  bc.IntenseShootingText = counts[2];
+  bc.ThreeArrowText = counts[3];
+  bc.DisplayTheNumberOfItems = {badges[1], badges[2], badges[3], badges[0]};  // life, intense, three, shield
+  bc.GreenParticle = w.findTemplate("GreenParticle");
+  bc.BlueParticle = w.findTemplate("BlueParticle");
+
+  // Home, in the corner away from the play area.
+  Shapes home = roundFace(76, kButtonBlue);
+  append(home, homeIcon({0, 2}, 24, engine::kWhite));
+  hud.home = &button(w, root, "HomeButton", {-592, 316}, {76, 76}, std::move(home), bind(bc, &ButtonController::HomeButton));
+  return hud;
+}
+
+// --- win and lose screens -----------------------------------------------------------------
+
+struct Screens {
+  Object* win = nullptr;
+  Object* again = nullptr;
+};
+
+Screens buildScreens(World& w) {
+  Screens sc;
+  Object& root = canvas(w, "ScreensCanvas", 30);
+
+  // Level complete.
+  Object& win = node(w, root, "WinMenu", {0, 0});
+  blocker(win);
+  auto& wm = win.add<WinMenu>();
+  Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
+  for (int i = 0; i < 3; ++i)
+    picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
+            [&] {
+              Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
+              append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
+              return s;
+            }());
+  ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
+  wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
+  wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
+  picture(w, wp, "WinCoinIcon", {-120, -8}, coinIcon({0, 0}, 16));
+  wm.Coin = &label(w, wp, "WinCoinLabel", {20, -8}, "Coin : 0", 38, palette::kGold);
+  Shapes homeShapes = roundFace(96, kButtonBlue);
+  append(homeShapes, homeIcon({0, 3}, 30, engine::kWhite));
+  button(w, wp, "WinHomeButton", {-160, -150}, {96, 96}, std::move(homeShapes), bind(wm, &WinMenu::HomeButton));
+  Shapes againShapes = roundFace(96, palette::kUiButton);
+  append(againShapes, againIcon({0, 3}, 34, engine::kWhite));
+  button(w, wp, "WinAgainButton", {0, -150}, {96, 96}, std::move(againShapes), bind(wm, &WinMenu::AgainButton));
+  Shapes nextShapes = roundFace(96, kButtonGreen);
+  append(nextShapes, nextIcon({0, 3}, 30, engine::kWhite));
+  Object& next = button(w, wp, "NextLevelButton", {160, -150}, {96, 96}, std::move(nextShapes), bind(wm, &WinMenu::NextLevelButton));
+  wm.NextLevel = &next;
+  // The finishing post, shown in the next-level button's place once the last level is won.
+  Object& post = picture(w, wp, "FinalPost", {168, -140},
+                         {rect({-26, -6}, {10, 120}, palette::kWoodDark),
+                          polygon({{-21, 54}, {34, 40}, {-21, 22}}, kButtonRed),
+                          ellipse({-26, -64}, {44, 12}, palette::kWoodDark)});
+  label(w, post, "FinalPostCaption", {-26, -92}, "All 40 done!", 22, palette::kGold);
+  post.setActive(false);
+  wm.Finalpost = &post;
+  win.setActive(false);
+  sc.win = &win;
+
+  // Game over.
+  Object& lose = node(w, root, "AgainMenu", {0, 0});
+  blocker(lose);
+  auto& ag = lose.add<Again>();
+  Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
+  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
+  ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
+  ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
+  picture(w, lp, "AgainCoinIcon", {-110, -24}, coinIcon({0, 0}, 16));
+  ag.Coin = &label(w, lp, "AgainCoinLabel", {20, -24}, "Coin : 0", 36, palette::kGold);
+  textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, "Again", 40,
+             bind(ag, &Again::AgainButton), againIcon({-80, 3}, 28, engine::kWhite));
+  lose.setActive(false);
+  sc.again = &lose;
+  return sc;
+}
+
+// --- the level map ------------------------------------------------------------------------
+
+struct PageTheme {
+  const char* title;
+  Color sky, hill, ground, path;
+};
+
+constexpr PageTheme kPages[4] = {
+    {"Green Meadows", {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
+    {"Desert Dunes", {250, 200, 120, 255}, {230, 180, 100, 255}, {210, 150, 80, 255}, {255, 235, 190, 255}},
+    {"Frozen Peaks", {170, 200, 235, 255}, {235, 242, 250, 255}, {200, 215, 235, 255}, {120, 150, 190, 255}},
+    {"Fire Mountain", {70, 40, 60, 255}, {110, 50, 40, 255}, {60, 30, 30, 255}, {250, 120, 40, 255}},
+};
+constexpr float kPageWidth = 1280;
+
+/// Where level button j (0..9) of a page sits on the page: two rows along a winding path.
+Vec2 levelSpot(int j) {
+  int row = j / 5, col = j % 5;
+  if (row == 1) col = 4 - col;  // the path turns back on the second row
+  float x = -420.0f + 210.0f * col;
+  float y = (row == 0 ? 110.0f : -120.0f) + (col % 2 ? 24.0f : -14.0f);
+  return {x, y};
+}
+
+Shapes pageArt(int page) {
+  const PageTheme& t = kPages[page];
+  Shapes s;
+  s.push_back(rect({0, 0}, {kPageWidth + 2, 720}, t.sky));
+  // Distant hills, then the ground band.
+  // Pages lie side by side on one strip, so nothing may reach past a page's edges.
+  for (int i = 0; i < 5; ++i) {
+    float x = -480.0f + 240.0f * i + (page % 2 ? 20.0f : -20.0f);
+    s.push_back(ellipse({x, -200}, {300, 330 + 70.0f * (i % 2)}, shade(t.hill, 0.9f + 0.08f * (i % 2))));
+  }
+  s.push_back(rect({0, -300}, {kPageWidth + 2, 160}, t.ground));
+  // Page-specific touches.
+  switch (page) {
+    case 0:
+      for (int i = 0; i < 6; ++i) {
+        float x = -560.0f + 220.0f * i;
+        s.push_back(rect({x, -215}, {16, 50}, palette::kWoodDark));
+        s.push_back(ellipse({x, -175}, {70, 80}, shade(t.hill, 0.7f)));
+      }
+      s.push_back(ellipse({480, 250}, {110, 110}, {255, 240, 150, 255}));
+      break;
+    case 1:
+      s.push_back(ellipse({-470, 250}, {130, 130}, {255, 250, 200, 255}));
+      for (int i = 0; i < 4; ++i) {
+        float x = -430.0f + 300.0f * i;
+        s.push_back(rect({x, -205}, {22, 90}, {70, 140, 70, 255}));
+        s.push_back(rect({x - 22, -190}, {12, 40}, {70, 140, 70, 255}));
+        s.push_back(rect({x + 22, -180}, {12, 44}, {70, 140, 70, 255}));
+      }
+      break;
+    case 2:
+      for (int i = 0; i < 4; ++i) {
+        float x = -480.0f + 320.0f * i;
+        s.push_back(polygon({{x - 170, -150}, {x, 140 + 30.0f * (i % 2)}, {x + 170, -150}}, {150, 170, 200, 255}));
+        s.push_back(polygon({{x - 52, 50 + 30.0f * (i % 2)}, {x, 140 + 30.0f * (i % 2)}, {x + 52, 50 + 30.0f * (i % 2)}}, engine::kWhite));
+      }
+      for (int i = 0; i < 24; ++i)
+        s.push_back(ellipse({-600.0f + 53.0f * i, 300.0f - 37.0f * (i * 7 % 11)}, {8, 8}, kWhiteA(200)));
+      break;
+    default:
+      s.push_back(polygon({{-300, -200}, {-80, 190}, {80, 190}, {300, -200}}, {90, 40, 40, 255}));
+      s.push_back(polygon({{-80, 190}, {0, 150}, {80, 190}}, palette::kFire));
+      for (int i = 0; i < 5; ++i)
+        s.push_back(ellipse({-40.0f + 30 * i, 230.0f + 25 * (i % 3)}, {50, 40}, {90, 80, 90, 200}));
+      s.push_back(polyline({{-60, 170}, {-120, 40}, {-90, -60}, {-170, -200}}, 14, palette::kFire));
+      break;
+  }
+  // The path through the ten levels.
+  std::vector<Vec2> path;
+  for (int j = 0; j < 10; ++j) path.push_back(levelSpot(j));
+  s.push_back(polyline(path, 26, shade(t.path, 0.8f)));
+  s.push_back(polyline(path, 16, t.path));
+  // Title plaque.
+  s.push_back(roundRect({0, 283}, {420, 66}, 20, kShadow));
+  s.push_back(roundRect({0, 286}, {420, 66}, 20, palette::kUiPanel));
+  return s;
+}
+
+Object& buildMap(World& w, Object& parent, Object& startMenu) {
+  Object& mapRoot = node(w, parent, "LevelMap", {0, 0});
+  auto& map = mapRoot.add<Map>();
+  // Presses on the map's background go nowhere.
+  image(mapRoot, {1280, 720}, {rect({0, 0}, {1400, 800}, palette::kUiPanel.withAlpha(255))});
+  mapRoot.add<engine::Button>().size = {1400, 800};
+
+  // Page anchors: where the background must stand for each page to be in view.
+  for (int k = 0; k < 4; ++k)
+    map.Target.push_back(&node(w, mapRoot, "MapAnchor-" + std::to_string(k + 1), {-kPageWidth * k, 0}));
+
+  Object& strip = node(w, mapRoot, "MapBackground", {0, 0});
+  map.MoveBackground = &strip;
+  for (int k = 0; k < 4; ++k) {
+    Object& page = picture(w, strip, "MapPage-" + std::to_string(k + 1), {kPageWidth * k, 0}, pageArt(k));
+    label(w, page, "MapPageTitle-" + std::to_string(k + 1), {0, 289},
+          std::string(kPages[k].title) + "  " + std::to_string(10 * k + 1) + "-" + std::to_string(10 * k + 10), 34);
+    for (int j = 0; j < 10; ++j) {
+      int n = 10 * k + j + 1;
+      std::string num = std::to_string(n);
+      Shapes face = roundFace(96, palette::kUiButton);
+      Object& b = button(w, page, "LevelButton-" + num, levelSpot(j), {96, 96}, std::move(face), {});
+      auto& lb = b.add<LevelButton>();
+      lb.ButtonNumber = n;
+      b.get<engine::Button>()->onClick = bind(lb, &LevelButton::SelectLevel);
+      shadowedLabel(w, b, "LevelNumber-" + num, {0, 4}, num, 40);
+      Object& lock = picture(w, b, "Padlock-" + num, {0, 0},
+                             [&] {
+                               Shapes s{roundRect({0, 0}, {92, 92}, 44, {28, 26, 36, 235})};
+                               append(s, padlockIcon({0, 2}, 34));
+                               return s;
+                             }());
+      lb.Lock = &lock;
+      Object& red = picture(w, b, "RedArrow-" + num, {0, 84}, redArrowIcon({0, 0}, 30));
+      red.setActive(false);
+      lb.RedArrow = &red;
+    }
+  }
+
+  Shapes left = roundFace(92, kButtonBlue);
+  append(left, chevron({-3, 2}, 30, false, engine::kWhite));
+  map.Left = &button(w, mapRoot, "MapLeftButton", {-576, -10}, {92, 92}, std::move(left), bind(map, &Map::LeftButton));
+  Shapes right = roundFace(92, kButtonBlue);
+  append(right, chevron({3, 2}, 30, true, engine::kWhite));
+  map.Right = &button(w, mapRoot, "MapRightButton", {576, -10}, {92, 92}, std::move(right), bind(map, &Map::RightButton));
+  Shapes exit = roundFace(80, kButtonRed);
+  append(exit, crossIcon({0, 2}, 26, engine::kWhite));
+  map.Exit = &button(w, mapRoot, "MapExitButton", {584, 310}, {80, 80}, std::move(exit), bind(map, &Map::ExitButton));
+  map.Menu = {&startMenu, &mapRoot};
+  mapRoot.setActive(false);
+  return mapRoot;
+}
+
+// --- the main menu and shop ---------------------------------------------------------------
+
+struct ShopItem {
+  const char* button;
+  const char* name;
+  const char* blurb;
+  int price;
+  Shapes icon;
+  void (StartGame::*buy)();
+};
+
+void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector<engine::ObjectRef> items,
+                   Object* shield, Object* intenseAnchor) {
+  Object& root = canvas(w, "MainMenu", 20);
+  auto& sg = root.add<StartGame>();
+
+  // Start menu: title, play, levels, shop, sound.
+  Object& start = node(w, root, "StartMenu", {0, 0});
+  picture(w, start, "MenuShade", {0, 0}, {rect({0, 0}, {1400, 800}, {10, 14, 30, 90})});
+  picture(w, start, "TitleEmblem", {-400, 200},
+          [] {
+            // A drawn bow with an arrow on the string, aimed up and to the right.
+            Shapes s;
+            std::vector<Vec2> limb = arc({-40, -40}, 110, -10, 100, 18);
+            s.push_back(polyline(limb, 14, palette::kWoodDark));
+            s.push_back(polyline(limb, 8, palette::kWood));
+            s.push_back(polyline({limb.front(), {-40, -40}, limb.back()}, 3, palette::kBowString));
+            append(s, arrowIcon({-52, -52}, {70, 70}, 70, palette::kArrowShaft, palette::kArrowHead));
+            return s;
+          }());
+  shadowedLabel(w, start, "Title", {30, 205}, "QUIVER", 120, palette::kGold);
+  label(w, start, "Subtitle", {30, 120}, "Forty levels. One finger.", 30);
+  textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, "PLAY", 54,
+             bind(sg, &StartGame::PlayButton), playIcon({-90, 3}, 34, engine::kWhite));
+  textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, "LEVELS", 38,
+             bind(sg, &StartGame::LevelsButton));
+  textButton(w, start, "ShopButton", {175, -160}, {290, 88}, palette::kUiButton, "SHOP", 38,
+             bind(sg, &StartGame::ShopButton));
+  Shapes soundOn = roundFace(84, kButtonBlue);
+  append(soundOn, speakerIcon({-4, 2}, 30, true));
+  Shapes soundOff = roundFace(84, kButtonBlue);
+  append(soundOff, speakerIcon({-4, 2}, 30, false));
+  Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
+
+  // Shop: four cards with their prices.
+  Object& shop = panel(w, root, "ShopPanel", {0, -30}, {1040, 520});
+  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
+  const ShopItem goods[4] = {
+      {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
+      {"BuyLifeButton", "Extra Life", "Refills your life", StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},
+      {"BuyIntenseShootingButton", "Arrow Storm", "10 s of arrow rain", StartGame::kIntensePrice,
+       intenseIcon({6, 0}, 56), &StartGame::BuyIntenseShooting},
+      {"BuyThreeShotButton", "Triple Shot", "Three arrows a shot", StartGame::kCheapPrice,
+       threeShotIcon({0, 0}, 54), &StartGame::ByThreeShot},
+  };
+  for (int i = 0; i < 4; ++i) {
+    const ShopItem& g = goods[i];
+    float x = -375.0f + 250.0f * i;
+    Object& card = node(w, shop, std::string("ShopCard-") + std::to_string(i + 1), {x, -10});
+    image(card, {224, 380},
+          {roundRect({0, 0}, {224, 380}, 22, kPanelEdge), roundRect({0, 0}, {214, 370}, 20, shade(palette::kUiPanel, 1.25f)),
+           ellipse({0, 95}, {150, 150}, kWhiteA(30))});
+    picture(w, card, std::string(g.button) + "Icon", {0, 95}, g.icon);
+    label(w, card, std::string(g.button) + "Name", {0, -12}, g.name, 30, palette::kGold);
+    label(w, card, std::string(g.button) + "Blurb", {0, -50}, g.blurb, 19);
+    Object& buy = button(w, card, g.button, {0, -130}, {180, 76}, buttonFace({180, 76}, kButtonGreen),
+                         bind(sg, g.buy));
+    picture(w, buy, std::string(g.button) + "Coin", {-38, 2}, coinIcon({0, 0}, 15));
+    label(w, buy, std::string(g.button) + "Price", {18, 4}, std::to_string(g.price), 36);
+  }
+  Shapes back = roundFace(80, kButtonBlue);
+  append(back, chevron({-3, 2}, 26, false, engine::kWhite));
+  button(w, shop, "ShopBackButton", {-470, 220}, {80, 80}, std::move(back), bind(sg, &StartGame::ExitMenu));
+  shop.setActive(false);
+
+  // The wallet: coins and owned power-ups, seen in the menu and the shop.
+  Object& wallet = node(w, root, "MenuWallet", {300, 318});
+  image(wallet, {640, 64}, {roundRect({0, -3}, {640, 64}, 32, kShadow), roundRect({0, 0}, {640, 64}, 32, palette::kUiPanel)});
+  picture(w, wallet, "MenuCoinIcon", {-280, 0}, coinIcon({0, 0}, 20));
+  auto& coins = label(w, wallet, "MenuCoinLabel", {-215, 2}, "0", 34, palette::kGold);
+  struct Owned {
+    const char* label;
+    Shapes icon;
+  };
+  const Owned owned[4] = {{"MenuShieldLabel", shieldIcon({0, 0}, 20)},
+                          {"MenuLifeLabel", heartIcon({0, 0}, 18)},
+                          {"MenuIntenseShootingLabel", intenseIcon({2, 0}, 19)},
+                          {"MenuThreeShotLabel", threeShotIcon({0, 0}, 18)}};
+  engine::Label* ownedLabels[4];
+  for (int i = 0; i < 4; ++i) {
+    float x = -120.0f + 105.0f * i;
+    picture(w, wallet, std::string(owned[i].label) + "Icon", {x, 0}, owned[i].icon);
+    ownedLabels[i] = &label(w, wallet, owned[i].label, {x + 44, 2}, "0", 30);
+  }
+
+  Object& mapRoot = buildMap(w, root, start);
+
+  // The start-up's scene fields.
+  sg.WinMenu = screens.win;
+  sg.Score = hud.score;
+  sg.Level = hud.level;
+  sg.Coin = hud.coin;
+  sg.Again = screens.again;
+  sg.Items = std::move(items);
+  sg.IntenseShootingPosition = intenseAnchor;
+  sg.Shield = shield;
+  sg.Menu = {&start, &shop, &mapRoot};
+  sg.CoinScore = &coins;
+  sg.ShieldScore = ownedLabels[0];
+  sg.LifeScore = ownedLabels[1];
+  sg.IntenseShootingScore = ownedLabels[2];
+  sg.ThreeShotScore = ownedLabels[3];
+  sg.SoundSprite = {std::move(soundOn), std::move(soundOff)};
+  sg.Sound = sound.get<engine::Image>();
+  for (int i = 1; i <= 4; ++i) {
+    Object* bg = findAny(w, "Background-" + std::to_string(i));
+    if (bg) bg->setActive(false);  // the start-up shows the current level's band
+    sg.Background.push_back(bg);
+  }
+  sg.StartMenu = &start;
+  sg.Map = &mapRoot;
+}
+
+}  // namespace
+
+void buildHud(World& world) {
+  registerEffects(world);
+  Hud hud = buildLevelHud(world);
+  Screens screens = buildScreens(world);
+
+  // Intense shooting rains from above the player's rise unless the player side placed a point.
+  Object* intenseAnchor = findAny(world, "IntenseShootingPosition");
+  if (!intenseAnchor) {
+    intenseAnchor = &world.create("IntenseShootingPosition");
+    intenseAnchor->setPosition({-5.5f, 3.2f, 0});
+  }
+
+  // The level's seven objects stay hidden until play begins, so their components start only
+  // then (the player's start clears Manage.SelectLevel, which the main menu must read first).
+  std::vector<engine::ObjectRef> items;
+  for (std::string_view name : {std::string_view("Player"), std::string_view("EnemyController")}) {
+    Object* o = findAny(world, name);
+    if (!o) world.log().warning("Play: no level object \"" + std::string(name) + "\" to hand over");
+    items.emplace_back(o);
+  }
+  items.emplace_back(hud.bar);
+  items.emplace_back(hud.home);
+  items.emplace_back(&hud.score->object());
+  items.emplace_back(&hud.level->object());
+  items.emplace_back(&hud.coin->object());
+  for (const engine::ObjectRef& o : items)
+    if (o) o->setActive(false);
+
+  buildMainMenu(world, hud, screens, std::move(items), findAny(world, "Shield"), intenseAnchor);
+}
 
 }  // namespace content

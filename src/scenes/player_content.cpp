@@ -161,8 +161,14 @@ std::vector<Shape> archer(const Pose& p) {
                         i == 1 ? palette::kEnemyCloth : palette::kFletch));
   }
   if (p.bowOnBack) {
-    s.push_back(polyline(arc(upper({-0.02f, -0.05f}), {0.16f, 0.42f}, 100, 260, 14), 0.05f,
-                         palette::kWood));
+    // Slung across the back: the limbs show above the shoulder and below the hip.
+    std::vector<Vec2> limbs, string;
+    for (Vec2 q : arc({0.1f, 0}, {0.16f, 0.5f}, 100, 260, 14))
+      limbs.push_back(upper(Vec2{-0.08f, -0.12f} + engine::rotate(q, -28)));
+    string = {limbs.front(), limbs.back()};
+    s.push_back(polyline(string, 0.02f, palette::kBowString));
+    s.push_back(polyline(limbs, 0.07f, palette::kWoodDark));
+    s.push_back(polyline(limbs, 0.04f, palette::kWood));
   }
   // Back arm and leg, behind the body.
   s.push_back(limb(shoulder, arm(p.backElbow), 0.09f, kSleeve));
@@ -201,13 +207,14 @@ std::vector<Shape> archer(const Pose& p) {
   s.push_back(ellipse(arm(p.frontHand), {0.09f, 0.09f}, palette::kSkin));
   // Where the hit landed.
   if (p.hurt == 2) {
-    s.push_back(ellipse(head, {0.46f, 0.46f}, kHurt));
+    s.push_back(ellipse(head, {0.44f, 0.44f}, kHurt.withAlpha(110)));
     s.push_back(polygon({onHead({0.05f, 0.22f}), onHead({0.1f, 0.34f}), onHead({0.0f, 0.3f})},
                         palette::kBlood));
   } else if (p.hurt == 0) {
     s.push_back(ellipse(upper({0, -0.08f}), {0.46f, 0.56f}, kHurt));
   } else if (p.hurt == 1) {
-    s.push_back(ellipse((p.frontKnee + p.backKnee) * 0.5f, {0.5f, 0.6f}, kHurt));
+    s.push_back(ellipse(p.frontKnee, {0.3f, 0.3f}, kHurt));
+    s.push_back(ellipse(p.frontKnee + Vec2{0.05f, 0.02f}, {0.07f, 0.07f}, palette::kBlood));
   }
   return s;
 }
@@ -423,14 +430,16 @@ std::vector<Shape> shieldArt() {
 }
 
 std::vector<Shape> threeShotArt() {
-  std::vector<Shape> s{ellipse({0.05f, 0}, {0.78f, 0.4f}, Color{255, 220, 90, 70})};
-  for (float a : {18.0f, 0.0f, -18.0f}) {
+  // Three bright arrows fanned out: the armed three-arrow shot, readable on any background.
+  std::vector<Shape> s{ellipse({0.04f, 0}, {0.86f, 0.5f}, Color{20, 20, 30, 120})};
+  for (float a : {22.0f, 0.0f, -22.0f}) {
     Vec2 d = engine::rotate({1, 0}, a);
     Vec2 n{-d.y, d.x};
-    Vec2 tail = d * -0.22f, head = d * 0.26f;
-    s.push_back(polyline({tail, head}, 0.035f, palette::kArrowShaft));
-    s.push_back(polygon({head + n * 0.05f, head + d * 0.1f, head - n * 0.05f}, palette::kGold));
-    s.push_back(polygon({tail, tail + n * 0.05f - d * 0.06f, tail - d * 0.02f}, palette::kGold));
+    Vec2 tail = Vec2{-0.3f, 0} + d * 0.08f, head = Vec2{-0.3f, 0} + d * 0.62f;
+    s.push_back(polyline({tail, head}, 0.04f, palette::kUiText));
+    s.push_back(polygon({head + n * 0.06f, head + d * 0.12f, head - n * 0.06f}, palette::kGold));
+    s.push_back(polygon({tail + d * 0.1f, tail + n * 0.06f, tail - d * 0.02f}, palette::kGold));
+    s.push_back(polygon({tail + d * 0.1f, tail - d * 0.02f, tail - n * 0.06f}, palette::kGold));
   }
   return s;
 }
@@ -517,7 +526,7 @@ void buildPlayer(World& world) {
   bar.setActive(false);
 
   Object& marker = world.create("ThreeShotSprite", &player);
-  marker.setLocalPosition({0.05f, 1.02f, 0});
+  marker.setLocalPosition({0.05f, 1.12f, 0});
   auto& markerSprite = marker.add<engine::Sprite>();
   markerSprite.order = kOrderBar;
   markerSprite.shapes = threeShotArt();

@@ -109,7 +109,7 @@ void buildSplash(engine::World& world) {
       shape(Shape::Kind::Rect, {0, -360}, {1400, 12}, palette::kGold),
   };
   engine::Object& mark = world.create("SplashEmblem", &card);
-  mark.setLocalPosition({0, 110, 0});
+  mark.setLocalPosition({0, 140, 0});
   mark.setLocalAngle(30);
   mark.add<engine::Image>().shapes = emblem();
 

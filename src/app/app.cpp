@@ -1,0 +1,116 @@
+#include "app/app.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "app/options.h"
+#include "platform/sdl_audio.h"
+#include "platform/sqlite_settings.h"
+#include "scenes/content.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+fs::path defaultDataDir() {
+  // Relative values of XDG_DATA_HOME are to be ignored, as the base-directory rules say.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "quiver";
+  if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+    return fs::path(home) / ".local" / "share" / "quiver";
+  throw UsageError("no data folder: neither XDG_DATA_HOME nor HOME is set (use --data-dir DIR)");
+}
+
+void ensureDataDir(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return;
+  if (fs::exists(dir, ec)) throw UsageError("data folder '" + dir.string() + "' is not a folder");
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir))
+    throw UsageError("cannot create data folder '" + dir.string() + "': " +
+                     (ec ? ec.message() : std::string("unknown error")));
+}
+
+namespace {
+
+fs::path makeTempDir() {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "quiver-sim-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    throw UsageError("cannot create a temporary data folder in '" + base.string() + "'");
+  return pattern;
+}
+
+/// Lines that backends log before the World (and its log) exists are kept here and handed to the
+/// World's log afterwards, so the first dump reports them too. They reach standard error once.
+void handOver(engine::Log& from, engine::Log& to) {
+  to.setEcho(false);
+  for (const std::string& line : from.take()) to.info(line);
+  to.setEcho(true);
+}
+
+}  // namespace
+
+App::~App() {
+  world_.reset();  // before its settings file or data folder go
+  if (removeDataDir_) {
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+  }
+}
+
+std::unique_ptr<App> buildApp(const AppSetup& setup) {
+  std::unique_ptr<App> app(new App());
+  app->config_ = setup.config;
+  const bool sim = setup.kind == AppSetup::Kind::Sim;
+
+  if (!setup.dataDir.empty()) {
+    app->dataDir_ = setup.dataDir;
+    app->persistent_ = true;
+  } else if (!sim) {
+    app->dataDir_ = defaultDataDir();
+    app->persistent_ = true;
+  } else {
+    app->dataDir_ = makeTempDir();
+    app->removeDataDir_ = true;
+  }
+  if (app->persistent_) ensureDataDir(app->dataDir_);
+
+  if (setup.seed) {
+    app->seed_ = *setup.seed;
+  } else if (sim) {
+    app->seed_ = Options::kDefaultSimSeed;
+  } else {
+    std::random_device rd;
+    app->seed_ = (std::uint64_t(rd()) << 32) ^ rd();
+  }
+
+  engine::Log early;
+  engine::Services services;
+  services.seed = app->seed_;
+  if (app->persistent_) {
+    services.settings = platform::openSqliteSettings((app->dataDir_ / "settings.db").string(), early);
+    if (!services.settings)
+      early.warning("stored settings cannot be kept in '" + app->dataDir_.string() +
+                    "'; this run keeps them in memory only");
+  }
+  if (!sim) {
+    services.audio = platform::openSdlAudio(early);
+    if (!services.audio) early.info("no audio device; the game runs silent");
+  }
+  // Left empty, settings and audio get the World's in-memory and silent twins.
+
+  app->world_ = std::make_unique<engine::World>(std::move(services));
+  engine::World& world = *app->world_;
+  handOver(early, world.log());
+  if (!sim && !setup.seed)
+    world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
+                     std::to_string(app->seed_) + " replays it)");
+
+  content::registerContent(world);
+  world.loadScene(content::kFirstScene);
+  return app;
+}
+
+}  // namespace app

@@ -1,0 +1,91 @@
+#include "app/config.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/options.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 1 << 20;  // a deployment file is a few lines
+
+std::string_view trim(std::string_view s) {
+  const char* blanks = " \t\r";
+  std::size_t b = s.find_first_not_of(blanks);
+  if (b == std::string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(blanks);
+  return s.substr(b, e - b + 1);
+}
+
+bool validKeyChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.' || c == '-';
+}
+
+}  // namespace
+
+AppConfig AppConfig::parse(std::string_view text, const std::string& source) {
+  AppConfig config;
+  std::size_t lineNo = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos
+                                                                           : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    ++lineNo;
+    auto fail = [&](const std::string& reason) {
+      return FileLineError(source + ":" + std::to_string(lineNo) + ": " + reason);
+    };
+    std::string_view line = trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.find('\0') != std::string_view::npos) throw fail("a NUL byte in the line");
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) throw fail("expected `key = value`");
+    std::string_view key = trim(line.substr(0, eq));
+    std::string_view value = trim(line.substr(eq + 1));
+    if (key.empty()) throw fail("missing key before '='");
+    for (char c : key)
+      if (!validKeyChar(c))
+        throw fail("bad key '" + std::string(key) + "': use letters, digits, '_', '.' and '-'");
+    for (char c : value)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') throw fail("a control character in the value");
+    if (config.values_.count(key)) throw fail("key '" + std::string(key) + "' is set twice");
+    config.values_.emplace(std::string(key), std::string(value));
+  }
+  return config;
+}
+
+AppConfig AppConfig::load(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    throw UsageError("config '" + path + "' is not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("cannot read config file '" + path + "': " + std::strerror(errno));
+  std::string text;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes)
+      throw UsageError("config file '" + path + "' is larger than 1 MiB");
+  }
+  if (in.bad()) throw UsageError("cannot read config file '" + path + "'");
+  return parse(text, path);
+}
+
+std::optional<std::string> AppConfig::get(std::string_view key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string AppConfig::get(std::string_view key, std::string_view fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? std::string(fallback) : it->second;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// Deployment settings: the values that belong to a particular release rather than to the game
+// (ad-unit identifiers, web addresses), read from the file named by --config.
+//
+// The file holds `key = value` lines. Blank lines and lines whose first non-blank character is
+// `#` are ignored; a `#` anywhere else is part of the value, so addresses with fragments survive.
+// Keys are letters, digits and `_ . -`; values are taken as they stand, trimmed of surrounding
+// blanks, and may be empty. A key given twice is an error, since one of the two would be lost
+// silently.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+class AppConfig {
+ public:
+  /// Reads a configuration file. Throws FileLineError ("FILE:LINE: reason") for a bad line and
+  /// UsageError naming the file when it cannot be read.
+  static AppConfig load(const std::string& path);
+  /// Parses configuration text; `source` names it in errors. Throws FileLineError.
+  static AppConfig parse(std::string_view text, const std::string& source);
+
+  /// The value of a key, or nullopt when the file did not set it.
+  std::optional<std::string> get(std::string_view key) const;
+  /// The value of a key, or `fallback`.
+  std::string get(std::string_view key, std::string_view fallback) const;
+  const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace app

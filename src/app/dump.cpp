@@ -1,0 +1,177 @@
+#include "app/dump.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "game/manage.h"
+
+namespace app {
+
+namespace {
+
+const char* const kBaseKeys[] = {"frame",    "time", "timeScale", "scene", "manage",
+                                 "objects", "settings", "log", "sounds"};
+
+Json objectName(const engine::ObjectRef& ref) {
+  engine::Object* o = ref.get();
+  return o ? Json(o->name()) : Json(nullptr);
+}
+
+Json templateName(engine::TemplateRef t) { return t ? Json(t->name) : Json(nullptr); }
+
+Json vec2(engine::Vec2 v) { return Json::array({jsonFloat(v.x), jsonFloat(v.y)}); }
+
+/// Writes every field it is shown into a JSON object. With `scalarsOnly` only numbers, flags and
+/// texts are kept (the per-object "fields"); otherwise references, pairs and lists too.
+class JsonFields : public engine::FieldVisitor {
+ public:
+  JsonFields(Json& out, bool scalarsOnly) : out_(out), scalarsOnly_(scalarsOnly) {}
+  void field(const char* name, int& v) override { out_[name] = v; }
+  void field(const char* name, float& v) override { out_[name] = jsonFloat(v); }
+  void field(const char* name, bool& v) override { out_[name] = v; }
+  void field(const char* name, std::string& v) override { out_[name] = v; }
+  void field(const char* name, engine::Vec2& v) override {
+    if (!scalarsOnly_) out_[name] = vec2(v);
+  }
+  void field(const char* name, engine::Vec3& v) override {
+    if (!scalarsOnly_) out_[name] = Json::array({jsonFloat(v.x), jsonFloat(v.y), jsonFloat(v.z)});
+  }
+  void field(const char* name, engine::ObjectRef& v) override {
+    if (!scalarsOnly_) out_[name] = objectName(v);
+  }
+  void field(const char* name, engine::AnyComponentRef& v) override {
+    if (!scalarsOnly_) out_[name] = v ? objectName(v.objectRef()) : Json(nullptr);
+  }
+  void field(const char* name, engine::TemplateRef& v) override {
+    if (!scalarsOnly_) out_[name] = templateName(v);
+  }
+  void field(const char* name, std::vector<engine::ObjectRef>& v) override {
+    if (scalarsOnly_) return;
+    Json a = Json::array();
+    for (const auto& r : v) a.push_back(objectName(r));
+    out_[name] = std::move(a);
+  }
+  void field(const char* name, std::vector<engine::TemplateRef>& v) override {
+    if (scalarsOnly_) return;
+    Json a = Json::array();
+    for (auto t : v) a.push_back(templateName(t));
+    out_[name] = std::move(a);
+  }
+
+ private:
+  Json& out_;
+  bool scalarsOnly_;
+};
+
+Json dumpObject(engine::Object& o) {
+  Json j = Json::object();
+  j["id"] = o.id();
+  j["name"] = o.name();
+  j["tag"] = o.tag();
+  j["active"] = o.live();
+  engine::Vec3 p = o.position();
+  engine::Vec3 s = o.lossyScale();
+  j["x"] = jsonFloat(p.x);
+  j["y"] = jsonFloat(p.y);
+  j["z"] = jsonFloat(p.z);
+  j["angle"] = jsonFloat(o.angle());
+  j["sx"] = jsonFloat(s.x);
+  j["sy"] = jsonFloat(s.y);
+  j["parent"] = o.parent() ? Json(o.parent()->name()) : Json(nullptr);
+
+  Json components = Json::array();
+  Json fields = Json::object();
+  for (const auto& c : o.components()) {
+    components.push_back(c->typeName());
+    Json f = Json::object();
+    JsonFields visitor(f, true);
+    c->fields(visitor);
+    if (f.empty()) continue;
+    // Two components of one class on an object keep apart as "Name", "Name#2", ...
+    std::string key = c->typeName();
+    for (int n = 2; fields.contains(key); ++n) key = std::string(c->typeName()) + "#" + std::to_string(n);
+    fields[key] = std::move(f);
+  }
+  j["components"] = std::move(components);
+  j["fields"] = std::move(fields);
+
+  if (auto* label = o.get<engine::Label>()) j["text"] = label->text;
+  if (auto* image = o.get<engine::Image>()) {
+    engine::Color c = image->color;
+    j["color"] = Json::array({c.r, c.g, c.b, c.a});
+  }
+  if (auto* animator = o.get<engine::Animator>()) {
+    Json anim = Json::object();
+    for (const auto& [name, value] : animator->parameters()) anim[name] = value;
+    j["anim"] = std::move(anim);
+  }
+  return j;
+}
+
+}  // namespace
+
+Json jsonFloat(float f) {
+  if (!std::isfinite(f)) return nullptr;
+  if (f == 0) return 0.0;  // no "-0.0"
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  if (ec != std::errc()) return static_cast<double>(f);
+  double d = 0;
+  std::from_chars(buf, end, d);
+  return d;
+}
+
+Json jsonClock(double seconds) {
+  if (!std::isfinite(seconds)) return nullptr;
+  double us = std::round(seconds * 1e6) / 1e6;
+  return us == 0 ? 0.0 : us;
+}
+
+bool DumpSections::add(std::string key, std::function<Json(engine::World&)> build) {
+  for (const char* base : kBaseKeys)
+    if (key == base) return false;
+  for (const auto& s : sections_)
+    if (s.key == key) return false;
+  sections_.push_back({std::move(key), std::move(build)});
+  return true;
+}
+
+Json dumpManage(engine::World& world) {
+  ::Manage* manage = engine::findComponent<::Manage>(world, "Manage");
+  if (!manage) return nullptr;
+  Json j = Json::object();
+  JsonFields visitor(j, false);
+  manage->fields(visitor);
+  return j;
+}
+
+Json dumpState(engine::World& world, const DumpSections& extra) {
+  Json j = Json::object();
+  j["frame"] = world.time().frame();
+  j["time"] = jsonClock(world.time().now());
+  j["timeScale"] = jsonFloat(world.time().timeScale());
+  j["scene"] = world.sceneName();
+  j["manage"] = dumpManage(world);
+
+  Json objects = Json::array();
+  for (engine::Object* o : world.objects()) objects.push_back(dumpObject(*o));
+  j["objects"] = std::move(objects);
+
+  Json settings = Json::object();
+  for (const auto& [key, value] : world.settings().all())
+    std::visit([&, &key = key](const auto& v) { settings[key] = v; }, value);
+  j["settings"] = std::move(settings);
+
+  j["log"] = world.log().take();
+  j["sounds"] = world.audio().takePlayed();
+
+  for (const auto& s : extra.all()) j[s.key] = s.build ? s.build(world) : Json(nullptr);
+  return j;
+}
+
+std::string dumpLine(engine::World& world, const DumpSections& extra) {
+  return dumpState(world, extra).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace app

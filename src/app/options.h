@@ -1,0 +1,72 @@
+// The command line of `quiver`: the window (no sub-command) and `quiver sim SCRIPT`.
+//
+// Parsing is strict: an unknown option, a missing or malformed value or a stray argument is a
+// UsageError whose message is one line, printed as `quiver: MESSAGE` with exit status 2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// A bad command line (or a bad file named on it). what() is one line without the "quiver: ".
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A bad line of a file named on the command line; what() is "FILE:LINE: reason", printed as it
+/// stands (no "quiver: "), the way compilers report a place in a file.
+class FileLineError : public UsageError {
+ public:
+  using UsageError::UsageError;
+};
+
+/// Exit status of every usage error, bad script line and bad configuration line.
+inline constexpr int kUsageExit = 2;
+
+struct Options {
+  enum class Mode { Window, Sim };
+  Mode mode = Mode::Window;
+  /// --help was given: print helpText(mode) and exit 0.
+  bool help = false;
+
+  /// --seed N. Unset: the window draws a fresh seed, sim uses kDefaultSimSeed.
+  std::optional<std::uint64_t> seed;
+  /// --dt S: sim frame time in seconds.
+  double dt = 1.0 / 60.0;
+  /// --size WxH: the window's size, or the size of sim screenshots.
+  int width = 1280, height = 720;
+  /// --data-dir DIR. Empty: the window uses defaultDataDir(); sim keeps nothing on disk.
+  std::string dataDir;
+  /// --config FILE. Empty: none.
+  std::string configPath;
+  /// --fullscreen (window only).
+  bool fullscreen = false;
+  /// --font PATH. Empty: found through fontconfig.
+  std::string fontPath;
+  /// sim: the script file, or "-" for standard input.
+  std::string script;
+
+  static constexpr std::uint64_t kDefaultSimSeed = 1;
+  /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte
+  /// screenshot or a frame that runs thousands of physics steps.
+  static constexpr int kMaxSide = 8192;
+  static constexpr double kMaxDt = 1.0;
+};
+
+/// Parses argv[1..]. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& args);
+
+/// The --help text for a mode: one line per option.
+std::string helpText(Options::Mode mode);
+
+// Value parsers shared with the script runner. Each returns nullopt for anything but the whole
+// string being a valid value.
+std::optional<std::int64_t> parseInt64(std::string_view s);
+std::optional<double> parseFinite(std::string_view s);
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#include "ui/win_menu.h"
+
+#include <string>
+
+#include "game/manage.h"
+
+void WinMenu::start() {
+  Manage = engine::findComponent<::Manage>(world(), "Manage");
+  if (!Manage) {
+    world().log().error("WinMenu: no object \"Manage\" with the game manager");
+    return;
+  }
+  if (Score) Score->text = "Score : " + std::to_string(Manage->Score);
+  if (Level) Level->text = "Level " + std::to_string(Manage->Level) + " Complete";
+  if (Coin) Coin->text = "Coin : " + std::to_string(Manage->Coin);
+  if (Manage->Level >= kLastLevel) {
+    if (NextLevel) NextLevel->remove();
+    if (Finalpost) Finalpost->setActive(true);
+  }
+}
+
+void WinMenu::NextLevelButton() {
+  if (!Manage) return;
+  Manage->Win = false;
+  Manage->ResumeGame = true;
+  Manage->Level = Manage->Level + 1;
+  if (Manage->Level >= kLastLevel) Manage->Level = kLastLevel;
+  world().reloadScene();
+}
+
+void WinMenu::HomeButton() {
+  if (!Manage) return;
+  Manage->ResumeGame = false;
+  world().reloadScene();
+}
+
+void WinMenu::AgainButton() {
+  if (!Manage) return;
+  Manage->ResumeGame = true;
+  world().reloadScene();
+}

@@ -1,0 +1,355 @@
+// The command line and the script runner, through the built binary.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/process.h"
+
+using apptest::Child;
+using apptest::Result;
+using apptest::run;
+using apptest::TempDir;
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
+  Result window = run({"--help"});
+  EXPECT_EQ(window.status, 0);
+  for (const char* opt : {"--seed", "--size", "--data-dir", "--config", "--fullscreen", "--font", "--help"})
+    EXPECT_NE(window.out.find(opt), std::string::npos) << opt;
+  EXPECT_EQ(window.err, "");
+
+  Result sim = run({"sim", "--help"});
+  EXPECT_EQ(sim.status, 0);
+  for (const char* opt : {"--seed", "--dt", "--size", "--data-dir", "--config", "SCRIPT", "screenshot"})
+    EXPECT_NE(sim.out.find(opt), std::string::npos) << opt;
+}
+
+TEST(CommandLine, BadOptionsGiveOneLineAndExitTwo) {
+  TempDir dir;
+  std::string script = dir.write("ok.txt", "dump\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--seed"},
+      {"--seed", "abc"},
+      {"--seed", "-3"},
+      {"--seed", "99999999999999999999999"},
+      {"--size", "1280"},
+      {"--size", "0x720"},
+      {"--size", "1280x-1"},
+      {"--size", "axb"},
+      {"stray"},
+      {"--dt", "0.1"},  // the window has no frame-time option
+      {"sim"},
+      {"sim", script, script},
+      {"sim", "--dt", "0", script},
+      {"sim", "--dt", "-0.5", script},
+      {"sim", "--dt", "fast", script},
+      {"sim", "--dt", "nan", script},
+      {"sim", "--dt", script},
+      {"sim", "--fullscreen", script},
+      {"sim", "--unknown", script},
+      {"sim", (dir.path() / "missing.txt").string()},
+      {"sim", dir.path().string()},  // a folder is not a script
+      {"sim", "--font", (dir.path() / "missing.ttf").string(), script},
+      {"sim", "--config", (dir.path() / "missing.cfg").string(), script},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    Result r = run(args);
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+    ASSERT_EQ(lines(r.err).size(), 1u) << shown << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("quiver: ", 0), 0u) << shown << r.err;
+  }
+}
+
+TEST(CommandLine, NoDisplayIsReportedNotACrash) {
+  // An X11 driver with no display to talk to, and the offscreen driver, which shows nothing.
+  for (const auto& env : std::vector<std::vector<std::string>>{
+           {"SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY="},
+           {"SDL_VIDEODRIVER=offscreen"}}) {
+    Result r = run({}, "", env);
+    EXPECT_EQ(r.status, 2) << env[0];
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("quiver: ", 0), 0u) << r.err;
+  }
+}
+
+TEST(CommandLine, DataFolderThatCannotBeMadeIsAnError) {
+  TempDir dir;
+  std::string file = dir.write("plain-file", "x");
+  std::string script = dir.write("s.txt", "dump\n");
+  Result r = run({"sim", "--data-dir", file + "/sub", script});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("data folder"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, ConfigFileIsParsedStrictly) {
+  TempDir dir;
+  std::string script = dir.write("s.txt", "dump\n");
+  std::string good = dir.write("good.cfg",
+                               "# deployment\n\nbanner.id = ca-app-pub-1/2\npromo_url = "
+                               "https://example.test/a#b\nempty =\n");
+  Result ok = run({"sim", "--config", good, script});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(lines(ok.out).size(), 1u);
+
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"no equals sign\n", "expected"},
+      {" = value\n", "missing key"},
+      {"bad key = 1\n", "bad key"},
+      {"a = 1\na = 2\n", "twice"},
+  };
+  for (const auto& [text, reason] : bad) {
+    std::string cfg = dir.write("bad.cfg", "# header\n" + text);
+    Result r = run({"sim", "--config", cfg, script});
+    EXPECT_EQ(r.status, 2) << text;
+    EXPECT_EQ(r.out, "");
+    int line = text.rfind("a = 2") != std::string::npos ? 3 : 2;
+    EXPECT_EQ(r.err.rfind(cfg + ":" + std::to_string(line) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  }
+}
+
+// --- the script runner ---------------------------------------------------------------------
+
+TEST(Script, BadLinesStopTheRunWithScriptLineReason) {
+  TempDir dir;
+  // Each bad line comes third, after a comment and a blank line, so line numbers count every
+  // line of the file.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"jump 3", "unknown command"},
+      {"frames", "missing"},
+      {"frames x", "frames"},
+      {"frames -1", "frames"},
+      {"frames 2.5", "frames"},
+      {"frames 1 2", "too many"},
+      {"wait", "missing"},
+      {"wait -1", "wait"},
+      {"wait soon", "wait"},
+      {"wait inf", "wait"},
+      {"press 1", "missing"},
+      {"press a 2", "X"},
+      {"move 1 b", "Y"},
+      {"release 1 2 3", "too many"},
+      {"tap", "missing"},
+      {"tap NoSuchObject", "NoSuchObject"},
+      {"pause maybe", "true or false"},
+      {"pause", "missing"},
+      {"set Level", "missing"},
+      {"setting", "missing"},
+      {"setting float K 1", "int, text or delete"},
+      {"setting int K", "missing"},
+      {"setting int K x", "whole number"},
+      {"setting int K 99999999999", "whole number"},
+      {"setting text", "missing"},
+      {"setting delete", "missing"},
+      {"spawn NoSuchTemplate 0 0", "NoSuchTemplate"},
+      {"spawn Arrow 0", "missing"},
+      {"load NoSuchScene", "NoSuchScene"},
+      {"load", "missing"},
+      {"dump now", "too many"},
+      {"screenshot", "missing"},
+  };
+  for (const auto& [bad, reason] : cases) {
+    std::string path = dir.write("bad.txt", "# a comment\n\n" + bad + "\ndump\n");
+    Result r = run({"sim", path});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;  // the run stopped before the dump
+    EXPECT_EQ(r.err.rfind(path + ":3: ", 0), 0u) << bad << " -> " << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << bad << " -> " << r.err;
+  }
+}
+
+TEST(Script, StandardInputErrorsAreNamedDash) {
+  Result r = run({"sim", "-"}, "frames 1\nbogus\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("-:2: ", 0), 0u) << r.err;
+}
+
+TEST(Script, OnlyDumpsReachStandardOutput) {
+  TempDir dir;
+  std::string path = dir.write("s.txt",
+                               "frames 5   # trailing comments are fine\n"
+                               "load Play\nframes 5\ndump\nframes 3\ndump\n");
+  Result r = run({"sim", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 2u);
+  for (const auto& l : ls) EXPECT_TRUE(json::accept(l)) << l;
+}
+
+TEST(Script, WaitRunsSecondsOverDtRoundedUp) {
+  struct Case {
+    std::string dt, wait;
+    int frames;
+  };
+  const std::vector<Case> cases = {
+      {"", "0.5", 30},   // 0.5 / (1/60) is 30 but for rounding: it stays 30
+      {"", "1", 60},
+      {"", "0.001", 1},
+      {"", "0", 0},
+      {"0.1", "0.25", 3},
+      {"0.1", "0.3", 3},
+      {"0.02", "0.1", 5},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"sim"};
+    if (!c.dt.empty()) args.insert(args.end(), {"--dt", c.dt});
+    args.push_back("-");
+    Result r = run(args, "wait " + c.wait + "\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["frame"], c.frames) << "dt " << c.dt << " wait " << c.wait;
+  }
+}
+
+TEST(Script, DumpHasItsKeysInOrder) {
+  Result r = run({"sim", "-"}, "frames 2\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json j = json::parse(r.out);
+  std::vector<std::string> keys;
+  nlohmann::ordered_json oj = nlohmann::ordered_json::parse(r.out);
+  for (auto it = oj.begin(); it != oj.end(); ++it) keys.push_back(it.key());
+  std::vector<std::string> want{"frame", "time", "timeScale", "scene", "manage",
+                                "objects", "settings", "log", "sounds"};
+  ASSERT_GE(keys.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 9), want);
+  EXPECT_EQ(j["frame"], 2);
+  EXPECT_EQ(j["scene"], "Splash");  // the first frame built the first scene
+  // Two frames of 1/60 s print as a short, rounded clock.
+  EXPECT_NE(r.out.find("\"time\":0.033333,"), std::string::npos) << r.out.substr(0, 80);
+}
+
+TEST(Script, SettingsWrittenBeforeTheFirstFrameAreInPlace) {
+  Result r = run({"sim", "-"},
+                 "setting int Coin 42\n"
+                 "setting text Greeting   hello there # not a comment  \n"
+                 "setting int Gone 1\n"
+                 "setting delete Gone\n"
+                 "frames 2\n"
+                 "dump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json j = json::parse(r.out);
+  EXPECT_EQ(j["frame"], 2);
+  EXPECT_EQ(j["settings"]["Coin"], 42);
+  EXPECT_EQ(j["settings"]["Greeting"], "hello there # not a comment");
+  EXPECT_FALSE(j["settings"].contains("Gone"));
+  // The game manager read its stored coins when it started.
+  EXPECT_EQ(j["manage"]["Coin"], 42);
+}
+
+TEST(Script, CommandsReachTheGame) {
+  Result r = run({"sim", "-"},
+                 "frames 2\n"
+                 "set Level 7\n"
+                 "set Life 0.1\n"
+                 "spawn Arrow 1 2 30\n"
+                 "tap Manage\n"
+                 "dump\n"
+                 "load Play\n"
+                 "frames 1\n"
+                 "dump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 2u);
+  json first = json::parse(ls[0]);
+  EXPECT_EQ(first["frame"], 4);  // tap runs two frames
+  EXPECT_EQ(first["manage"]["Level"], 7);
+  EXPECT_NE(ls[0].find("\"Life\":0.1,"), std::string::npos);  // a float prints short
+  int arrows = 0;
+  for (const auto& o : first["objects"])
+    if (o["name"] == "Arrow") ++arrows;
+  EXPECT_EQ(arrows, 1);
+  EXPECT_EQ(json::parse(ls[1])["scene"], "Play");
+}
+
+TEST(Script, StoredSettingsPersistInTheDataFolder) {
+  TempDir dir;
+  std::string data = (dir.path() / "data").string();
+  Result first = run({"sim", "--data-dir", data, "-"}, "setting int Lock 7\nsetting text Name x\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "settings.db"));
+  Result second = run({"sim", "--data-dir", data, "-"}, "dump\n");
+  ASSERT_EQ(second.status, 0) << second.err;
+  json j = json::parse(second.out);
+  EXPECT_EQ(j["settings"]["Lock"], 7);
+  EXPECT_EQ(j["settings"]["Name"], "x");
+  // Without --data-dir nothing is kept.
+  Result memory = run({"sim", "-"}, "dump\n");
+  EXPECT_FALSE(json::parse(memory.out)["settings"].contains("Lock"));
+}
+
+TEST(Script, SameSeedAndScriptGiveIdenticalOutput) {
+  TempDir dir;
+  std::string path = dir.write("s.txt",
+                               "setting int Lock 3\n"
+                               "frames 10\ndump\n"
+                               "wait 3.5\ndump\n"
+                               "press 0 0\nframes 3\nmove 1 1\nframes 3\nrelease 1 1\nframes 30\ndump\n"
+                               "pause true\nframes 2\npause false\nwait 2\ndump\n");
+  Result a = run({"sim", "--seed", "77", path});
+  Result b = run({"sim", "--seed", "77", path});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(lines(a.out).size(), 4u);
+  EXPECT_EQ(a.out, b.out);
+}
+
+TEST(Script, StandardInputIsAnsweredLineByLine) {
+  Child c({"sim", "-"});
+  c.write("frames 2\ndump\n");
+  auto [got, line] = c.readLine();
+  ASSERT_TRUE(got) << "no dump before the next line was sent; stderr: " << c.err;
+  EXPECT_EQ(json::parse(line)["frame"], 2);
+  // The driver decides its next command from what it read.
+  int next = json::parse(line)["frame"].get<int>() + 3;
+  c.write("frames 3\ndump\n");
+  auto [got2, line2] = c.readLine();
+  ASSERT_TRUE(got2);
+  EXPECT_EQ(json::parse(line2)["frame"], next);
+  Result r = c.finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Script, ScreenshotWritesAPngOfTheGivenSize) {
+  TempDir dir;
+  std::string png = (dir.path() / "shot.png").string();
+  Result r = run({"sim", "--size", "320x180", "-"}, "frames 2\nscreenshot " + png + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto be32 = [&](std::size_t at) {
+    return (unsigned(static_cast<unsigned char>(bytes[at])) << 24) |
+           (unsigned(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (unsigned(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+           unsigned(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 320u);  // IHDR width
+  EXPECT_EQ(be32(20), 180u);  // IHDR height
+
+  // A file that cannot be written is a bad line, not a silent success.
+  Result bad = run({"sim", "-"}, "screenshot " + (dir.path() / "no" / "such" / "x.png").string() + "\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.rfind("-:1: ", 0), 0u) << bad.err;
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The dump's content and the `set` command, on an App built in this process.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/config.h"
+#include "app/dump.h"
+#include "app/options.h"
+#include "app/sim.h"
+#include "game/manage.h"
+
+using app::Json;
+
+namespace {
+
+class Gauge : public engine::Component {
+  QV_COMPONENT(Gauge)
+ public:
+  int Level = 2;
+  float Life = 0.1f;
+  bool hit = true;
+  std::string label = "x";
+  engine::Vec2 aim{1, 2};      // pairs are left out of per-object fields
+  engine::ObjectRef target;    // and so are references
+  QV_FIELDS(Level, Life, hit, label, aim, target)
+};
+
+std::unique_ptr<app::App> simApp() {
+  app::AppSetup s;
+  s.kind = app::AppSetup::Kind::Sim;
+  auto a = app::buildApp(s);
+  a->world().log().setEcho(false);
+  return a;
+}
+
+TEST(Dump, FloatsPrintAsTheirShortestDecimal) {
+  EXPECT_EQ(app::jsonFloat(0.1f).dump(), "0.1");
+  EXPECT_EQ(app::jsonFloat(-2.5f).dump(), "-2.5");
+  EXPECT_EQ(app::jsonFloat(1.0f / 3.0f).dump(), "0.33333334");
+  EXPECT_EQ(app::jsonFloat(-0.0f).dump(), "0.0");
+  EXPECT_EQ(app::jsonFloat(1e30f).dump(), "1e+30");
+  EXPECT_TRUE(app::jsonFloat(std::numeric_limits<float>::quiet_NaN()).is_null());
+  EXPECT_EQ(app::jsonClock(0.1 + 0.2).dump(), "0.3");
+}
+
+TEST(Dump, ObjectsCarryTransformComponentsAndFields) {
+  auto a = simApp();
+  engine::World& w = a->world();
+  engine::Object& parent = w.create("Holder");
+  parent.setLocalPosition({1, 2, 0});
+  parent.setLocalScale({2, 3, 1});
+  engine::Object& child = w.create("Thing", &parent);
+  child.setLocalPosition({0.5f, 0, 0.25f});
+  child.setTag("Enemy");
+  Gauge& g = child.add<Gauge>();
+  g.target = parent.ref();
+  child.add<engine::Label>().text = "Score: 3";
+  child.add<engine::Image>().color = {10, 20, 30, 40};
+  child.add<engine::Animator>().setInteger("Enemy", 4);
+  parent.setActive(false);
+
+  Json j = app::dumpState(w, a->dumpSections());
+  ASSERT_EQ(j["objects"].size(), 2u);
+  const Json& o = j["objects"][1];
+  EXPECT_EQ(o["name"], "Thing");
+  EXPECT_EQ(o["tag"], "Enemy");
+  EXPECT_EQ(o["active"], false);  // its parent is hidden
+  EXPECT_EQ(o["parent"], "Holder");
+  EXPECT_EQ(j["objects"][0]["parent"], nullptr);
+  EXPECT_EQ(o["x"].dump(), "2.0");
+  EXPECT_EQ(o["y"].dump(), "2.0");
+  EXPECT_EQ(o["z"].dump(), "0.25");
+  EXPECT_EQ(o["sx"].dump(), "2.0");
+  EXPECT_EQ(o["sy"].dump(), "3.0");
+  EXPECT_EQ(o["components"], Json::parse(R"(["Gauge","Label","Image","Animator"])"));
+  EXPECT_EQ(o["fields"]["Gauge"].dump(), R"({"Level":2,"Life":0.1,"hit":true,"label":"x"})");
+  EXPECT_EQ(o["fields"]["Label"]["text"], "Score: 3");
+  EXPECT_EQ(o["text"], "Score: 3");
+  EXPECT_EQ(o["color"], Json::parse("[10,20,30,40]"));
+  EXPECT_EQ(o["anim"]["Enemy"], 4);
+  EXPECT_NE(o["id"], j["objects"][0]["id"]);
+}
+
+TEST(Dump, ManageShowsEveryFieldWithReferencesByName) {
+  auto a = simApp();
+  engine::World& w = a->world();
+  w.addTemplate({"Bolt", nullptr});
+  engine::Object& shield = w.create("Shield");
+  engine::Object& label = w.create("LevelLabel");
+  auto& lbl = label.add<engine::Label>();
+  auto& m = w.create("Manage").add<::Manage>();
+  m.Shield = shield.ref();
+  m.ShowLevel = engine::Ref<engine::Label>(&lbl);
+  m.Arrow = {w.findTemplate("Bolt"), nullptr};
+  m.force = {1.5f, 0.1f};
+  m.Life = 0.1f;
+
+  Json mj = app::dumpManage(w);
+  EXPECT_EQ(mj["Shield"], "Shield");
+  EXPECT_EQ(mj["shotpoint"], nullptr);
+  EXPECT_EQ(mj["ShowLevel"], "LevelLabel");
+  EXPECT_EQ(mj["Arrow"], Json::parse(R"(["Bolt",null])"));
+  EXPECT_EQ(mj["EnemyArrow"], nullptr);
+  EXPECT_EQ(mj["force"].dump(), "[1.5,0.1]");
+  EXPECT_EQ(mj["Life"].dump(), "0.1");
+  EXPECT_EQ(mj.size(), 39u);  // every field of the manager
+
+  // A reference to an object that has gone reads as null.
+  shield.remove();
+  w.frame(1.0 / 60);
+  EXPECT_EQ(app::dumpManage(w)["Shield"], nullptr);
+}
+
+TEST(Dump, ExtraSectionsComeAfterTheBaseKeysAndCannotReplaceThem) {
+  auto a = simApp();
+  EXPECT_TRUE(a->dumpSections().add("ads", [](engine::World&) { return Json::array({"init"}); }));
+  EXPECT_FALSE(a->dumpSections().add("ads", [](engine::World&) { return Json(); }));
+  EXPECT_FALSE(a->dumpSections().add("settings", [](engine::World&) { return Json(); }));
+  Json j = app::dumpState(a->world(), a->dumpSections());
+  EXPECT_EQ(j.back(), Json::array({"init"}));
+  EXPECT_EQ(std::prev(j.end()).key(), "ads");
+}
+
+TEST(Dump, LogAndSoundsListWhatHappenedSinceThePreviousDump) {
+  auto a = simApp();
+  engine::World& w = a->world();
+  w.log().info("first");
+  w.audio().notePlayed("Arrow-Audio");
+  Json one = app::dumpState(w, a->dumpSections());
+  EXPECT_EQ(one["log"], Json::array({"first"}));
+  EXPECT_EQ(one["sounds"], Json::array({"Arrow-Audio"}));
+  Json two = app::dumpState(w, a->dumpSections());
+  EXPECT_EQ(two["log"], Json::array());
+  EXPECT_EQ(two["sounds"], Json::array());
+}
+
+TEST(SetCommand, WritesManageFieldsByType) {
+  auto a = simApp();
+  engine::World& w = a->world();
+  auto& m = w.create("Manage").add<::Manage>();
+  app::ScriptRunner runner(*a, {}, stdout);
+  runner.runLine("set Level 12");
+  runner.runLine("set Life 37.5");
+  runner.runLine("set EnemyForceX 3");  // a whole number is a fine real
+  runner.runLine("set Win true");
+  runner.runLine("set force 1.25,-2");
+  EXPECT_EQ(m.Level, 12);
+  EXPECT_EQ(m.Life, 37.5f);
+  EXPECT_EQ(m.EnemyForceX, 3.0f);
+  EXPECT_TRUE(m.Win);
+  EXPECT_EQ(m.force, (engine::Vec2{1.25f, -2}));
+
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"set Levels 1", "no field"},
+      {"set Level 1.5", "Level"},
+      {"set Level many", "Level"},
+      {"set Level 9999999999", "Level"},
+      {"set Life lots", "Life"},
+      {"set Win 1", "true or false"},
+      {"set force 1", "X,Y"},
+      {"set force 1,b", "X,Y"},
+      {"set Shield Ground", "cannot be set"},
+      {"set Arrow Arrow", "cannot be set"},
+  };
+  for (const auto& [line, reason] : bad) {
+    try {
+      runner.runLine(line);
+      ADD_FAILURE() << line << " was accepted";
+    } catch (const app::ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << line << " -> " << e.what();
+    }
+  }
+  EXPECT_EQ(m.Level, 12);  // nothing half-written
+}
+
+TEST(SetCommand, NeedsALiveManage) {
+  auto a = simApp();
+  app::ScriptRunner runner(*a, {}, stdout);
+  EXPECT_THROW(runner.runLine("set Level 1"), app::ScriptError);
+}
+
+TEST(Config, KeepsValuesAsTheyStand) {
+  app::AppConfig c = app::AppConfig::parse(
+      "# ads\n  banner = ca-app-pub-1/2  \nurl=https://a.test/x?y=1#frag\n\nblank =\n", "cfg");
+  EXPECT_EQ(c.get("banner"), "ca-app-pub-1/2");
+  EXPECT_EQ(c.get("url"), "https://a.test/x?y=1#frag");
+  EXPECT_EQ(c.get("blank"), "");
+  EXPECT_EQ(c.get("missing"), std::nullopt);
+  EXPECT_EQ(c.get("missing", "fallback"), "fallback");
+  try {
+    app::AppConfig::parse("a = 1\n\nb c = 2\n", "deploy.cfg");
+    ADD_FAILURE();
+  } catch (const app::UsageError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("deploy.cfg:3: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace

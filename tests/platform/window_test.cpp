@@ -1,0 +1,179 @@
+// The window loop, run on SDL's offscreen driver with events pushed into its queue: mouse and
+// touch as one finger, synthesised mouse events dropped, pause while in the background, close.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine/world.h"
+#include "platform/sdl_window.h"
+
+using namespace engine;
+
+namespace {
+
+double realNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void pushMouse(Uint32 type, int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.which = which;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void pushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  SDL_PushEvent(&e);
+}
+
+void pushWindow(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  SDL_PushEvent(&e);
+}
+
+/// Drives the loop from inside the world: pushes events in some frames, records what the world
+/// saw in the next ones.
+class Driver : public Component {
+  QV_COMPONENT(Driver)
+ public:
+  struct Seen {
+    std::uint64_t frame;
+    bool pressed, released;
+    Vec2 pointer;
+  };
+  std::vector<Seen> seen;
+  struct Pause {
+    bool paused;
+    std::uint64_t frame;
+    double real, game;
+  };
+  std::vector<Pause> pauses;
+  std::thread helper;
+
+  void update() override {
+    const Input& in = world().input();
+    std::uint64_t f = world().time().frame();
+    seen.push_back({f, in.pressed(), in.released(), in.pointer()});
+    switch (f) {
+      case 2: pushMouse(SDL_MOUSEBUTTONDOWN, 640, 360); break;
+      case 3:  // what a touch screen synthesises: must not count a second time
+        pushMouse(SDL_MOUSEBUTTONUP, 0, 0, SDL_TOUCH_MOUSEID);
+        pushMouse(SDL_MOUSEBUTTONDOWN, 0, 0, SDL_TOUCH_MOUSEID);
+        break;
+      case 4: pushMouse(SDL_MOUSEBUTTONUP, 740, 360); break;
+      case 6: pushFinger(SDL_FINGERDOWN, 1, 0.75f, 0.25f); break;
+      case 7:
+        pushFinger(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
+        pushFinger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);  // a second finger is not the finger
+        break;
+      case 8: pushFinger(SDL_FINGERUP, 1, 0.5f, 0.5f); break;
+      case 10: pushWindow(SDL_WINDOWEVENT_FOCUS_LOST); break;
+      case 14: {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        break;
+      }
+      default: break;
+    }
+  }
+  void onPause(bool paused) override {
+    pauses.push_back({paused, world().time().frame(), realNow(), world().time().now()});
+    if (paused) {
+      // Comes back from the background after a while, as the player would.
+      if (helper.joinable()) helper.join();
+      helper = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+      });
+    }
+  }
+  const Seen* at(std::uint64_t frame) const {
+    for (const Seen& s : seen)
+      if (s.frame == frame) return &s;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(Window, OffscreenAndDummyDriversAreNoDisplay) {
+  for (const char* driver : {"offscreen", "dummy"}) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    std::string why;
+    EXPECT_FALSE(platform::displayAvailable(&why));
+    EXPECT_NE(why.find(driver), std::string::npos) << why;
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+TEST(Window, OneFingerPauseAndCloseThroughTheLoop) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World w;
+  w.log().setEcho(false);
+  Driver& d = w.create("Driver").add<Driver>();
+  // Should the loop ever hang, close the window after a while so the test fails instead.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  });
+  platform::WindowOptions options;
+  int status = platform::runWindow(w, options);
+  done = true;
+  watchdog.join();
+  if (d.helper.joinable()) d.helper.join();
+  EXPECT_EQ(status, 0);
+
+  // Closing ends the loop before the next frame.
+  ASSERT_FALSE(d.seen.empty());
+  EXPECT_EQ(d.seen.back().frame, 14u);
+
+  auto expectAt = [&](std::uint64_t frame, bool pressed, bool released, Vec2 where) {
+    const Driver::Seen* s = d.at(frame);
+    ASSERT_NE(s, nullptr) << "frame " << frame;
+    EXPECT_EQ(s->pressed, pressed) << "frame " << frame;
+    EXPECT_EQ(s->released, released) << "frame " << frame;
+    EXPECT_NEAR(s->pointer.x, where.x, 0.02) << "frame " << frame;
+    EXPECT_NEAR(s->pointer.y, where.y, 0.02) << "frame " << frame;
+  };
+  expectAt(3, true, false, {0, 0});                  // the window's centre is the world's
+  expectAt(4, false, false, {0, 0});                 // synthesised mouse events are dropped
+  expectAt(5, false, true, {100.0f / 72, 0});        // 100 pixels right
+  expectAt(7, true, false, {320.0f / 72, 2.5f});     // a touch at (0.75, 0.25) of the window
+  expectAt(8, false, false, {0, 0});                 // it moved; the second finger is ignored
+  expectAt(9, false, true, {0, 0});
+  int presses = 0;
+  for (const auto& s : d.seen) presses += s.pressed;
+  EXPECT_EQ(presses, 2);
+
+  // Focus lost: the pause hook runs in the next frame, then no frames run until it comes back,
+  // and the time away is not game time.
+  ASSERT_EQ(d.pauses.size(), 2u);
+  EXPECT_TRUE(d.pauses[0].paused);
+  EXPECT_EQ(d.pauses[0].frame, 11u);
+  EXPECT_FALSE(d.pauses[1].paused);
+  EXPECT_EQ(d.pauses[1].frame, 12u);
+  EXPECT_GE(d.pauses[1].real - d.pauses[0].real, 0.25);
+  EXPECT_LT(d.pauses[1].game - d.pauses[0].game, 0.1);
+}
