@@ -499,15 +499,15 @@ void night(World& w, Object& root) {
     Shapes s;
     Profile mid = peaks({{-6.2f, -0.3f, 0.55f}, {-2.6f, 0.1f, 0.6f}, {2.7f, -0.2f, 0.55f}, {6.3f, 0.2f, 0.6f}},
                         -1.75f, 0.03f);
-    art::ridge(s, kLeft, kRight, -3.5f, 0.08f, mid, {36, 50, 84, 255});
+    art::ridge(s, kLeft, kRight, -3.5f, 0.08f, mid, {48, 64, 104, 255});
     art::band(s, kLeft, kRight, 0.08f,
-              [](float x) { return -0.5f + 0.07f * std::sin(11.0f * x) + 0.04f * std::sin(27.0f * x); }, mid,
-              {118, 138, 182, 255});
+              [](float x) { return -0.68f + 0.07f * std::sin(11.0f * x) + 0.04f * std::sin(27.0f * x); }, mid,
+              {126, 146, 190, 255});
     art::Scatter r(67);
     for (float x = kLeft; x < kRight; x += r.range(0.3f, 0.6f)) {
       float y = mid(x);
-      if (y > -0.6f) continue;  // the forest stops below the snow
-      art::pine(s, {x, y - 0.35f}, r.range(0.5f, 0.8f), {22, 34, 56, 255}, {20, 28, 44, 255}, {96, 114, 156, 255});
+      if (y > -0.78f) continue;  // the forest stops below the snow
+      art::pine(s, {x, y - 0.35f}, r.range(0.5f, 0.8f), {30, 44, 70, 255}, {26, 34, 52, 255}, {110, 128, 172, 255});
     }
     // A cabin with a lit window.
     const float cx = -4.2f, cy = mid(-4.2f) - 0.3f;
@@ -516,6 +516,14 @@ void night(World& w, Object& root) {
     s.push_back(art::polygon({{cx - 0.36f, cy + 0.32f}, {cx + 0.36f, cy + 0.32f}, {cx, cy + 0.6f}}, {190, 206, 236, 255}));
     s.push_back(art::rect({cx + 0.05f, cy + 0.18f}, {0.14f, 0.12f}, {255, 204, 120, 255}));
     s.push_back(art::rect({cx + 0.18f, cy + 0.5f}, {0.07f, 0.16f}, {50, 38, 36, 255}));
+    // Moonlit snowfields in front of the forest: the archers of the lower rows stand out
+    // against them.
+    Profile fields = waves(-1.8f, {{0.16f, 0.6f}, {0.08f, 1.5f}}, {0.3f, 2.0f});
+    art::ridge(s, kLeft, kRight, -3.5f, 0.2f, fields, {92, 110, 156, 255});
+    art::ridgeLine(s, kLeft, kRight, 0.2f, fields, 0.04f, {148, 166, 208, 255}, -0.02f);
+    for (float x : {-3.35f, -2.85f})
+      art::pine(s, {x, fields(x) - 0.12f}, x < -3 ? 0.9f : 0.65f, {26, 42, 60, 255}, {24, 30, 44, 255},
+                {160, 178, 218, 255});
     layer(w, root, "Mountains", art::kOrderMiddle, std::move(s));
   }
   {

@@ -490,8 +490,8 @@ Hud buildLevelHud(World& w) {
   Object& root = canvas(w, "HudCanvas", 10);
 
   // Labels along the top; Manage writes them.
-  hud.coin = &infoPill(w, root, "CoinLabel", {-330, 322}, 330, "Coin Score : 0");
-  picture(w, hud.coin->object(), "CoinLabelIcon", {-190, 0}, coinIcon({0, 0}, 17));
+  hud.coin = &infoPill(w, root, "CoinLabel", {-322, 322}, 370, "Coin Score : 0");
+  picture(w, hud.coin->object(), "CoinLabelIcon", {-160, 0}, coinIcon({0, 0}, 15));
   hud.level = &infoPill(w, root, "LevelLabel", {0, 322}, 230, "Level : 1");
   hud.score = &infoPill(w, root, "ScoreLabel", {330, 322}, 260, "Score : 0");
 
@@ -668,7 +668,7 @@ Shapes pageArt(int page) {
       break;
     case 2:
       for (int i = 0; i < 4; ++i) {
-        float x = -480.0f + 320.0f * i;
+        float x = -450.0f + 300.0f * i;
         s.push_back(polygon({{x - 170, -150}, {x, 140 + 30.0f * (i % 2)}, {x + 170, -150}}, {150, 170, 200, 255}));
         s.push_back(polygon({{x - 52, 50 + 30.0f * (i % 2)}, {x, 140 + 30.0f * (i % 2)}, {x + 52, 50 + 30.0f * (i % 2)}}, engine::kWhite));
       }

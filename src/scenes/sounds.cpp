@@ -38,6 +38,20 @@ struct Noise {
 
 double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
+/// A sine oscillator by rotation (no sin() per sample): bells and the menu tune have many
+/// seconds of held tones, and the clips are made while "Play" loads.
+struct Osc {
+  double c = 0, s = 0, cw = 1, sw = 0;
+  explicit Osc(double hz) : c(1), s(0), cw(std::cos(kTau * hz / kRate)), sw(std::sin(kTau * hz / kRate)) {}
+  float next() {
+    float out = float(s);
+    double c2 = c * cw - s * sw;
+    s = s * cw + c * sw;
+    c = c2;
+    return out;
+  }
+};
+
 /// Attack (linear) then exponential decay with time constant `decay`; `t` from the note's start.
 double envAD(double t, double attack, double decay) {
   if (t < 0) return 0;
@@ -65,8 +79,20 @@ struct Sweep {
   float amp = 1;
 };
 void addSweep(Buf& b, double start, double length, const Sweep& s) {
-  int i0 = samplesFor(start), n = samplesFor(length);
-  for (int k = 0; k < n && i0 + k < static_cast<int>(b.size()); ++k) {
+  int i0 = samplesFor(start), n = std::min(samplesFor(length), static_cast<int>(b.size()) - i0);
+  if (s.f0 == s.f1 || s.glide <= 0) {
+    // A steady tone: rotation oscillator and a multiplied decay, no transcendental per sample.
+    Osc osc(s.f1);
+    const int attack = std::max(1, samplesFor(s.attack));
+    const double fall = std::exp(-1.0 / (s.decay * kRate));
+    double d = 1;
+    for (int k = 0; k < n; ++k) {
+      double e = k < attack ? double(k) / attack : (d *= fall);
+      b[i0 + k] += s.amp * segmentEnd(k, n) * float(e) * osc.next();
+    }
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
     double t = double(k) / kRate;
     b[i0 + k] += s.amp * segmentEnd(k, n) *
                  float(envAD(t, s.attack, s.decay) * std::sin(kTau * glidePhase(t, s.f0, s.f1, s.glide)));
@@ -413,20 +439,6 @@ engine::ClipRef buy() {
 }
 
 // --- the menu tune -----------------------------------------------------------------------
-
-/// A sine oscillator by rotation (no sin() per sample): the menu tune has millions of samples
-/// of held notes, and the clip is made while "Play" loads.
-struct Osc {
-  double c = 0, s = 0, cw = 1, sw = 0;
-  explicit Osc(double hz) : c(1), s(0), cw(std::cos(kTau * hz / kRate)), sw(std::sin(kTau * hz / kRate)) {}
-  float next() {
-    float out = float(s);
-    double c2 = c * cw - s * sw;
-    s = s * cw + c * sw;
-    c = c2;
-    return out;
-  }
-};
 
 /// Envelope by the sample: linear attack, exponential decay toward a sustain share, linear
 /// release after `gate` seconds.

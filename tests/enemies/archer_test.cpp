@@ -207,11 +207,11 @@ TEST(Archer, ShotCycleAimsReleasesAndReturnsToIdle) {
   EXPECT_EQ(arrow->position(), e.Shootpoint->position());
   EXPECT_FLOAT_EQ(arrow->angle(), e.rotate);
   ew.played();
-  ew.frames(1);  // the arrow starts: an impulse of twice the force on a body of mass 1.1
+  ew.frames(1);  // the arrow starts (an impulse of twice the force on a body of mass 1.1), then falls a step
   EXPECT_NEAR(EnemyArrow::shapeMass(*arrow), 1.1f, 1e-4f);
   const engine::Vec2 v = arrow->get<engine::Body>()->velocity();
   EXPECT_NEAR(v.x, 2 * e.EnemyForceX / 1.1f, 1e-3f);
-  EXPECT_NEAR(v.y, 2 * e.EnemyForceY / 1.1f, 1e-3f);
+  EXPECT_NEAR(v.y, 2 * e.EnemyForceY / 1.1f - kOneStepOfGravity, 1e-3f);
   EXPECT_TRUE(EnemyWorld::has(ew.played(), "Arrow-Audio"));
 
   ew.seconds(0.5);

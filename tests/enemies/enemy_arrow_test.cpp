@@ -41,7 +41,7 @@ TEST(EnemyArrow, LaunchesWithTwiceTheForceAndPointsAlongItsFlight) {
   EXPECT_EQ(f.arrow->force, engine::Vec2(-6, 3));
   const engine::Vec2 v = f.arrow->rb->velocity();
   EXPECT_NEAR(v.x, -12 / 1.1f, 1e-3f);
-  EXPECT_NEAR(v.y, 6 / 1.1f, 1e-3f);
+  EXPECT_NEAR(v.y, 6 / 1.1f - kOneStepOfGravity, 1e-3f);
   EXPECT_NEAR(f.object->angle(), std::atan2(v.y, v.x) * engine::kRadToDeg, 1e-3f);
   EXPECT_TRUE(EnemyWorld::has(ew.played(), "Arrow-Audio"));
   EXPECT_EQ(f.object->tag(), "EnemyArrow");
@@ -124,7 +124,8 @@ TEST(EnemyArrow, AtTheShieldASecondaryArrowGlancesOff) {
   EnemyArrow& s = *secondary[0]->get<EnemyArrow>();
   EXPECT_TRUE(s.SecondaryArrow);
   EXPECT_EQ(ew.played(), std::vector<std::string>{"Shield-Audio"});
-  EXPECT_EQ(s.rb->velocity(), engine::Vec2(0.5f, 2));
+  EXPECT_NEAR(s.rb->velocity().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(s.rb->velocity().y, 2 - kOneStepOfGravity, 1e-3f);
   EXPECT_EQ(s.force, engine::Vec2(0, 0));  // no impulse
   // It spins at its own speed, and meets only the ground: never the shield or the player again.
   const float a0 = secondary[0]->angle();

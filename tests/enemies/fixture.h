@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 namespace enemies_test {
 
 constexpr double kDt = 1.0 / 60.0;
+/// What one physics step of gravity takes off a falling body's vertical speed.
+constexpr float kOneStepOfGravity = 9.81f / 60;
 
 /// "Targer-position-n": four columns (groups 1-4, 5-8, 9-12, 13-16) at x 0.5, 2.5, 4.5, 6.5,
 /// each from the top down at y 2.6, 1.0, -0.6, -2.2.
@@ -42,29 +45,52 @@ inline engine::Services seeded(std::uint64_t seed) {
 
 class EnemyWorld {
  public:
-  explicit EnemyWorld(std::uint64_t seed = 1) : w(seeded(seed)) {
+  /// Bare: "Player" is an empty object tagged "Player". Real: the player side's own "Player"
+  /// (with its hit trigger and shield) and a solid "Ground" whose top is at y -4.2.
+  enum class With { BarePlayer, RealPlayer };
+
+  explicit EnemyWorld(std::uint64_t seed = 1, With with = With::BarePlayer) : w(seeded(seed)) {
     w.log().setEcho(false);
     content::registerContent(w);
-    engine::Object& m = w.create("Manage");
-    manage = &m.add<Manage>();
-    manage->setEnabled(false);  // its start-up would load "Play" 3 s later
-    manage->EnemyArrow = w.findTemplate("EnemyArrow");
-    manage->Level = 1;
-    manage->Life = 100;
-    manage->Sound = 1;
-    headShot = &content::makeSound(w, "HeadShot-Audio", &m);
-    manage->HeadShot = headShot->get<engine::AudioSource>();
-    player = &w.create("Player");
-    player->setTag("Player");
-    for (int n = 1; n <= 16; ++n) {
-      engine::Object& t = w.create("Targer-position-" + std::to_string(n));
-      t.setLocalPosition({targetPosition(n), 0});
-    }
-    for (const char* name : {"Hit-Audio-1", "Rock-Audio", "Arrow-Audio", "Shield-Audio",
-                             "Coin-Audio", "Balloon-Audio"})
-      content::makeSound(w, name);
-    arrow = &w.create("Arrow");
-    arrow->setTag("Arrow");
+    inBuild([&] {
+      engine::Object& m = w.create("Manage");
+      manage = &m.add<Manage>();
+      manage->setEnabled(false);  // its start-up would load "Play" 3 s later
+      manage->EnemyArrow = w.findTemplate("EnemyArrow");
+      manage->Level = 1;
+      manage->Life = 100;
+      manage->Sound = 1;
+      headShot = &content::makeSound(w, "HeadShot-Audio", &m);
+      manage->HeadShot = headShot->get<engine::AudioSource>();
+      if (with == With::RealPlayer) {
+        content::buildPlayer(w);
+        engine::Object& ground = w.create("Ground");
+        ground.setTag("Ground");
+        ground.setLocalPosition({0, -4.7f, 0});
+        auto& c = ground.add<engine::Collider>();
+        c.size = {40, 1};
+        c.category = layers::kDefault;
+      } else {
+        w.create("Player").setTag("Player");
+      }
+      for (int n = 1; n <= 16; ++n) {
+        engine::Object& t = w.create("Targer-position-" + std::to_string(n));
+        t.setLocalPosition({targetPosition(n), 0});
+      }
+      for (const char* name : {"Hit-Audio-1", "Rock-Audio", "Arrow-Audio", "Shield-Audio",
+                               "Coin-Audio", "Balloon-Audio"})
+        content::makeSound(w, name);
+      arrow = &w.create("Arrow");
+      arrow->setTag("Arrow");
+    });
+    player = w.find("Player");
+  }
+
+  /// Runs scene-building code as a scene load would: creation hooks (colliders building their
+  /// shapes, among others) wait until the whole build is done.
+  void inBuild(const std::function<void()>& build) {
+    w.addTemplate({"(test build)", [&](engine::Object&) { build(); }});
+    w.spawn("(test build)", {0, 0, 0}).remove();
   }
 
   void frames(int n) {
@@ -107,7 +133,7 @@ class EnemyWorld {
 
   /// The level director built as "Play" builds it, shown as when play begins.
   EnemyController& director() {
-    content::buildEnemies(w);
+    inBuild([&] { content::buildEnemies(w); });
     for (engine::Object* o : w.objects())
       if (o->name() == "EnemyController") {
         o->setActive(true);

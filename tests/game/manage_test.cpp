@@ -103,6 +103,8 @@ TEST_F(ManageTest, SplashHandsOverToPlayAfterThreeSecondsAndTheManagerSurvives) 
   EXPECT_EQ(m.Arrow[0], w.findTemplate("Arrow"));
   EXPECT_EQ(m.Arrow[1], w.findTemplate("IntenseArrow"));
   EXPECT_EQ(m.Arrow[2], w.findTemplate("TripleArrow"));
+  EXPECT_EQ(m.EnemyArrow, w.findTemplate("EnemyArrow"));
+  EXPECT_NE(m.EnemyArrow, nullptr);
 
   // Started in frame 2: "Play" is built at the end of the frame 3 s of game time later.
   frames(179);

@@ -114,6 +114,23 @@ TEST_F(ContactTest, AnArrowSticksInTheGroundWithTheRockSound) {
   EXPECT_FLOAT_EQ(a.angle(), angle);
 }
 
+TEST_F(ContactTest, AnArrowStrikesAlongItsFlightWhateverAngleItWasTurnedTo) {
+  slab("Ground", "Ground", -4.2f);
+  // Turned after spawning, as the manager does: angles past a half turn included.
+  for (float angle : {300.0f, 315.0f, 250.0f, -60.0f}) {
+    SCOPED_TRACE(angle);
+    engine::Object& a = fire("Arrow", {0, -2.5f}, angle, {3, 3});
+    frames(1);
+    EXPECT_NEAR(engine::wrapDegrees(a.angle()), engine::wrapDegrees(angle), 3);
+    ASSERT_TRUE(untilHit(a));
+    const Vec2 v = a.get<Arrow>()->rb->velocity();
+    EXPECT_EQ(v, (Vec2{0, 0}));
+    // Stuck point first: its nose is below its tail.
+    EXPECT_LT(a.findChild("BloodPoint")->position().y, a.position().y);
+    EXPECT_NEAR(engine::wrapDegrees(a.angle()), engine::wrapDegrees(angle), 15);
+  }
+}
+
 TEST_F(ContactTest, WithSoundOffOnlySideArrowsSoundOnTheGround) {
   slab("Ground", "Ground", -4.2f);
   manage()->Sound = 1;

@@ -59,9 +59,7 @@ TEST(LevelMap, ArrowsTurnPagesWithinZeroToThree) {
   EXPECT_EQ(map(g).Number, 3);
   EXPECT_FALSE(g.live("MapRightButton"));
   EXPECT_TRUE(g.live("MapLeftButton"));
-  if (g.exists("Arrow-Audio")) {
-    EXPECT_TRUE(g.playedOne("Arrow-Audio"));
-  }
+  EXPECT_TRUE(g.playedOne("Arrow-Audio"));
   g.tap("MapLeftButton");
   g.tap("MapLeftButton");
   EXPECT_EQ(map(g).Number, 1);

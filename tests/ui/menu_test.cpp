@@ -84,7 +84,6 @@ TEST(MainMenu, TheBackgroundFollowsTheLevelsBandOfTen) {
   } cases[] = {{0, 1}, {1, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {30, 3}, {31, 4}, {40, 4}, {-3, 0}};
   Game g;
   g.launch();
-  if (!g.exists("Background-1")) GTEST_SKIP() << "the backdrop has no backgrounds yet";
   for (const Case& c : cases) {
     g.manage().Level = c.level;
     g.world.reloadScene();
@@ -299,9 +298,9 @@ TEST(MainMenu, SoundStaysOffAcrossReloads) {
   auto& sg = g.component<StartGame>("MainMenu");
   EXPECT_EQ(g.manage().Sound, 1);
   EXPECT_EQ(signature(g.component<engine::Image>("SoundButton").shapes), signature(sg.SoundSprite[1]));
-  if (auto* music = g.world.find("Menu-Audio")) {
-    EXPECT_FALSE(music->get<engine::AudioSource>()->isPlaying());
-  }
+  engine::Object* music = g.world.find("Menu-Audio");
+  ASSERT_NE(music, nullptr);
+  EXPECT_FALSE(music->get<engine::AudioSource>()->isPlaying());
 }
 
 TEST(MainMenu, RewardCoinAddsThirtyCoinsAndStoresThem) {

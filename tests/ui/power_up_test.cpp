@@ -77,9 +77,7 @@ TEST(PowerUpBar, TheShieldGoesUpForTenSecondsAndCannotBeRaisedTwice) {
   EXPECT_EQ(g.text("ShieldCount"), "1");
   EXPECT_TRUE(g.component<ButtonController>("PowerUpBar").Defensively);
   EXPECT_TRUE(g.exists("BlueParticle"));
-  if (g.exists("Shield-Audio2")) {
-    EXPECT_TRUE(g.playedOne("Shield-Audio2"));
-  }
+  EXPECT_TRUE(g.playedOne("Shield-Audio2"));
 
   g.tap("ShieldButton");  // already up
   EXPECT_EQ(m.NumberOfShield, 1);
@@ -125,9 +123,7 @@ TEST(PowerUpBar, TheLifeRefillNeedsLostLife) {
   EXPECT_EQ(g.text("LifeCount"), "1");
   EXPECT_TRUE(g.exists("GreenParticle"));
   EXPECT_TRUE(g.live("LifeBar")) << "the full bar is shown";
-  if (g.exists("Life-Audio")) {
-    EXPECT_TRUE(g.playedOne("Life-Audio"));
-  }
+  EXPECT_TRUE(g.playedOne("Life-Audio"));
   g.seconds(0.8);
   EXPECT_FALSE(g.live("LifeBar")) << "for 0.75 s";
 }

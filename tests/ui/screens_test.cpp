@@ -90,10 +90,8 @@ TEST(WinScreen, NextLevelAfterTheTenthOpensTheSecondBandAndPage) {
   g.frames(2);
   EXPECT_EQ(g.manage().Level, 11);
   EXPECT_EQ(g.component<Map>("LevelMap").Number, 1);
-  if (g.exists("Background-2")) {
-    EXPECT_TRUE(g.live("Background-2"));
-    EXPECT_FALSE(g.live("Background-1"));
-  }
+  EXPECT_TRUE(g.live("Background-2"));
+  EXPECT_FALSE(g.live("Background-1"));
 }
 
 TEST(WinScreen, NextLevelWithLevelAlreadyFortyStaysAtForty) {
@@ -129,9 +127,7 @@ TEST(LoseScreen, ShowsThreeSecondsAfterTheLossAndLeadsToTheMainMenu) {
   EXPECT_TRUE(g.live("StartMenu"));
   EXPECT_FALSE(g.live("LevelMap"));
   EXPECT_EQ(g.manage().Level, 23) << "the lost level stays until play";
-  if (g.exists("Background-3")) {
-    EXPECT_TRUE(g.live("Background-3"));
-  }
+  EXPECT_TRUE(g.live("Background-3"));
   g.tap("PlayButton");
   EXPECT_EQ(g.manage().Level, 9) << "play starts the highest unlocked level";
 }
