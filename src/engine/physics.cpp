@@ -27,6 +27,10 @@ constexpr int kMaxStepsPerAdvance = 30;
 // Shapes thinner than this (half width, half height or radius) get no fixture: Box2D asserts on
 // polygons of near-zero area, and such a shape could not collide sensibly anyway.
 constexpr float kMinHalfExtent = b2_linearSlop;
+// Script turns of a dynamic body up to this much are steered within one step; larger ones (a
+// spawner turning a fresh copy) teleport. Box2D caps the rotation of one step at 90 degrees.
+constexpr float kMaxSteerDegrees = 45;
+constexpr float kStep = static_cast<float>(Time::kFixedStep);
 
 b2BodyType toBox2D(BodyType t) {
   switch (t) {
@@ -115,7 +119,7 @@ void Physics::step() {
   p.flushPending();
   p.syncBeforeStep();
   p.stepping = true;
-  p.b2.Step(static_cast<float>(Time::kFixedStep), kVelocityIterations, kPositionIterations);
+  p.b2.Step(kStep, kVelocityIterations, kPositionIterations);
   p.stepping = false;
   p.writeBack();
   p.dispatch();
@@ -206,9 +210,25 @@ void Physics::Impl::syncBeforeStep() {
 void Physics::Impl::followObject(Node& n) {
   Pose p = poseOf(*n.object);
   if (p == n.objectPose) return;
+  b2Body& b = *n.b2;
+  if (n.inWorld && b.GetType() == b2_dynamicBody && p.x == n.objectPose.x &&
+      p.y == n.objectPose.y) {
+    // Turned, not moved: take the short way round, and steer if it is small.
+    const float turn = wrapDegrees(p.deg - n.objectPose.deg + 180) - 180;
+    if (std::fabs(turn) <= kMaxSteerDegrees) {
+      // On top of its own spin; Box2D damps angular velocity before it integrates, so ask for
+      // that much more.
+      n.steering = true;
+      n.savedAngular = b.GetAngularVelocity();
+      n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
+      b.SetAngularVelocity(n.steerRate);
+      b.SetAwake(true);
+      return;  // objectPose is brought up to date by the write-back
+    }
+  }
   float rad = p.deg * kDegToRad;
-  n.b2->SetTransform({p.x, p.y}, rad);
-  if (n.b2->GetType() != b2_staticBody) n.b2->SetAwake(true);
+  b.SetTransform({p.x, p.y}, rad);
+  if (b.GetType() != b2_staticBody) b.SetAwake(true);
   n.objectPose = p;
   n.bodyPos = n.b2->GetPosition();
   n.bodyAngle = n.b2->GetAngle();
@@ -231,7 +251,14 @@ void Physics::Impl::refresh(Node& n) {
 void Physics::Impl::writeBack() {
   for (Node* n : nodes) {
     if (!n->inWorld) continue;
-    const b2Body* b = n->b2;
+    b2Body* b = n->b2;
+    if (n->steering) {
+      // The body's own angular velocity, as the step would have left it: damped, plus whatever
+      // the contacts of the step added on top of the steering.
+      n->steering = false;
+      const float damp = 1 / (1 + kStep * b->GetAngularDamping());
+      b->SetAngularVelocity(b->GetAngularVelocity() + (n->savedAngular - n->steerRate) * damp);
+    }
     const b2Vec2 pos = b->GetPosition();
     const float angle = b->GetAngle();
     // Static bodies, resting or sleeping bodies and implicit ones did not move: nothing to do.
@@ -308,6 +335,7 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   n->fixtureCount = 0;
   n->pending = false;
   n->inWorld = false;
+  n->steering = false;
   Vec3 s = o.lossyScale();
   n->builtScale = {s.x, s.y};
   n->objectPose = poseOf(o);

@@ -13,10 +13,15 @@
 //                  b2Body::SetEnabled, rebuild fixtures when the world scale changed, and
 //                  teleport the body to its object's world pose when the object moved since
 //                  body and object last agreed (kinematic and implicit bodies always follow
-//                  their object; a dynamic body follows when a script moved or turned it).
+//                  their object; a dynamic body follows when a script moved or turned it). A
+//                  dynamic body that a script only turned a little (an arrow keeping its point
+//                  along its flight, every frame) is steered there by angular velocity within
+//                  the step instead: a teleport makes the broad phase re-insert a fast body's
+//                  shapes every step, which costs more than the step itself.
 //   2. step:       b2World::Step; the contact listener only records begin-contacts.
 //   3. write-back: every body that moved during the step (dynamic ones, kinematic ones with a
-//                  velocity) writes its pose to its object.
+//                  velocity) writes its pose to its object; steered bodies get their own angular
+//                  velocity back.
 //   4. dispatch:   the recorded contacts go to the components of both objects; handlers may
 //                  change anything, since Box2D is no longer inside its step.
 #pragma once
@@ -61,6 +66,11 @@ struct Node {
   Pose objectPose;
   b2Vec2 bodyPos{0, 0};
   float bodyAngle = 0;
+  // A script turned the object of this dynamic body (without moving it): this step turns the
+  // body there by angular velocity, and the body's own angular velocity comes back after it.
+  bool steering = false;
+  float steerRate = 0;      // radians per second that make the step end at the object's angle
+  float savedAngular = 0;   // the body's own angular velocity before the step
   std::size_t index = 0;  // position in Physics::Impl::nodes
 };
 

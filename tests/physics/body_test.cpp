@@ -111,6 +111,39 @@ TEST(Body, AScriptTurningOrMovingADynamicBodyTeleportsIt) {
   EXPECT_GE(rec(wall).count("Arrow", false), 1);
 }
 
+TEST(Body, SmallScriptTurnsAreSteeredAndTheBodyKeepsItsOwnSpin) {
+  World w;
+  w.physics().setGravity({0, 0});
+  Object& o = ball(w, "Spinner", {0, 0});
+  Body& b = *o.get<Body>();
+  b.setAngularVelocity(90);
+  b.setVelocity({1, 0});
+  frames(w, 1);
+  for (int i = 0; i < 59; ++i) {
+    o.setAngle(o.angle() + 1);  // a script turning it a little every frame
+    w.frame(kDt);
+  }
+  EXPECT_NEAR(o.angle(), 90 + 59, 0.05f);
+  EXPECT_NEAR(b.angularVelocity(), 90, 1e-3f);
+  EXPECT_NEAR(o.position().x, 1, 1e-4f);  // the turns never moved it
+  EXPECT_NEAR(b.velocity().x, 1, 1e-5f);
+
+  // Across the half turn the short way round: an arrow pointing along its flight whose
+  // direction goes from 179 to -179 degrees turns by 2 degrees, not by 358.
+  b.setAngularVelocity(0);
+  o.setAngle(179);
+  frames(w, 1);
+  o.setAngle(-179);
+  frames(w, 1);
+  EXPECT_NEAR(wrapDegrees(o.angle()), 181, 0.01f);
+  EXPECT_NEAR(b.angularVelocity(), 0, 1e-3f);
+  // A large turn (a spawner aiming a fresh copy) is a teleport, exactly there.
+  o.setAngle(300);
+  frames(w, 1);
+  EXPECT_NEAR(o.angle(), 300, 1e-3f);
+  EXPECT_NEAR(b.angularVelocity(), 0, 1e-3f);
+}
+
 TEST(Body, AKinematicChildFollowsItsMovingParent) {
   // An arrow stuck in a moving platform: kinematic, its collider still on, under the platform.
   World w;
