@@ -109,8 +109,9 @@ void Physics::advance(double gameDt) {
     step();
     ++steps;
   }
-  // Drop rounding dust so it never adds up to a step of its own.
-  if (p.accumulator < kStepEpsilon) p.accumulator = 0;
+  // Drop the rounding dust a step leaves, so it never adds up to a step of its own. (Without a
+  // step the remainder is real time to come: a very slow time scale still gets there.)
+  if (steps > 0 && p.accumulator < kStepEpsilon) p.accumulator = 0;
 }
 
 void Physics::step() {

@@ -5,8 +5,11 @@
 //   a longer stall is dropped from the physics rather than caught up in one frame.
 // - Dynamic bodies write their pose back to their object after each step. Kinematic bodies and
 //   objects with colliders but no body take theirs from their object's world transform before
-//   each step, so a stuck arrow moves with what it stuck in. When a script moves or turns the
-//   object of a dynamic body (a spawner setting a fresh arrow's angle), the body follows.
+//   each step, so a stuck arrow moves with what it stuck in (a kinematic body given a velocity
+//   moves by it and writes back as well). When a script moves or turns the object of a dynamic
+//   body (a spawner setting a fresh arrow's angle), the body follows: a move or a large turn
+//   teleports it, a small turn (an arrow keeping its point along its flight) is steered within
+//   the next step, the short way round, and the body keeps its own spin.
 // - A collider belongs to the Body on its own object; an object with colliders and no Body gets
 //   an implicit kinematic body (colliders on child objects are separate bodies, not part of
 //   their parent's). A body without any shape in the world (no collider, all colliders disabled
