@@ -31,6 +31,7 @@ TEST(Steps, FixedStepsFollowGameTime) {
       {"two per frame at 30 Hz", 1.0 / 30.0, 1, 5, 10},
       {"none while time is frozen", 1.0 / 60.0, 0, 10, 0},
       {"half speed", 1.0 / 60.0, 0.5f, 10, 5},
+      {"a very slow time scale still gets there", 1.0 / 60.0, 3e-5f, 40000, 1},
       {"a long stall is capped", 2.0, 1, 1, 30},
   };
   for (const Case& c : cases) {
