@@ -117,7 +117,6 @@ void Physics::advance(double gameDt) {
 void Physics::step() {
   Impl& p = *impl_;
   if (p.stepping || p.dispatching) return;
-  p.flushPending();
   p.syncBeforeStep();
   p.stepping = true;
   p.b2.Step(kStep, kVelocityIterations, kPositionIterations);
@@ -142,48 +141,11 @@ RayHit Physics::rayCast(Vec2 from, Vec2 to, std::uint16_t mask) const {
   } cb;
   cb.mask = mask;
   if (from == to) return cb.hit;  // Box2D asserts on a zero-length ray
-  impl_->flushPending();          // a collider made this frame is hit before its first step
   impl_->b2.RayCast(&cb, {from.x, from.y}, {to.x, to.y});
   return cb.hit;
 }
 
 int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
-
-// --- 0. flush: settings of what was created since the last step -------------------------
-
-namespace {
-
-void applyBodySettings(b2Body& b2, const Body& b) {
-  b2.SetGravityScale(b.gravityScale);
-  b2.SetLinearDamping(b.linearDamping);
-  b2.SetAngularDamping(b.angularDamping);
-  b2.SetFixedRotation(b.fixedRotation);
-  b2.SetBullet(b.bullet);
-}
-
-}  // namespace
-
-void Physics::Impl::markPending(Node& n) {
-  if (n.pending) return;
-  n.pending = true;
-  pendingNodes.push_back(&n);
-}
-
-void Physics::Impl::flushPending() {
-  if (pendingNodes.empty()) return;
-  for (Node* n : pendingNodes) {
-    if (!n->pending) continue;  // released (and maybe reused) since it was marked
-    n->pending = false;
-    if (n->body) applyBodySettings(*n->b2, *n->body);
-    for (Collider* c : n->colliders) {
-      if (!c->impl()->pending) continue;
-      c->impl()->pending = false;
-      buildFixtures(*c);
-    }
-    refresh(*n);
-  }
-  pendingNodes.clear();
-}
 
 // --- 1. sync: objects to bodies ----------------------------------------------------------
 
@@ -195,8 +157,7 @@ void Physics::Impl::syncBeforeStep() {
       setInWorld(*n, false);
       continue;
     }
-    Vec3 s = o.lossyScale();
-    if (s.x != n->builtScale.x || s.y != n->builtScale.y) rebuildAll(*n);
+    applySettings(*n);
     if (n->fixtureCount == 0) {  // every shape too small at this scale
       setInWorld(*n, false);
       continue;
@@ -205,6 +166,40 @@ void Physics::Impl::syncBeforeStep() {
       followObject(*n);
     else
       setInWorld(*n, true);  // syncs the pose on the way in
+  }
+}
+
+namespace {
+
+physics_detail::BodySettings settingsOf(const Body& b) {
+  return {b.gravityScale, b.linearDamping, b.angularDamping, b.fixedRotation, b.bullet};
+}
+
+physics_detail::ColliderSettings settingsOf(const Collider& c, Vec3 scale) {
+  return {c.shape,    c.size,    c.offset,      c.radius,   c.density, c.friction,
+          c.restitution, c.trigger, c.category, c.mask, {scale.x, scale.y}};
+}
+
+}  // namespace
+
+void Physics::Impl::applySettings(Node& n) {
+  if (n.body) {
+    const physics_detail::BodySettings want = settingsOf(*n.body);
+    if (!(want == n.applied)) {
+      b2Body& b = *n.b2;
+      b.SetGravityScale(want.gravityScale);
+      b.SetLinearDamping(want.linearDamping);
+      b.SetAngularDamping(want.angularDamping);
+      b.SetFixedRotation(want.fixedRotation);
+      b.SetBullet(want.bullet);
+      n.applied = want;
+    }
+  }
+  const Vec3 scale = n.object->lossyScale();
+  for (Collider* c : n.colliders) {
+    if (!c->enabled() || settingsOf(*c, scale) == c->impl()->built) continue;
+    destroyFixtures(*c);
+    buildFixtures(*c);
   }
 }
 
@@ -334,11 +329,8 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   n->colliders.clear();
   n->enabledColliders = 0;
   n->fixtureCount = 0;
-  n->pending = false;
   n->inWorld = false;
   n->steering = false;
-  Vec3 s = o.lossyScale();
-  n->builtScale = {s.x, s.y};
   n->objectPose = poseOf(o);
 
   b2BodyDef def;
@@ -348,11 +340,16 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   def.enabled = false;  // goes in with its first fixture (refresh)
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(n);
   if (body) {
+    n->applied = settingsOf(*body);
+    def.gravityScale = n->applied.gravityScale;
+    def.linearDamping = n->applied.linearDamping;
+    def.angularDamping = n->applied.angularDamping;
+    def.fixedRotation = n->applied.fixedRotation;
+    def.bullet = n->applied.bullet;
     def.linearVelocity = body->impl()->velocity;
     def.angularVelocity = body->impl()->angularVelocity;
   }
   n->b2 = b2.CreateBody(&def);
-  if (body) markPending(*n);  // its settings are read at the flush
   n->bodyPos = n->b2->GetPosition();
   n->bodyAngle = n->b2->GetAngle();
 
@@ -372,7 +369,6 @@ void Physics::Impl::releaseNode(Node& n) {
   n.ref.reset();
   n.body = nullptr;
   n.colliders.clear();
-  n.pending = false;
   freeNodes.push_back(&n);
 }
 
@@ -392,7 +388,8 @@ void Physics::Impl::attachBody(Body& b) {
     body->SetType(toBox2D(b.type()));
     body->SetLinearVelocity(bi.velocity);
     body->SetAngularVelocity(bi.angularVelocity);
-    markPending(*n);
+    n->applied = {};  // the implicit body's defaults: applySettings brings the Body's
+    applySettings(*n);
   } else {
     n = makeNode(o, &b);
   }
@@ -442,8 +439,7 @@ void Physics::Impl::joinNode(Node& n, Collider& c) {
   n.colliders.push_back(&c);
   if (c.enabled()) {
     ++n.enabledColliders;
-    c.impl()->pending = true;  // built at the flush, with the settings it has by then
-    markPending(n);
+    buildFixtures(c);
   }
 }
 
@@ -451,7 +447,6 @@ void Physics::Impl::detachCollider(Collider& c) {
   Collider::Impl& ci = *c.impl();
   Node* n = ci.node;
   ci.created = false;
-  ci.pending = false;
   if (!n) return;
   destroyFixtures(c);
   if (c.enabled()) --n->enabledColliders;
@@ -470,6 +465,7 @@ void Physics::Impl::buildFixtures(Collider& c) {
   Collider::Impl& ci = *c.impl();
   Node& n = *ci.node;
   const Vec3 scale = c.object().lossyScale();
+  ci.built = settingsOf(c, scale);
   const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
   // The offset follows the scale's sign too: a mirrored object mirrors where its shape sits.
   const b2Vec2 centre{c.offset.x * scale.x, c.offset.y * scale.y};
@@ -553,17 +549,6 @@ void Physics::Impl::destroyFixtures(Collider& c) {
   ci.fixtureCount = 0;
 }
 
-void Physics::Impl::rebuildAll(Node& n) {
-  for (Collider* c : n.colliders) {
-    if (!c->enabled()) continue;
-    c->impl()->pending = false;
-    destroyFixtures(*c);
-    buildFixtures(*c);
-  }
-  Vec3 s = n.object->lossyScale();
-  n.builtScale = {s.x, s.y};
-}
-
 // --- Body --------------------------------------------------------------------------------
 
 Body::Body() : impl_(std::make_unique<Impl>()) {}
@@ -622,7 +607,6 @@ void Collider::onRemove() {
 void Collider::rebuild() {
   Impl& ci = *impl_;
   if (!ci.node || !enabled()) return;
-  ci.pending = false;
   ci.physics->destroyFixtures(*this);
   ci.physics->buildFixtures(*this);
   ci.physics->refresh(*ci.node);
@@ -631,7 +615,6 @@ void Collider::rebuild() {
 void Collider::onEnabledChanged() {
   Impl& ci = *impl_;
   if (!ci.node) return;  // not in the world yet: the flag is read when it joins
-  ci.pending = false;     // built now, or not at all
   if (enabled()) {
     ++ci.node->enabledColliders;
     ci.physics->buildFixtures(*this);

@@ -16,8 +16,9 @@
 //   or too small) is out of the simulation: it neither moves nor is synced until it has one.
 //   So are the bodies of objects that are not live (hidden, or under a hidden parent).
 // - Colliders: box, circle, capsule; solid or trigger; enabled or not (a disabled collider has no
-//   shape in the world at all, so it costs nothing); rebuilt when their object's world scale
-//   changes; a collider whose scale is zero has no shape until it grows.
+//   shape in the world at all, so it costs nothing); rebuilt before the next step when their
+//   settings or their object's world scale change; a collider whose scale is zero has no shape
+//   until it grows.
 // - Contacts found during a step are dispatched after it, to every enabled component of both
 //   objects: onTrigger when either collider is a trigger, onCollision otherwise; begin only,
 //   once per pair of colliders. An object that is gone, hidden or being removed by the time its
@@ -54,8 +55,7 @@ class Body : public Component {
   /// Mass from the shapes in the world (density × area); 0 before the body is built.
   float mass() const;
 
-  // Settings read when the body goes into the world (the first physics step or ray cast after
-  // its creation); later changes are not seen.
+  // Settings of the body; a change takes effect before the next step.
   float gravityScale = 1;
   float linearDamping = 0;
   float angularDamping = 0;
@@ -97,8 +97,8 @@ class Collider : public Component {
   std::uint16_t category = 0x0001;
   std::uint16_t mask = 0xFFFF;
 
-  /// The settings above are read when the collider goes into the world: at the first physics
-  /// step or ray cast after its creation. Call this after changing them later on.
+  /// Rebuilds the shapes now. Not needed after changing the settings above: a change is noticed
+  /// and the shapes rebuilt before the next step.
   void rebuild();
 
   void onCreate() override;

@@ -8,9 +8,11 @@
 // kinematic body that follows the object (a collider-only object: ground, targets, triggers).
 //
 // A fixed step (Physics::step) goes:
-//   0. flush:      bodies and colliders created since the last step read their settings now.
 //   1. sync:       for every node whose object has an enabled collider, mirror liveness into
-//                  b2Body::SetEnabled, rebuild fixtures when the world scale changed, and
+//                  b2Body::SetEnabled, apply changed Body settings, rebuild the fixtures of a
+//                  collider whose settings or world scale changed (code that builds an object
+//                  outside a template adds a component, whose onCreate runs at once, and sets
+//                  its fields afterwards), and
 //                  teleport the body to its object's world pose when the object moved since
 //                  body and object last agreed (kinematic and implicit bodies always follow
 //                  their object; a dynamic body follows when a script moved or turned it). A
@@ -42,6 +44,24 @@ class Object;
 
 namespace physics_detail {
 
+/// The settings of a Body as last given to Box2D.
+struct BodySettings {
+  float gravityScale = 1, linearDamping = 0, angularDamping = 0;
+  bool fixedRotation = false, bullet = false;
+  bool operator==(const BodySettings&) const = default;
+};
+
+/// The settings of a Collider, and the world scale, its fixtures were last built from.
+struct ColliderSettings {
+  Collider::Shape shape = Collider::Shape::Box;
+  Vec2 size, offset;
+  float radius = 0, density = 0, friction = 0, restitution = 0;
+  bool trigger = false;
+  std::uint16_t category = 0, mask = 0;
+  Vec2 scale;
+  bool operator==(const ColliderSettings&) const = default;
+};
+
 /// An object's world pose as the physics reads it: position and z angle in degrees.
 struct Pose {
   float x = 0, y = 0, deg = 0;
@@ -57,9 +77,8 @@ struct Node {
   std::vector<Collider*> colliders;  // the created colliders of the object
   int enabledColliders = 0;          // of those, the enabled ones; 0 means "skip this node"
   int fixtureCount = 0;
-  bool pending = false;  // settings to read at the next flush (a new body or new colliders)
   bool inWorld = false;  // mirrors b2Body::IsEnabled (live object with at least one fixture)
-  Vec2 builtScale{1, 1};  // the world scale the fixtures were last built for
+  BodySettings applied;  // of `body`
   // The pose on which object and body last agreed, seen from each side. Comparing the object's
   // pose with `objectPose` tells whether a script moved it; comparing the body's with `bodyPos`
   // and `bodyAngle` tells whether the step moved the body.
@@ -106,9 +125,9 @@ struct Collider::Impl {
   Physics::Impl* physics = nullptr;
   physics_detail::Node* node = nullptr;
   bool created = false;  // onCreate ran; a Body created later in the same build adopts it
-  bool pending = false;  // enabled, waiting for the flush to read its settings and build
   b2Fixture* fixtures[kMaxFixtures] = {};
   int fixtureCount = 0;
+  physics_detail::ColliderSettings built;  // what the fixtures were built from
 };
 
 struct Physics::Impl {
@@ -126,10 +145,6 @@ struct Physics::Impl {
   std::vector<physics_detail::Node*> nodes;  // every node in use, in no particular order
   std::vector<std::unique_ptr<physics_detail::Node>> pool;  // owns every node ever made
   std::vector<physics_detail::Node*> freeNodes;             // nodes ready for reuse
-  // Nodes whose settings are read at the next flush. Code that builds an object outside a
-  // template adds a component (its onCreate runs at once) and sets its fields afterwards, so
-  // settings are read when the thing first goes into the world, not at onCreate.
-  std::vector<physics_detail::Node*> pendingNodes;
 
   // --- building and tearing down (outside steps only) --------------------------------------
   physics_detail::Node* makeNode(Object& o, Body* body);
@@ -141,16 +156,12 @@ struct Physics::Impl {
   void joinNode(physics_detail::Node& n, Collider& c);
   void buildFixtures(Collider& c);
   void destroyFixtures(Collider& c);
-  void rebuildAll(physics_detail::Node& n);
+  void applySettings(physics_detail::Node& n);
   /// Puts the body in or out of the Box2D world: in when its object is live and not being
   /// removed, and it has a fixture. Syncs its pose before it goes in.
   void refresh(physics_detail::Node& n);
   void setInWorld(physics_detail::Node& n, bool in);
   void followObject(physics_detail::Node& n);
-
-  void markPending(physics_detail::Node& n);
-  /// Reads the settings of new bodies and builds the fixtures of new colliders.
-  void flushPending();
 
   // --- the fixed step ----------------------------------------------------------------------
   void syncBeforeStep();

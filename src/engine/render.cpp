@@ -3,8 +3,10 @@
 // Every shape is turned into triangles in pixel space. Edges are anti-aliased with a one-pixel
 // feather: the solid part is inset half a pixel and a strip fading to transparent runs one pixel
 // outward, so an edge that falls on a pixel boundary stays crisp and slanted or round edges look
-// smooth even on the software renderer. Round shapes get as many segments as their size in
-// pixels needs (the chord never strays more than a fifth of a pixel from the true curve).
+// smooth. A painter that puts vertices on whole pixels (SDL's software renderer) cannot place a
+// feather, so it gets the exact outline alone (screenshots are drawn larger and averaged down
+// instead). Round shapes get as many segments as their size in pixels needs (the chord never
+// strays more than a fifth of a pixel from the true curve).
 //
 // No heap allocation per frame in steady state: every list used while drawing is a scratch
 // vector that keeps its capacity from frame to frame.
@@ -68,6 +70,7 @@ struct Affine {
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   float det() const { return a * d - b * c; }
+  bool finite() const { return std::isfinite(a + b + c + d + tx + ty); }
   /// How far a unit step along local x (or y) goes.
   float scaleX() const { return std::sqrt(a * a + b * b); }
   float scaleY() const { return std::sqrt(c * c + d * d); }
@@ -148,17 +151,44 @@ void quad(std::vector<Vertex>& out, Vec2 p0, Color c0, Vec2 p1, Color c1, Vec2 p
 inline float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
-/// Fills a closed outline (convex, or fan-able from its first point) given in pixels, with a
-/// feathered edge unless `feather` is off. Points that repeat are tolerated.
-void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color, bool feather) {
+/// Triangulates a closed outline. A convex one goes as a zig-zag strip across it: every
+/// triangle then spans one narrow band, which is what a rasteriser that scans each triangle's
+/// bounding box (SDL's software one) needs to stay fast on big round shapes. Others are fanned
+/// from their first point.
+void fillPolygon(std::vector<Vertex>& out, const std::vector<Vec2>& q, Color color, bool convex) {
+  const int n = static_cast<int>(q.size());
+  if (!convex) {
+    for (int i = 1; i + 1 < n; ++i) {
+      push(out, q[0], color);
+      push(out, q[i], color);
+      push(out, q[i + 1], color);
+    }
+    return;
+  }
+  int l = 0, r = n - 1;
+  for (bool fromLeft = true; r - l >= 2; fromLeft = !fromLeft) {
+    if (fromLeft) {
+      push(out, q[l], color);
+      push(out, q[l + 1], color);
+      push(out, q[r], color);
+      ++l;
+    } else {
+      push(out, q[l], color);
+      push(out, q[r - 1], color);
+      push(out, q[r], color);
+      --r;
+    }
+  }
+}
+
+/// Fills a closed outline given in pixels (convex, or else fan-able from its first point), with
+/// a feathered edge unless `feather` is off. Points that repeat are tolerated.
+void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color, bool feather,
+                 bool convex) {
   const int n = static_cast<int>(pts.size());
   if (n < 3 || color.a == 0) return;
   if (!feather) {
-    for (int i = 1; i + 1 < n; ++i) {
-      push(out, pts[0], color);
-      push(out, pts[i], color);
-      push(out, pts[i + 1], color);
-    }
+    fillPolygon(out, pts, color, convex);
     return;
   }
   float area2 = 0, perimeter = 0;
@@ -197,11 +227,7 @@ void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color c
     s.inner[i] = pts[i] - o * inset;
     s.outer[i] = pts[i] + o * outset;
   }
-  for (int i = 1; i + 1 < n; ++i) {
-    push(out, s.inner[0], color);
-    push(out, s.inner[i], color);
-    push(out, s.inner[i + 1], color);
-  }
+  fillPolygon(out, s.inner, color, convex);
   Color clear = color.withAlpha(0);
   for (int i = 0; i < n; ++i) {
     int j = (i + 1) % n;
@@ -263,6 +289,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
   Color color = multiply(s.color, tint);
   if (color.a == 0) return;
   Affine m = objectToPixels * trs(s.center, s.angle, {1, 1});
+  if (!m.finite()) return;  // an object sent to infinity (or NaN) by a bad value draws nothing
   auto& sc = scratch();
   auto& o = sc.outline;
   o.clear();
@@ -273,7 +300,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
       o.push_back(m.apply({hx, -hy}));
       o.push_back(m.apply({hx, hy}));
       o.push_back(m.apply({-hx, hy}));
-      fillOutline(out, o, color, feather);
+      fillOutline(out, o, color, feather, true);
       break;
     case Shape::Kind::Ellipse: {
       float r = std::max(std::fabs(hx) * m.scaleX(), std::fabs(hy) * m.scaleY());
@@ -282,7 +309,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
         float t = 2 * kPi * float(i) / float(n);
         o.push_back(m.apply({hx * std::cos(t), hy * std::sin(t)}));
       }
-      fillOutline(out, o, color, feather);
+      fillOutline(out, o, color, feather, true);
       break;
     }
     case Shape::Kind::Capsule: {
@@ -302,12 +329,12 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
           o.push_back(m.apply(c + Vec2{r * std::cos(t), r * std::sin(t)}));
         }
       }
-      fillOutline(out, o, color, feather);
+      fillOutline(out, o, color, feather, true);
       break;
     }
     case Shape::Kind::Polygon:
       for (Vec2 p : s.points) o.push_back(m.apply(p));
-      fillOutline(out, o, color, feather);
+      fillOutline(out, o, color, feather, false);
       break;
     case Shape::Kind::Line: {
       float hw = 0.5f * s.width * std::sqrt(std::fabs(m.det()));
@@ -371,7 +398,7 @@ void Sprite::draw(Context& ctx) {
   const bool feather = ctx.painter.subpixel();
   for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint, feather);
   if (!poses.empty()) {
-    int pose = 0;
+    int pose = 0;  // no parameter named, or no controller: the parameter's default
     if (!poseParameter.empty()) {
       for (const Object* o = &object(); o; o = o->parent()) {
         if (const Animator* a = o->get<Animator>()) {
@@ -394,6 +421,7 @@ void LineRenderer::draw(Context& ctx) {
   sc.colors.clear();
   float hw = 0.5f * width * ctx.pixelsPerUnit();
   for (const Vec3& p : points) {
+    if (!std::isfinite(p.x + p.y)) continue;
     sc.line.push_back(ctx.toScreen(p.xy()));
     sc.halfWidth.push_back(hw);
     sc.colors.push_back(color);
@@ -435,7 +463,7 @@ void Trail::draw(Context& ctx) {
   for (int k = count_; k > 0; --k) {  // oldest to newest
     const Point& p = points_[(head_ - k + kMax) % kMax];
     float life = 1.0f - static_cast<float>((now - p.time) / lifetime);
-    if (life <= 0) continue;
+    if (life <= 0 || !std::isfinite(p.at.x + p.at.y)) continue;
     life = std::min(life, 1.0f);
     sc.line.push_back(ctx.toScreen(p.at));
     sc.halfWidth.push_back(0.5f * width * scale * ppu * life);
@@ -515,7 +543,7 @@ void Image::draw(Context& ctx) {
     o.push_back(m.apply({hx, -hy}));
     o.push_back(m.apply({hx, hy}));
     o.push_back(m.apply({-hx, hy}));
-    fillOutline(ctx.scratch, o, color, ctx.painter.subpixel());
+    fillOutline(ctx.scratch, o, color, ctx.painter.subpixel(), true);
   } else {
     for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, color, ctx.painter.subpixel());
   }

@@ -41,11 +41,14 @@ class SdlAudio : public engine::AudioBackend {
   int play(const engine::Clip& clip, bool loop, float volume) override {
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return -1;
-    SDL_LockAudio();  // the volume is in place before the mixer reads the new channel
-    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (ch >= 0 && ch < kChannels) Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-    SDL_UnlockAudio();
-    if (ch < 0 || ch >= kChannels) return -1;  // every channel is busy
+    // A free channel gets its volume before the sound starts on it, so no sample plays at the
+    // volume of the sound before.
+    int ch = -1;
+    for (int i = 0; i < kChannels && ch < 0; ++i)
+      if (!Mix_Playing(i)) ch = i;
+    if (ch < 0) return -1;  // every channel is busy
+    Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) != ch) return -1;
     serial_[ch] = (serial_[ch] & 0xFFFFFF) + 1;  // never 0: no id names a channel before it plays
     return (serial_[ch] << kChannelBits) | ch;
   }

@@ -22,6 +22,8 @@ constexpr int kMinTextSize = 4;
 constexpr int kMaxTextSize = 400;
 constexpr SDL_Color kOutline{16, 16, 24, 255};
 constexpr SDL_Color kFill{255, 255, 255, 255};
+/// Farther than this from the window (in pixels) the software renderer's integers overflow.
+constexpr float kLimit = float(1 << 20);
 }  // namespace
 
 std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
@@ -85,9 +87,9 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
                           nullptr, 0, count, nullptr, 0, 0);
     return;
   }
-  // The software renderer: its triangle filler touches every pixel the slow way, while a filled
-  // rectangle is a run of memory writes, so axis-aligned one-colour rectangles (backgrounds,
-  // panels, bars) go as rectangles. The rest goes as triangles, in the same order.
+  // The software renderer: its triangle filler blends every pixel the slow way, while an opaque
+  // filled rectangle is a run of memory writes, so axis-aligned one-colour rectangles
+  // (backgrounds, panels, bars) go as rectangles. The rest goes as triangles, in the same order.
   int pending = 0;  // triangles' vertices from here on not yet drawn
   for (int i = 0; i + 6 <= count;) {
     SDL_Rect rect;
@@ -96,7 +98,10 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
       if (rect.w > 0 && rect.h > 0) {
         const engine::Color c = v[i].color;
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        // Opaque: a plain fill, many times faster than blending each pixel with nothing to blend.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(renderer_, &rect);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
       }
       i += 6;
       pending = i;
@@ -108,19 +113,38 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
 }
 
 bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
-  // The two triangles of a quad p0 p1 p2 p3 as the tessellator emits them: (p0 p1 p2)(p0 p2 p3).
   const engine::Color c = v[0].color;
   for (int k = 1; k < 6; ++k)
     if (!(v[k].color == c)) return false;
-  if (!(v[3].pos == v[0].pos) || !(v[4].pos == v[2].pos)) return false;
-  const engine::Vec2 p0 = v[0].pos, p1 = v[1].pos, p2 = v[2].pos, p3 = v[5].pos;
-  const bool across = p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x;
-  const bool down = p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y;
-  if (!across && !down) return false;
+  // Both triangles' corners lie on two x and two y values...
+  float xs[2] = {v[0].pos.x, v[0].pos.x}, ys[2] = {v[0].pos.y, v[0].pos.y};
+  for (int k = 0; k < 6; ++k) {
+    float x = v[k].pos.x, y = v[k].pos.y;
+    if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return false;
+    if (x != xs[0] && x != xs[1]) {
+      if (xs[0] != xs[1]) return false;
+      xs[1] = x;
+    }
+    if (y != ys[0] && y != ys[1]) {
+      if (ys[0] != ys[1]) return false;
+      ys[1] = y;
+    }
+  }
+  if (xs[0] == xs[1] || ys[0] == ys[1]) return false;
+  // ...each triangle has three different corners, and the corners they leave out are opposite,
+  // so together they cover the whole rectangle.
+  auto corner = [&](const engine::Vertex& p) { return (p.pos.x == xs[1] ? 1 : 0) | (p.pos.y == ys[1] ? 2 : 0); };
+  int missing[2];
+  for (int t = 0; t < 2; ++t) {
+    int a = corner(v[3 * t]), b = corner(v[3 * t + 1]), d = corner(v[3 * t + 2]);
+    if (a == b || b == d || a == d) return false;
+    missing[t] = 6 - a - b - d;  // corners are 0..3 and sum to 6
+  }
+  if ((missing[0] ^ missing[1]) != 3) return false;
   // Rounded as drawRounded places vertices, so both paths cover the same pixels.
   auto round = [](float f) { return static_cast<int>(std::floor(f + 0.5f)); };
-  int x0 = round(std::min(p0.x, p2.x)), x1 = round(std::max(p0.x, p2.x));
-  int y0 = round(std::min(p0.y, p2.y)), y1 = round(std::max(p0.y, p2.y));
+  int x0 = round(std::min(xs[0], xs[1])), x1 = round(std::max(xs[0], xs[1]));
+  int y0 = round(std::min(ys[0], ys[1])), y1 = round(std::max(ys[0], ys[1]));
   *out = {x0, y0, x1 - x0, y1 - y0};
   return true;
 }
@@ -129,10 +153,12 @@ void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
   if (count <= 0) return;
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
+  // Positions are also kept within a range its integer arithmetic survives.
+  auto place = [](float f) { return std::fmin(std::fmax(f + 0.5f, -kLimit), kLimit); };
   shifted_.resize(static_cast<std::size_t>(count) * 2);
   for (int i = 0; i < count; ++i) {
-    shifted_[2 * i] = v[i].pos.x + 0.5f;
-    shifted_[2 * i + 1] = v[i].pos.y + 0.5f;
+    shifted_[2 * i] = place(v[i].pos.x);
+    shifted_[2 * i + 1] = place(v[i].pos.y);
   }
   SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
                         reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr,
@@ -181,6 +207,7 @@ void SdlPainter::evictOldestTexture() {
     if (it->second.lastUse < oldest->second.lastUse) oldest = it;
   if (oldest == cache_.end()) return;
   SDL_DestroyTexture(oldest->second.texture);
+  cachedPixels_ -= std::size_t(oldest->second.w) * std::size_t(oldest->second.h);
   cache_.erase(oldest);
 }
 
@@ -199,9 +226,12 @@ SdlPainter::Entry* SdlPainter::render(const Key& key) {
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, back);
     if (tex) {
       SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-      while (cache_.size() >= kMaxTextures) evictOldestTexture();
+      std::size_t pixels = std::size_t(back->w) * std::size_t(back->h);
+      while (!cache_.empty() && (cache_.size() >= kMaxTextures || cachedPixels_ + pixels > kMaxTexturePixels))
+        evictOldestTexture();
       Entry& e = cache_[key];
       e = {tex, back->w, back->h, outline, ++clock_};
+      cachedPixels_ += pixels;
       result = &e;
     }
   }

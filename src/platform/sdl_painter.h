@@ -21,8 +21,10 @@ namespace platform {
 
 class SdlPainter : public engine::Painter {
  public:
-  /// Text cache bound: textures kept at most, and font sizes kept open at most.
+  /// Text cache bounds: textures kept at most, their pixels at most (4 bytes each), and font
+  /// sizes kept open at most.
   static constexpr std::size_t kMaxTextures = 256;
+  static constexpr std::size_t kMaxTexturePixels = std::size_t(16) << 20;
   static constexpr std::size_t kMaxFonts = 12;
 
   /// Draws into `renderer` (not owned; it must outlive the painter). With an empty or unreadable
@@ -42,6 +44,7 @@ class SdlPainter : public engine::Painter {
   /// Why text cannot be drawn, or "" when it can.
   const std::string& fontError() const { return fontError_; }
   std::size_t cachedTextures() const { return cache_.size(); }
+  std::size_t cachedPixels() const { return cachedPixels_; }
 
  private:
   struct Font {
@@ -79,6 +82,7 @@ class SdlPainter : public engine::Painter {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   Key probe_;  // reused for lookups, so a cache hit allocates nothing
   std::uint64_t clock_ = 0;
+  std::size_t cachedPixels_ = 0;
   bool truncates_ = false;     // the software renderer: vertex positions need rounding
   std::vector<float> shifted_;  // rounded positions for it, reused
 };

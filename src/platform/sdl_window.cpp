@@ -13,11 +13,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
 
 #include "platform/fonts.h"
+#include "platform/launch_clock.h"
 #include "platform/sdl_painter.h"
 
 namespace platform {
@@ -121,6 +123,7 @@ class WindowLoop {
   }
   /// In the background with nothing asking to keep running: no frames.
   bool sleeping() const { return posted_ && world_.paused() && !world_.runInBackground(); }
+  bool inBackground() const { return posted_; }
   bool takeRedraw() {
     bool r = redraw_;
     redraw_ = false;
@@ -181,6 +184,13 @@ bool displayAvailable(std::string* why) {
 int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");     // a mouse is not a touch screen
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");   // text textures scale smoothly
+  // Drawing in software (asked for, or no GPU): the window's pixels then need no GL texture
+  // behind them, whose start-up (loading a software GL) would cost the first frame ~100 ms.
+  auto plainFramebuffer = [] {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  };
+  if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
+    plainFramebuffer();
   // Fontconfig loads its caches while the window and renderer are made: the first frame is
   // drawn sooner.
   std::string fontError;
@@ -205,6 +215,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) {
     world.log().info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+    plainFramebuffer();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer) {
@@ -219,7 +230,6 @@ int runWindow(engine::World& world, const WindowOptions& options) {
 
   std::string fontPath = font.get();
   if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
-  int status = 0;
   {
     SdlPainter painter(renderer, fontPath);
     if (!fontPath.empty() && !painter.fontError().empty())
@@ -257,8 +267,17 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       first = false;
       world.frame(dt);
       drawNow();
+      if (world.time().frame() == 1) {
+        double ms = msSinceLaunch();
+        if (ms >= 0) {
+          char line[80];
+          std::snprintf(line, sizeof line, "first frame drawn %.0f ms after launch", ms);
+          world.log().info(line);
+        }
+      }
       loop.takeRedraw();
-      if (!vsync) {
+      // Without vsync (or hidden, where presenting may not wait) the loop paces itself.
+      if (!vsync || loop.inBackground()) {
         double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
         if (spent < kFrameWithoutVsync) SDL_Delay(static_cast<Uint32>((kFrameWithoutVsync - spent) * 1000.0));
       }
@@ -267,7 +286,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  return status;
+  return 0;
 }
 
 }  // namespace platform

@@ -189,10 +189,11 @@ void cactus(Shapes& out, Vec2 base, float height, Color body, Color light) {
   const float h = height, w = 0.16f * h;
   auto p = [&](float x, float y) { return Vec2{base.x + x * h, base.y + y * h}; };
   out.push_back(capsule(p(0, 0.5f), {w, h}, body));
-  out.push_back(capsule(p(-0.17f, 0.42f), {w * 0.85f, 0.22f * h}, body));
-  out.push_back(capsule(p(-0.1f, 0.31f), {0.2f * h, w * 0.85f}, body));
-  out.push_back(capsule(p(0.17f, 0.6f), {w * 0.8f, 0.2f * h}, body));
-  out.push_back(capsule(p(0.1f, 0.5f), {0.2f * h, w * 0.8f}, body));
+  // Each arm: an elbow out from the trunk, then up.
+  out.push_back(capsule(p(-0.1f, 0.34f), {0.24f * h, w * 0.8f}, body));
+  out.push_back(capsule(p(-0.2f, 0.5f), {w * 0.8f, 0.36f * h}, body));
+  out.push_back(capsule(p(0.09f, 0.55f), {0.22f * h, w * 0.75f}, body));
+  out.push_back(capsule(p(0.18f, 0.68f), {w * 0.75f, 0.3f * h}, body));
   out.push_back(capsule(p(-0.025f, 0.55f), {w * 0.25f, 0.8f * h}, light));
 }
 

@@ -577,6 +577,9 @@ Object& groundBox(World& w, const char* name, Vec2 center, Vec2 size) {
   c.size = size;
   c.category = layers::kDefault;
   c.friction = 0.8f;
+  // Outside a scene build the collider was made at once with its defaults: remake it with
+  // these settings (inside a build this does nothing; the shape is made when the build ends).
+  c.rebuild();
   return o;
 }
 

@@ -21,6 +21,7 @@
 #include "enemies/enemy_controller.h"
 #include "enemies/move.h"
 #include "player/destroy_this.h"
+#include "scenes/art.h"
 #include "scenes/content.h"
 #include "scenes/layers.h"
 #include "scenes/palette.h"
@@ -46,7 +47,7 @@ constexpr float kArrowLife = 6;             // seconds an enemy arrow stays, fly
 constexpr float kSecondaryLife = 1.5f;      // the glancing arrow tumbles away quickly
 
 /// Draw orders: balloons rise from behind the ground, enemies stand above the backdrop.
-constexpr int kOrderBalloon = -10;
+constexpr int kOrderBalloon = art::kOrderBehindGround;
 constexpr int kOrderPlatform = 4;
 constexpr int kOrderRider = 5;
 constexpr int kOrderBow = 6;
@@ -134,9 +135,9 @@ const Look kArcherLooks[4] = {
     // 1: red tunic, bare head
     {palette::kEnemyCloth, {92, 62, 40, 255}, kNone, {70, 40, 24, 255}, {96, 58, 30, 255},
      Headgear::Hair, kNone},
-    // 2: green hooded ranger with a leather jerkin
-    {{40, 124, 62, 255}, {72, 60, 42, 255}, {120, 82, 46, 255}, {60, 40, 22, 255},
-     {34, 92, 48, 255}, Headgear::Hood, kNone},
+    // 2: hooded bandit, mustard tunic under a leather jerkin
+    {{214, 150, 36, 255}, {66, 50, 36, 255}, {120, 80, 44, 255}, {60, 40, 22, 255},
+     {84, 52, 30, 255}, Headgear::Hood, kNone},
     // 3: purple tabard over mail, steel helmet
     {{118, 58, 168, 255}, {64, 64, 76, 255}, {150, 152, 164, 255}, {200, 200, 210, 255}, kSteel,
      Headgear::Helmet, kNone},
@@ -163,7 +164,7 @@ struct PlatformLook {
 
 const PlatformLook kPlatformLooks[4] = {
     {palette::kWood, palette::kWoodDark, {70, 44, 22, 255}},
-    {palette::kWood, palette::kWoodDark, {40, 124, 62, 255}, true},
+    {palette::kWood, palette::kWoodDark, {214, 150, 36, 255}, true},
     {{150, 150, 160, 255}, {112, 112, 124, 255}, {84, 84, 96, 255}},
     {{64, 64, 76, 255}, {40, 40, 50, 255}, palette::kGold, false, true},
 };
@@ -300,6 +301,21 @@ void lifeBar(Object& rider, Vec2 at, float width, engine::ObjectRef& bar, engine
   fill = &f;
 }
 
+/// Archers and bosses are drawn stockier than their shapes: the figure sits on a child widened
+/// by `build`, which leaves the bow (turning inside the rider) unsheared. The poses follow the
+/// rider's Animator.
+constexpr float kArcherBuild = 1.3f;
+constexpr float kBossBuild = 1.2f;
+
+engine::Sprite& figure(Object& rider, float build) {
+  Object& f = rider.world().create("Figure", &rider);
+  f.setLocalScale({build, 1, 1});
+  auto& s = f.add<engine::Sprite>();
+  s.order = kOrderRider;
+  s.poseParameter = "Enemy";
+  return s;
+}
+
 void riderAnimator(Object& o, bool boss) {
   auto& a = o.add<engine::Animator>();
   if (boss)
@@ -356,13 +372,11 @@ void buildArcher(Object& root, int level) {
   Object& rider = w.create("Archer", &root);
   rider.setTag("Enemy");
   rider.setLocalPosition({0, 1.25f, 0});  // feet on the platform's top
-  auto& body = rider.add<engine::Sprite>();
-  body.order = kOrderRider;
+  auto& body = figure(rider, kArcherBuild);
   body.shapes = figureBase(k);
   body.poses = archerPoses(k);
-  body.poseParameter = "Enemy";
   riderAnimator(rider, false);
-  riderCollider(rider, {0.5f, 1.95f});
+  riderCollider(rider, {0.5f * kArcherBuild, 1.95f});
 
   Object& bowRotate = w.create("BowRotate", &rider);
   bowRotate.setLocalPosition({-0.05f, 0.38f, 0});
@@ -424,8 +438,7 @@ void buildBoss(Object& root, int n) {
   rider.setTag("Enemy");
   rider.setLocalPosition({0, 0.25f + kBossScale, 0});
   rider.setLocalScale({kBossScale, kBossScale, 1});
-  auto& body = rider.add<engine::Sprite>();
-  body.order = kOrderRider;
+  auto& body = figure(rider, kBossBuild);
   body.shapes = figureBase(k);
   // A big bow held low when idle, raised when aiming, and a red flash when hit.
   const Color bowWood = darker(k.trim, 0.8f);
@@ -451,9 +464,8 @@ void buildBoss(Object& root, int n) {
   append(body.poses[1], bowAt({-0.5f, 0.52f}, -25));
   body.poses[2] = {arm({-0.2f, 0.42f}, -50, k.armour), arm({0.2f, 0.42f}, 50, k.armour),
                    ellipse({0, 0.3f}, {0.6f, 1.4f}, {255, 40, 40, 90})};
-  body.poseParameter = "Enemy";
   riderAnimator(rider, true);
-  riderCollider(rider, {0.6f, 1.95f});
+  riderCollider(rider, {0.5f * kBossBuild, 1.95f});
 
   Object& shootpoint = w.create("Shootpoint", &rider);
   shootpoint.setLocalPosition({-0.62f, 0.5f, 0});
@@ -477,17 +489,17 @@ void buildBoss(Object& root, int n) {
 
 // --- falling bodies ---------------------------------------------------------------------------
 
-void buildFallen(Object& root, const Look& k, float scale) {
+void buildFallen(Object& root, const Look& k, float scale, float build) {
   root.setLocalScale({scale, scale, 1});
-  auto& s = root.add<engine::Sprite>();
-  s.order = kOrderRider;
+  auto& s = figure(root, build);
+  s.poseParameter.clear();
   s.shapes = figureBase(k);
   append(s.shapes, archerPoses(k)[4]);
   s.tint = {210, 200, 200, 255};
   auto& body = root.add<engine::Body>();
   body.angularDamping = 0.5f;
   auto& c = root.add<engine::Collider>();
-  c.size = {0.5f, 1.9f};
+  c.size = {0.5f * build, 1.9f};
   c.category = layers::kPickup;
   c.mask = layers::kPickupMask;
   c.friction = 0.8f;
@@ -627,10 +639,10 @@ void registerEnemyTemplates(World& world) {
                      }});
   for (int n = 1; n <= 4; ++n) {
     world.addTemplate({"DeadEnemy-" + std::to_string(n), [n](Object& root) {
-                         buildFallen(root, kArcherLooks[n - 1], Move::kFullScale);
+                         buildFallen(root, kArcherLooks[n - 1], Move::kFullScale, kArcherBuild);
                        }});
     world.addTemplate({"DeadBoss-" + std::to_string(n), [n](Object& root) {
-                         buildFallen(root, kBossLooks[n - 1], Move::kFullScale * kBossScale);
+                         buildFallen(root, kBossLooks[n - 1], Move::kFullScale * kBossScale, kBossBuild);
                        }});
   }
 

@@ -619,11 +619,12 @@ struct PageTheme {
   Color sky, hill, ground, path;
 };
 
+// One page per band of ten levels, in the look of that band's background.
 constexpr PageTheme kPages[4] = {
     {"Green Meadows", {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
-    {"Desert Dunes", {250, 200, 120, 255}, {230, 180, 100, 255}, {210, 150, 80, 255}, {255, 235, 190, 255}},
-    {"Frozen Peaks", {170, 200, 235, 255}, {235, 242, 250, 255}, {200, 215, 235, 255}, {120, 150, 190, 255}},
-    {"Fire Mountain", {70, 40, 60, 255}, {110, 50, 40, 255}, {60, 30, 30, 255}, {250, 120, 40, 255}},
+    {"Autumn Woods", {250, 196, 140, 255}, {196, 112, 52, 255}, {140, 84, 44, 255}, {245, 215, 160, 255}},
+    {"Desert Canyon", {240, 150, 110, 255}, {205, 115, 70, 255}, {205, 145, 85, 255}, {255, 232, 185, 255}},
+    {"Snowy Night", {34, 44, 86, 255}, {205, 214, 232, 255}, {225, 233, 246, 255}, {120, 150, 190, 255}},
 };
 constexpr float kPageWidth = 1280;
 
@@ -657,30 +658,34 @@ Shapes pageArt(int page) {
       }
       s.push_back(ellipse({480, 250}, {110, 110}, {255, 240, 150, 255}));
       break;
-    case 1:
-      s.push_back(ellipse({-470, 250}, {130, 130}, {255, 250, 200, 255}));
+    case 1:  // autumn woods: red and orange crowns under a low sun
+      s.push_back(ellipse({-470, 250}, {130, 130}, {255, 226, 150, 255}));
+      for (int i = 0; i < 6; ++i) {
+        float x = -560.0f + 220.0f * i;
+        Color crown = i % 2 ? Color{214, 88, 40, 255} : Color{236, 150, 40, 255};
+        s.push_back(rect({x, -215}, {16, 54}, palette::kWoodDark));
+        s.push_back(ellipse({x, -172}, {76, 88}, crown));
+      }
+      break;
+    case 2:  // desert canyon at dusk: a setting sun, a mesa and cacti
+      s.push_back(ellipse({380, 120}, {190, 190}, {255, 214, 120, 255}));
+      s.push_back(polygon({{-640, -150}, {-600, 60}, {-380, 60}, {-330, -150}}, {176, 86, 56, 255}));
       for (int i = 0; i < 4; ++i) {
-        float x = -430.0f + 300.0f * i;
+        float x = -420.0f + 280.0f * i;
         s.push_back(rect({x, -205}, {22, 90}, {70, 140, 70, 255}));
         s.push_back(rect({x - 22, -190}, {12, 40}, {70, 140, 70, 255}));
         s.push_back(rect({x + 22, -180}, {12, 44}, {70, 140, 70, 255}));
       }
       break;
-    case 2:
+    default:  // snowy mountains at night: peaks, a moon and falling snow
+      s.push_back(ellipse({480, 250}, {100, 100}, {240, 240, 220, 255}));
       for (int i = 0; i < 4; ++i) {
         float x = -450.0f + 300.0f * i;
-        s.push_back(polygon({{x - 170, -150}, {x, 140 + 30.0f * (i % 2)}, {x + 170, -150}}, {150, 170, 200, 255}));
+        s.push_back(polygon({{x - 170, -150}, {x, 140 + 30.0f * (i % 2)}, {x + 170, -150}}, {90, 108, 150, 255}));
         s.push_back(polygon({{x - 52, 50 + 30.0f * (i % 2)}, {x, 140 + 30.0f * (i % 2)}, {x + 52, 50 + 30.0f * (i % 2)}}, engine::kWhite));
       }
       for (int i = 0; i < 24; ++i)
         s.push_back(ellipse({-600.0f + 53.0f * i, 300.0f - 37.0f * (i * 7 % 11)}, {8, 8}, kWhiteA(200)));
-      break;
-    default:
-      s.push_back(polygon({{-300, -200}, {-80, 190}, {80, 190}, {300, -200}}, {90, 40, 40, 255}));
-      s.push_back(polygon({{-80, 190}, {0, 150}, {80, 190}}, palette::kFire));
-      for (int i = 0; i < 5; ++i)
-        s.push_back(ellipse({-40.0f + 30 * i, 230.0f + 25 * (i % 3)}, {50, 40}, {90, 80, 90, 200}));
-      s.push_back(polyline({{-60, 170}, {-120, 40}, {-90, -60}, {-170, -200}}, 14, palette::kFire));
       break;
   }
   // The path through the ten levels.

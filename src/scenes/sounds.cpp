@@ -592,8 +592,9 @@ engine::ClipRef menuTune() {
       if (b % 2 == 1) noiseHit(tb, 2500, 0.05, 0.12f, 0.18);
     }
   }
-  // No fades: the loop's ends already meet.
-  return finish("Menu-Audio", std::move(loop.buffer()), 0.75f, 0, 0, 0.25);
+  // No fades: the loop's ends already meet. A little below the effects, so that the shop's
+  // and the map's sounds are heard over it.
+  return finish("Menu-Audio", std::move(loop.buffer()), 0.62f, 0, 0, 0.2);
 }
 
 engine::ClipRef synthesise(std::string_view name) {

@@ -83,6 +83,15 @@ TEST(Body, SettingsBeforeAndAfterCreationTakeEffect) {
   b.setVelocity({0, -3});  // a kinematic body with a velocity moves and writes back too
   frames(w, 20);
   EXPECT_NEAR(o.position().y, -1, 1e-4f);
+  // Settings changed in flight take effect at the next step.
+  b.setType(BodyType::Dynamic);
+  b.setVelocity({0, 0});
+  b.gravityScale = 2;
+  frames(w, 30);
+  EXPECT_NEAR(b.velocity().y, -9.81f, 1e-3f);  // 2 g for half a second
+  b.linearDamping = 1e6f;  // as good as stopped
+  frames(w, 1);
+  EXPECT_NEAR(b.velocity().y, 0, 1e-3f);
 }
 
 TEST(Body, AScriptTurningOrMovingADynamicBodyTeleportsIt) {
@@ -99,6 +108,8 @@ TEST(Body, AScriptTurningOrMovingADynamicBodyTeleportsIt) {
   a.get<Body>()->setVelocity({5, 0});
   frames(w, 6);
   EXPECT_NEAR(a.angle(), 30, 1e-4f);  // not reset to the spawn angle by the write-back
+  // A capsule built from a box and two circles still weighs density times its true area.
+  EXPECT_NEAR(a.get<Body>()->mass(), (0.9f - 0.12f) * 0.12f + kPi * 0.12f * 0.12f / 4, 1e-5f);
   EXPECT_NEAR(a.position().x, 0.5f, 1e-4f);
   // Moved in mid-flight: the body continues from there with its velocity.
   a.setPosition({-3, 2, 0});
@@ -272,12 +283,15 @@ TEST(Collider, ShapesFollowSizeOffsetAndMirroring) {
   RayHit h = w.physics().rayCast({-3, 0}, {3, 0});
   EXPECT_EQ(h.object, &o);
   EXPECT_NEAR(h.point.x, -1.25f, 0.02f);
-  // Changed settings take effect on rebuild().
+  // Changed settings take effect at once with rebuild(), else before the next step.
   c.shape = Collider::Shape::Capsule;
   c.size = {0.2f, 2};  // upright capsule, along y
   c.rebuild();
   EXPECT_NEAR(w.physics().rayCast({-1, 3}, {-1, 0}).point.y, 1, 0.02f);
   EXPECT_NEAR(w.physics().rayCast({-3, 0}, {3, 0}).point.x, -1.1f, 0.02f);
+  c.trigger = true;  // ray casts skip triggers
+  frames(w, 1);
+  EXPECT_EQ(w.physics().rayCast({-3, 0}, {3, 0}).object, nullptr);
 }
 
 TEST(RayCast, FindsTheNearestSolidColliderInTheMask) {

@@ -210,3 +210,20 @@ TEST(Physics, RayCastsFindTheFirstSolidCollider) {
   EXPECT_EQ(hit.object->name(), "near");
   EXPECT_NEAR(hit.point.x, 1.9f, 1e-3);
 }
+
+TEST(Physics, SettingsWrittenAfterAddingTakeEffectBeforeTheNextStep) {
+  World w;
+  Object& ground = w.create("ground");  // built outside a template: its hooks ran at once
+  Collider& g = ground.add<Collider>();
+  g.size = {20, 1};  // written after the shape was first built
+  ground.setPosition({0, -0.5f, 0});
+  Object& crate = w.create("crate");
+  crate.setPosition({5, 10, 0});
+  Body& b = crate.add<Body>();
+  crate.add<Collider>().size = {0.5f, 0.5f};
+  b.gravityScale = 2;
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  EXPECT_NEAR(b.velocity().y, -9.81 * 2 * 0.5, 0.3);  // doubled gravity, still falling at 0.5 s
+  for (int i = 0; i < 150; ++i) w.frame(kDt);
+  EXPECT_NEAR(crate.position().y, 0.25f, 0.05f);  // rests on the full-width ground at x 5
+}

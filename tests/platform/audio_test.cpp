@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/world.h"
 #include "platform/sdl_audio.h"
@@ -93,6 +94,14 @@ TEST(Audio, PlaysStopsLoopsAndKnowsWhatIsPlaying) {
   int r = audio->play(otherRate, false, 1);
   EXPECT_GE(r, 0);
   audio->stop(r);
+
+  // 32 channels: with all of them busy a new sound is refused, the others play on.
+  std::vector<int> ids;
+  for (int i = 0; i < 32; ++i) ids.push_back(audio->play(shortClip, true, 0.1f));
+  for (int id : ids) EXPECT_GE(id, 0);
+  EXPECT_EQ(audio->play(shortClip, false, 1), -1);
+  for (int id : ids) EXPECT_TRUE(audio->isPlaying(id));
+  for (int id : ids) audio->stop(id);
 
   // Empty clips play nothing.
   EXPECT_EQ(audio->play(Clip{}, false, 1), -1);

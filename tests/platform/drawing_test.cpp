@@ -497,3 +497,17 @@ TEST(Drawing, ASteadyFrameAllocatesNothing) {
   EXPECT_GT(p.vertices, before);
   EXPECT_EQ(p.texts, 60);
 }
+
+TEST(Drawing, ObjectsSentToInfinityDrawNothing) {
+  World w;
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+  for (float v : bad) {
+    Object& o = w.create("Lost");
+    o.setPosition({v, 0, 0});
+    o.add<Sprite>().shapes.push_back(shape(Shape::Kind::Ellipse, {}, {1, 1}));
+    w.create("Line").add<LineRenderer>().points = {{0, 0, 0}, {v, 1, 0}, {2, 2, 0}};
+  }
+  RecordingPainter p;
+  w.draw(p, kW, kH);
+  for (const Vertex& v : p.vertices) ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+}

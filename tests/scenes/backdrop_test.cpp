@@ -68,7 +68,6 @@ TEST_F(Backdrop, GroundAndRiseAreSolidGround) {
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->trigger);
   EXPECT_EQ(c->shape, Collider::Shape::Box);
-  EXPECT_EQ(c->category, engine::Collider().category);
   EXPECT_EQ(c->category, layers::kDefault);
   EXPECT_NEAR(boxTop(*ground), -4.2f, 0.05f);
   // Across the whole view, and thick enough that the fastest arrow cannot step through it.
@@ -97,6 +96,34 @@ TEST_F(Backdrop, GroundAndRiseAreSolidGround) {
   int grounds = 0;
   for (Object* o : world.objects()) grounds += o->name() == "Ground";
   EXPECT_EQ(grounds, 1);
+}
+
+TEST(BackdropPhysics, BodiesComeToRestOnTheGroundAndOnTheRise) {
+  // Built directly and built as a scene: the colliders have their sizes either way.
+  for (bool asScene : {false, true}) {
+    SCOPED_TRACE(asScene ? "in a scene" : "direct");
+    engine::World world;
+    if (asScene) {
+      world.addScene({"Backdrop", [](engine::World& w) { content::buildBackdrop(w); }});
+      world.loadScene("Backdrop");
+      world.frame(1.0 / 60);
+      ASSERT_NE(world.find("Ground"), nullptr);
+    } else {
+      content::buildBackdrop(world);
+    }
+    // A falling crate of 1 × 1 over the field and one over the player's spot.
+    world.addTemplate({"Crate", [](Object& o) {
+                         o.add<engine::Body>();
+                         o.add<Collider>().category = layers::kPickup;
+                       }});
+    Object& field = world.spawn("Crate", {3, 0, 0});
+    Object& rise = world.spawn("Crate", {-6.8f, 0, 0});
+    for (int i = 0; i < 180; ++i) world.frame(1.0 / 60);
+    EXPECT_NEAR(field.position().y - 0.5f, -4.2f, 0.05f);
+    EXPECT_NEAR(rise.position().y - 0.5f, -2.48f, 0.05f);
+    EXPECT_NEAR(field.position().x, 3, 0.05f);
+    EXPECT_NEAR(rise.position().x, -6.8f, 0.05f);
+  }
 }
 
 TEST_F(Backdrop, ExactlyOneBackgroundIsShownAndEachIsPainted) {
