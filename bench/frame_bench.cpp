@@ -9,6 +9,8 @@
 //   RawStuck         Box2D alone with the same bodies as FrameStuck
 //   FrameBusy        the busiest wave: 16 archers, 50 enemy arrows, 300 player arrows, 20 balloons
 //   RawBusy          Box2D alone with the same bodies as FrameBusy
+//   Step/300, StepBusy   Physics::step() alone in those worlds (sync, step, write-back,
+//                    dispatch; no game code runs): what the physics layer itself adds to Box2D
 //
 // Frame/Raw is what the runtime and the game add on top of the physics engine. Everything that
 // flies is far from the level (nothing hits anything), and is launched again from where it
@@ -285,6 +287,16 @@ void runRaw(benchmark::State& state, Level& l) {
   state.counters["bodies"] = raw.world->GetBodyCount();
 }
 
+void runSteps(benchmark::State& state, Level& l) {
+  l.relaunch();
+  int frame = 0;
+  for (auto _ : state) {
+    l.world->physics().step();
+    if (++frame % kRelaunchFrames == 0) l.relaunch();
+  }
+  state.counters["bodies"] = l.world->physics().bodyCount();
+}
+
 void Frame(benchmark::State& state) {
   Level l = plainLevel(static_cast<int>(state.range(0)));
   runFrames(state, l);
@@ -296,6 +308,12 @@ void Raw(benchmark::State& state) {
   runRaw(state, l);
 }
 BENCHMARK(Raw)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+void Step(benchmark::State& state) {
+  Level l = plainLevel(static_cast<int>(state.range(0)));
+  runSteps(state, l);
+}
+BENCHMARK(Step)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void FrameStuck(benchmark::State& state) {
   Level l = stuckLevel();
@@ -320,6 +338,12 @@ void RawBusy(benchmark::State& state) {
   runRaw(state, l);
 }
 BENCHMARK(RawBusy)->Unit(benchmark::kMicrosecond);
+
+void StepBusy(benchmark::State& state) {
+  Level l = busyLevel();
+  runSteps(state, l);
+}
+BENCHMARK(StepBusy)->Unit(benchmark::kMicrosecond);
 
 /// The console output, then the ratios that matter.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -354,6 +378,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("300 flying + 300 stuck / 300 flying", "FrameStuck", "Frame/300");
     ratio("stuck frame / its raw step", "FrameStuck", "RawStuck");
     ratio("busy frame / raw step", "FrameBusy", "RawBusy");
+    ratio("physics step / raw step, 300 arrows", "Step/300", "Raw/300");
+    ratio("physics step / raw step, busy", "StepBusy", "RawBusy");
   }
 
  private:
