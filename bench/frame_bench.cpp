@@ -27,6 +27,8 @@ using namespace engine;
 
 // Every heap allocation of the process is counted, so a benchmark can report allocations per
 // frame (the bar is none in steady state).
+// GCC pairs the replaced new with library deletes it cannot see through; they all end in free().
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<long long> gAllocations{0};
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
