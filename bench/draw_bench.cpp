@@ -1,0 +1,125 @@
+// The cost of drawing one frame of a running level.
+//
+//   Tessellate/N     World::draw into a painter that only counts: turning every shape into
+//                    triangles, with N player arrows (and their trails) in view
+//   Software/N       the same frame through the SDL painter on the software renderer, 1280x720
+//   Screenshot       a whole 1280x720 screenshot (drawn three times larger and averaged down)
+//
+// Allocations per draw are reported too: the bar is none in steady state.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+#include "engine/world.h"
+#include "platform/fonts.h"
+#include "platform/sdl_painter.h"
+#include "platform/sdl_screenshot.h"
+#include "player/destroy_this.h"
+#include "scenes/content.h"
+
+using namespace engine;
+
+// The replacements pair malloc with free on purpose; GCC cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+static std::atomic<long long> gAllocations{0};
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+/// Level 1 of "Play", reached as a player would, with `arrows` player arrows spread over the view
+/// and flying slowly, so that they and their trails stay in sight.
+std::unique_ptr<World> levelWorld(int arrows) {
+  auto w = std::make_unique<World>();
+  w->log().setEcho(false);
+  content::registerContent(*w);
+  w->loadScene(content::kFirstScene);
+  for (int i = 0; i < 4 * 60; ++i) w->frame(kDt);
+  if (Object* play = w->find("PlayButton")) {
+    Vec2 at = play->position().xy();
+    w->input().pushPress(at);
+    w->frame(kDt);
+    w->input().pushRelease(at);
+    w->frame(kDt);
+  }
+  for (int i = 0; i < 30; ++i) w->frame(kDt);
+  for (int i = 0; i < arrows; ++i) {
+    Object& o = w->spawn("Arrow", {-6 + float(i % 20) * 0.6f, -2 + float(i / 20) * 0.4f, 0}, 20);
+    if (auto* d = o.get<DestroyThis>()) d->setEnabled(false);
+  }
+  w->physics().setGravity({0, 0});
+  for (int i = 0; i < 10; ++i) w->frame(kDt);
+  return w;
+}
+
+class CountingPainter : public Painter {
+ public:
+  long long vertices = 0;
+  void clear(Color) override {}
+  void triangles(const Vertex*, int count) override { vertices += count; }
+  void text(std::string_view, Vec2, float, Color, Align) override {}
+};
+
+void Tessellate(benchmark::State& state) {
+  auto w = levelWorld(static_cast<int>(state.range(0)));
+  CountingPainter p;
+  w->draw(p, 1280, 720);
+  long long before = gAllocations.load(), draws = 0, vertices = p.vertices;
+  p.vertices = 0;
+  for (auto _ : state) {
+    w->draw(p, 1280, 720);
+    ++draws;
+  }
+  state.counters["allocs/draw"] = draws ? double(gAllocations.load() - before) / double(draws) : 0;
+  state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(Tessellate)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+void Software(benchmark::State& state) {
+  auto w = levelWorld(static_cast<int>(state.range(0)));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    platform::SdlPainter painter(renderer, platform::findFont("", nullptr));
+    w->draw(painter, 1280, 720);
+    for (auto _ : state) {
+      w->draw(painter, 1280, 720);
+      SDL_RenderFlush(renderer);
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(Software)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void Screenshot(benchmark::State& state) {
+  auto w = levelWorld(0);
+  std::string file =
+      (std::filesystem::temp_directory_path() / ("quiver-bench-" + std::to_string(::getpid()) + ".png")).string();
+  for (auto _ : state) {
+    std::string error;
+    if (!platform::saveScreenshot(*w, file, 1280, 720, "", &error)) state.SkipWithError(error.c_str());
+  }
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+BENCHMARK(Screenshot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
