@@ -1,92 +1,151 @@
-// The cost of one headless frame of "Play" beside a raw Box2D step of the same bodies.
+// The cost of one headless frame of a running level beside a raw Box2D step of the very same
+// bodies.
 //
-//   Frame/N          a level frame with N player arrows in flight
-//   Raw/N            b2World::Step alone, with N arrow bodies built straight on Box2D
-//   FrameStuck/300   300 arrows in flight and 300 stuck in an object (kinematic, no collider)
+//   Frame/N          a frame of level 1 of "Play" with N player arrows ("Arrow" copies) in flight
+//   Raw/N            b2World::Step alone, on a copy of that frame's Box2D world made with Box2D
+//                    directly: the same bodies, shapes, filters and velocities
+//   FrameStuck       300 arrows in flight and 300 stuck in an object (kinematic, collider off,
+//                    under the object), as arrows are after they hit; compare with Frame/300
+//   RawStuck         Box2D alone with the same bodies as FrameStuck
 //   FrameBusy        the busiest wave: 16 archers, 50 enemy arrows, 300 player arrows, 20 balloons
 //   RawBusy          Box2D alone with the same bodies as FrameBusy
+//   Step/300, StepBusy   Physics::step() alone in those worlds (sync, step, write-back,
+//                    dispatch; no game code runs): what the physics layer itself adds to Box2D
 //
-// The ratio Frame/Raw is what the runtime adds on top of the physics engine. Arrows fly and fall
-// far from the level, so the set of bodies stays the same for the whole run; in the frame they
-// also turn along their flight, as the game's arrows do.
+// Frame/Raw is what the runtime and the game add on top of the physics engine. Everything that
+// flies is far from the level (nothing hits anything), and is launched again from where it
+// started every 1.5 s, in the frame and in the raw copy alike, so the arcs stay those of real
+// shots (a body falling for minutes would reach Box2D's speed cap and measure something else).
+// In the frame the arrows also turn along their flight, as the game's arrows do.
+//
+// Counters: bodies in the Box2D world; allocs/frame, heap allocations through operator new per
+// timed iteration (steady state should be 0). At the end the ratios are printed.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unistd.h>
 #include <vector>
 
+#include "engine/physics_impl.h"
 #include "engine/world.h"
+#include "game/manage.h"
 #include "player/destroy_this.h"
 #include "scenes/content.h"
-#include "scenes/layers.h"
 
-using namespace engine;
+// --- counting heap allocations ---------------------------------------------------------------
 
-// Every heap allocation of the process is counted, so a benchmark can report allocations per
-// frame (the bar is none in steady state).
-static std::atomic<long long> gAllocations{0};
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+// Replacing the global allocation functions: free() on what our operator new took from malloc is
+// the matching pair, whatever the compiler's heuristic says.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) { return operator new(n); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+using namespace engine;
 
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
+constexpr int kRelaunchFrames = 90;
 
-/// Runs the benchmark loop over frames and reports heap allocations per frame.
-void runFrames(benchmark::State& state, World& w) {
-  long long before = gAllocations.load();
-  long long frames = 0;
-  for (auto _ : state) {
-    w.frame(kDt);
-    ++frames;
+/// Something in flight, and where and how it was launched.
+struct Flyer {
+  Object* object;
+  Vec2 at;
+  float angle;
+  Vec2 velocity;
+};
+
+struct Level {
+  std::unique_ptr<World> world;
+  ::Manage* manage = nullptr;
+  std::vector<Flyer> flyers;
+
+  /// Keeps the level going: the player does not die during a measurement.
+  void keepPlaying() {
+    if (manage) manage->Life = 100;
   }
-  state.counters["allocs/frame"] =
-      frames ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames) : 0;
-  state.counters["bodies"] = w.physics().bodyCount();
-}
-
+  void relaunch() {
+    for (Flyer& f : flyers) {
+      f.object->setPosition({f.at.x, f.at.y, f.object->position().z});
+      f.object->setAngle(f.angle);
+      if (auto* b = f.object->get<Body>()) {
+        b->setVelocity(f.velocity);
+        b->setAngularVelocity(0);
+      }
+    }
+  }
+};
 
 /// A World in a running level 1 of "Play", reached as a player would: splash, menu, play.
-std::unique_ptr<World> levelWorld() {
-  auto w = std::make_unique<World>();
-  w->log().setEcho(false);
-  content::registerContent(*w);
-  w->loadScene(content::kFirstScene);
-  for (int i = 0; i < 4 * 60; ++i) w->frame(kDt);
-  if (Object* play = w->find("PlayButton")) {
+Level level() {
+  Level l;
+  l.world = std::make_unique<World>();
+  World& w = *l.world;
+  w.log().setEcho(false);
+  content::registerContent(w);
+  w.loadScene(content::kFirstScene);
+  for (int i = 0; i < 4 * 60; ++i) w.frame(kDt);
+  if (Object* play = w.find("PlayButton")) {
     Vec2 at = play->position().xy();
-    w->input().pushPress(at);
-    w->frame(kDt);
-    w->input().pushRelease(at);
-    w->frame(kDt);
+    w.input().pushPress(at);
+    w.frame(kDt);
+    w.input().pushRelease(at);
+    w.frame(kDt);
   }
-  for (int i = 0; i < 30; ++i) w->frame(kDt);
-  return w;
+  l.manage = findComponent<::Manage>(w, "Manage");
+  for (int i = 0; i < 30; ++i) {
+    l.keepPlaying();
+    w.frame(kDt);
+  }
+  return l;
 }
 
-/// Spawns `n` copies of a template far from the level, keeping them alive (no timed removal).
-std::vector<Object*> spawnFlying(World& w, const char* name, int n, Vec2 origin, Vec2 velocity) {
+/// Spawns `n` copies of a template in a grid far from the level; they live until the end (no
+/// timed removal) and fly with `velocity`.
+std::vector<Object*> spawn(Level& l, const char* name, int n, Vec2 origin, Vec2 velocity,
+                           bool flying = true) {
+  World& w = *l.world;
   std::vector<Object*> out;
+  const float angle = std::atan2(velocity.y, velocity.x) * kRadToDeg;
   for (int i = 0; i < n; ++i) {
-    Object& o = w.spawn(name, {origin.x + (i % 20) * 1.5f, origin.y + (i / 20) * 1.5f, 0}, 10);
+    Vec2 at{origin.x + static_cast<float>(i % 20) * 1.5f, origin.y + static_cast<float>(i / 20) * 1.5f};
+    Object& o = w.spawn(name, {at.x, at.y, 0}, angle);
     if (auto* d = o.get<DestroyThis>()) d->setEnabled(false);
     out.push_back(&o);
+    if (flying) l.flyers.push_back({&o, at, angle, velocity});
   }
-  w.frame(kDt);  // their starts run
+  l.keepPlaying();
+  w.frame(kDt);  // their starts run (an arrow takes its launch from the game's state)
   for (Object* o : out)
     if (auto* b = o->get<Body>()) b->setVelocity(velocity);
   return out;
 }
 
-void stick(World& w, const std::vector<Object*>& arrows, Object& into) {
+/// Arrows as they are once they hit: kinematic, collider off, under what they hit.
+void stick(Level& l, const std::vector<Object*>& arrows, Object& into) {
   for (Object* a : arrows) {
     a->get<Body>()->setVelocity({0, 0});
     a->get<Body>()->setType(BodyType::Kinematic);
@@ -94,119 +153,247 @@ void stick(World& w, const std::vector<Object*>& arrows, Object& into) {
     if (auto* t = a->get<Trail>()) t->setEnabled(false);
     a->setParent(&into);
   }
-  w.frame(kDt);
+  l.keepPlaying();
+  l.world->frame(kDt);
 }
 
-// --- raw Box2D -------------------------------------------------------------------------------
+Level plainLevel(int arrows) {
+  Level l = level();
+  spawn(l, "Arrow", arrows, {200, 0}, {20, 6});
+  return l;
+}
 
-void addCapsule(b2World& world, b2Vec2 at, b2Vec2 v, float len, float thick, uint16 cat,
-                uint16 mask, bool sensor, b2BodyType type, bool bullet) {
-  b2BodyDef def;
-  def.type = type;
-  def.position = at;
-  def.bullet = bullet;
-  def.linearVelocity = v;
-  b2Body* b = world.CreateBody(&def);
-  b2FixtureDef fd;
-  fd.filter.categoryBits = cat;
-  fd.filter.maskBits = mask;
-  fd.isSensor = sensor;
-  fd.density = 1;
-  float r = thick * 0.5f, half = len * 0.5f - r;
-  b2PolygonShape box;
-  box.SetAsBox(half, r);
-  fd.shape = &box;
-  b->CreateFixture(&fd);
-  for (float s : {-half, half}) {
-    b2CircleShape c;
-    c.m_p = {s, 0};
-    c.m_radius = r;
-    fd.shape = &c;
-    b->CreateFixture(&fd);
+Level stuckLevel() {
+  Level l = level();
+  spawn(l, "Arrow", 300, {200, 0}, {20, 6});
+  auto stuck = spawn(l, "Arrow", 300, {-200, 0}, {0, 0}, false);
+  stick(l, stuck, l.world->create("target"));
+  return l;
+}
+
+Level busyLevel() {
+  Level l = level();
+  World& w = *l.world;
+  // The archers stand at the sixteen target positions, as a full wave does.
+  for (int i = 1; i <= 16; ++i) {
+    Object* t = w.find("Targer-position-" + std::to_string(i));
+    Vec3 at = t ? t->position() : Vec3{static_cast<float>(i % 4), static_cast<float>(i / 4), 0};
+    w.spawn("Enemy-" + std::to_string(1 + (i - 1) / 4), at);
   }
+  spawn(l, "EnemyArrow", 50, {-200, 50}, {-15, 5});
+  spawn(l, "Arrow", 300, {200, 0}, {20, 6});
+  spawn(l, "Balloon-1", 20, {100, -50}, {0, 0});
+  for (int i = 0; i < 60; ++i) {  // platforms grow in
+    l.keepPlaying();
+    w.frame(kDt);
+  }
+  l.relaunch();
+  return l;
 }
 
-void addArrows(b2World& world, int n, b2Vec2 origin, b2Vec2 v) {
-  for (int i = 0; i < n; ++i)
-    addCapsule(world, {origin.x + (i % 20) * 1.5f, origin.y + (i / 20) * 1.5f}, v, 1.0f, 0.08f,
-               layers::kPlayerArrow, layers::kPlayerArrowMask, false, b2_dynamicBody, true);
-}
+// --- the raw copy ----------------------------------------------------------------------------
 
-void addGround(b2World& world) {
-  b2BodyDef def;
-  def.position = {0, -4.7f};
-  b2Body* g = world.CreateBody(&def);
-  b2PolygonShape box;
-  box.SetAsBox(9, 0.5f);
-  g->CreateFixture(&box, 0);
+/// A copy of a Box2D world built with Box2D directly, and a way to launch its flyers again.
+struct RawCopy {
+  std::unique_ptr<b2World> world;
+  struct Launch {
+    b2Body* body;
+    b2Vec2 at;
+    float angle;
+    b2Vec2 velocity;
+  };
+  std::vector<Launch> launches;
+
+  void relaunch() {
+    for (Launch& l : launches) {
+      l.body->SetTransform(l.at, l.angle);
+      l.body->SetLinearVelocity(l.velocity);
+      l.body->SetAngularVelocity(0);
+      l.body->SetAwake(true);
+    }
+  }
+};
+
+RawCopy copyOf(Level& l) {
+  b2World& src = l.world->physics().impl().b2;
+  RawCopy raw;
+  raw.world = std::make_unique<b2World>(src.GetGravity());
+  std::unordered_map<std::uintptr_t, b2Body*> byNode;
+  for (b2Body* b = src.GetBodyList(); b; b = b->GetNext()) {
+    b2BodyDef d;
+    d.type = b->GetType();
+    d.position = b->GetPosition();
+    d.angle = b->GetAngle();
+    d.linearVelocity = b->GetLinearVelocity();
+    d.angularVelocity = b->GetAngularVelocity();
+    d.linearDamping = b->GetLinearDamping();
+    d.angularDamping = b->GetAngularDamping();
+    d.allowSleep = b->IsSleepingAllowed();
+    d.awake = b->IsAwake();
+    d.fixedRotation = b->IsFixedRotation();
+    d.bullet = b->IsBullet();
+    d.enabled = b->IsEnabled();
+    d.gravityScale = b->GetGravityScale();
+    b2Body* copy = raw.world->CreateBody(&d);
+    byNode[b->GetUserData().pointer] = copy;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      b2FixtureDef fd;
+      fd.shape = f->GetShape();
+      fd.friction = f->GetFriction();
+      fd.restitution = f->GetRestitution();
+      fd.restitutionThreshold = f->GetRestitutionThreshold();
+      fd.density = f->GetDensity();
+      fd.isSensor = f->IsSensor();
+      fd.filter = f->GetFilterData();
+      copy->CreateFixture(&fd);
+    }
+  }
+  for (const Flyer& f : l.flyers) {
+    Body* body = f.object->get<Body>();
+    if (!body || !body->impl()->node) continue;
+    auto it = byNode.find(reinterpret_cast<std::uintptr_t>(body->impl()->node));
+    if (it == byNode.end()) continue;
+    raw.launches.push_back({it->second, {f.at.x, f.at.y}, f.angle * kDegToRad,
+                            {f.velocity.x, f.velocity.y}});
+  }
+  return raw;
 }
 
 // --- benchmarks ------------------------------------------------------------------------------
 
+void runFrames(benchmark::State& state, Level& l) {
+  l.relaunch();
+  int frame = 0;
+  const long long before = gAllocations.load();
+  for (auto _ : state) {
+    l.keepPlaying();
+    l.world->frame(kDt);
+    if (++frame % kRelaunchFrames == 0) l.relaunch();
+  }
+  state.counters["bodies"] = l.world->physics().bodyCount();
+  state.counters["allocs/frame"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+}
+
+void runRaw(benchmark::State& state, Level& l) {
+  RawCopy raw = copyOf(l);
+  l.world.reset();  // only the copy runs
+  raw.relaunch();
+  int frame = 0;
+  for (auto _ : state) {
+    raw.world->Step(static_cast<float>(kDt), 8, 3);
+    if (++frame % kRelaunchFrames == 0) raw.relaunch();
+  }
+  state.counters["bodies"] = raw.world->GetBodyCount();
+}
+
+void runSteps(benchmark::State& state, Level& l) {
+  l.relaunch();
+  int frame = 0;
+  for (auto _ : state) {
+    l.world->physics().step();
+    if (++frame % kRelaunchFrames == 0) l.relaunch();
+  }
+  state.counters["bodies"] = l.world->physics().bodyCount();
+}
+
 void Frame(benchmark::State& state) {
-  auto w = levelWorld();
-  spawnFlying(*w, "Arrow", static_cast<int>(state.range(0)), {200, 0}, {20, 0});
-  runFrames(state, *w);
+  Level l = plainLevel(static_cast<int>(state.range(0)));
+  runFrames(state, l);
 }
 BENCHMARK(Frame)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void Raw(benchmark::State& state) {
-  b2World world({0, -9.81f});
-  addGround(world);
-  addArrows(world, static_cast<int>(state.range(0)), {200, 0}, {20, 0});
-  for (auto _ : state) world.Step(static_cast<float>(kDt), 8, 3);
-  state.counters["bodies"] = world.GetBodyCount();
+  Level l = plainLevel(static_cast<int>(state.range(0)));
+  runRaw(state, l);
 }
 BENCHMARK(Raw)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
+void Step(benchmark::State& state) {
+  Level l = plainLevel(static_cast<int>(state.range(0)));
+  runSteps(state, l);
+}
+BENCHMARK(Step)->Arg(300)->Unit(benchmark::kMicrosecond);
+
 void FrameStuck(benchmark::State& state) {
-  auto w = levelWorld();
-  spawnFlying(*w, "Arrow", 300, {200, 0}, {20, 0});
-  auto stuck = spawnFlying(*w, "Arrow", 300, {-200, 0}, {0, 0});
-  stick(*w, stuck, w->create("target"));
-  runFrames(state, *w);
+  Level l = stuckLevel();
+  runFrames(state, l);
 }
 BENCHMARK(FrameStuck)->Unit(benchmark::kMicrosecond);
 
+void RawStuck(benchmark::State& state) {
+  Level l = stuckLevel();
+  runRaw(state, l);
+}
+BENCHMARK(RawStuck)->Unit(benchmark::kMicrosecond);
+
 void FrameBusy(benchmark::State& state) {
-  auto w = levelWorld();
-  // The archers stand at the sixteen target positions, as a full wave does.
-  for (int i = 1; i <= 16; ++i) {
-    Object* t = w->find("Targer-position-" + std::to_string(i));
-    Vec3 at = t ? t->position() : Vec3{static_cast<float>(i % 4), static_cast<float>(i / 4), 0};
-    w->spawn("Enemy-" + std::to_string(1 + (i - 1) / 4), at);
-  }
-  spawnFlying(*w, "EnemyArrow", 50, {-200, 50}, {-15, 0});
-  spawnFlying(*w, "Arrow", 300, {200, 0}, {20, 0});
-  spawnFlying(*w, "Balloon-1", 20, {100, -50}, {0, 0});
-  for (int i = 0; i < 60; ++i) w->frame(kDt);  // platforms grow in
-  runFrames(state, *w);
+  Level l = busyLevel();
+  runFrames(state, l);
 }
 BENCHMARK(FrameBusy)->Unit(benchmark::kMicrosecond);
 
 void RawBusy(benchmark::State& state) {
-  b2World world({0, -9.81f});
-  addGround(world);
-  for (int i = 0; i < 16; ++i) {
-    float x = 0.5f + 2 * (i / 4), y = 2.6f - 1.6f * (i % 4);
-    // platform and archer, as kinematic shapes that follow their objects
-    addCapsule(world, {x, y - 0.7f}, {0, 0}, 1.2f, 0.3f, layers::kEnemy, 0xFFFF, false,
-               b2_kinematicBody, false);
-    addCapsule(world, {x, y}, {0, 0}, 1.5f, 0.5f, layers::kEnemy, 0xFFFF, false, b2_kinematicBody,
-               false);
-  }
-  for (int i = 0; i < 50; ++i)
-    addCapsule(world, {-200.0f + (i % 20) * 1.5f, 50.0f + (i / 20) * 1.5f}, {-15, 0}, 0.9f, 0.1f,
-               layers::kEnemyArrow, layers::kEnemyArrowMask, true, b2_dynamicBody, false);
-  addArrows(world, 300, {200, 0}, {20, 0});
-  for (int i = 0; i < 20; ++i)
-    addCapsule(world, {100.0f + (i % 20) * 1.5f, -50}, {0, 0}, 0.7f, 0.6f, layers::kBalloon, 0xFFFF,
-               true, b2_kinematicBody, false);
-  for (auto _ : state) world.Step(static_cast<float>(kDt), 8, 3);
-  state.counters["bodies"] = world.GetBodyCount();
+  Level l = busyLevel();
+  runRaw(state, l);
 }
 BENCHMARK(RawBusy)->Unit(benchmark::kMicrosecond);
 
+void StepBusy(benchmark::State& state) {
+  Level l = busyLevel();
+  runSteps(state, l);
+}
+BENCHMARK(StepBusy)->Unit(benchmark::kMicrosecond);
+
+/// The console output, then the ratios that matter.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // One figure per benchmark: its run, or with --benchmark_repetitions the median of them.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const double ns = r.GetAdjustedRealTime() * 1e3;  // reported in microseconds
+      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str()))
+        ns_[r.run_name.str()] = ns;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ns_[r.run_name.str()] = ns;
+        medians_.insert(r.run_name.str());
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ratio = [&](const char* what, const char* a, const char* b) {
+      auto ia = ns_.find(a), ib = ns_.find(b);
+      if (ia == ns_.end() || ib == ns_.end() || ib->second <= 0) return;
+      std::printf("%-34s %10.0f ns / %10.0f ns = %.2f\n", what, ia->second, ib->second,
+                  ia->second / ib->second);
+    };
+    std::printf("\n");
+    ratio("frame / raw step, 0 arrows", "Frame/0", "Raw/0");
+    ratio("frame / raw step, 100 arrows", "Frame/100", "Raw/100");
+    ratio("frame / raw step, 300 arrows", "Frame/300", "Raw/300");
+    ratio("300 flying + 300 stuck / 300 flying", "FrameStuck", "Frame/300");
+    ratio("stuck frame / its raw step", "FrameStuck", "RawStuck");
+    ratio("busy frame / raw step", "FrameBusy", "RawBusy");
+    ratio("physics step / raw step, 300 arrows", "Step/300", "Raw/300");
+    ratio("physics step / raw step, busy", "StepBusy", "RawBusy");
+  }
+
+ private:
+  std::map<std::string, double> ns_;
+  std::set<std::string> medians_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,7 @@
 #include "engine/audio.h"
 
+#include <limits>
+
 #include "engine/world.h"
 
 namespace engine {
@@ -15,27 +17,43 @@ std::vector<std::string> Audio::takePlayed() {
 
 int SilentAudio::play(const Clip& clip, bool loop, float /*volume*/) {
   double now = clock_ ? clock_->clock() : 0;
-  Ch ch{now + clip.seconds(), loop};
-  for (std::size_t i = 0; i < channels_.size(); ++i) {
-    if (!channels_[i].loop && channels_[i].end <= now) {
-      channels_[i] = ch;
-      return static_cast<int>(i);
+  int id = nextId_;
+  nextId_ = nextId_ == std::numeric_limits<int>::max() ? 1 : nextId_ + 1;
+  Ch ch{id, now + clip.seconds(), loop};
+  for (Ch& c : channels_) {
+    if (!c.loop && c.end <= now) {  // a finished channel takes the new sound
+      c = ch;
+      return id;
     }
   }
   channels_.push_back(ch);
-  return static_cast<int>(channels_.size() - 1);
+  return id;
+}
+
+SilentAudio::Ch* SilentAudio::find(int id) {
+  for (Ch& c : channels_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const SilentAudio::Ch* SilentAudio::find(int id) const {
+  for (const Ch& c : channels_)
+    if (c.id == id) return &c;
+  return nullptr;
 }
 
 void SilentAudio::stop(int channel) {
-  if (channel < 0 || static_cast<std::size_t>(channel) >= channels_.size()) return;
-  channels_[static_cast<std::size_t>(channel)] = {-1, false};
+  if (Ch* c = find(channel)) {
+    c->end = -1;
+    c->loop = false;
+  }
 }
 
 bool SilentAudio::isPlaying(int channel) const {
-  if (channel < 0 || static_cast<std::size_t>(channel) >= channels_.size()) return false;
-  const Ch& c = channels_[static_cast<std::size_t>(channel)];
+  const Ch* c = find(channel);
+  if (!c) return false;
   double now = clock_ ? clock_->clock() : 0;
-  return c.loop || now < c.end;
+  return c->loop || now < c->end;
 }
 
 void AudioSource::play() {

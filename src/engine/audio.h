@@ -64,10 +64,14 @@ class SilentAudio : public AudioBackend {
  private:
   const Audio* clock_;
   struct Ch {
+    int id;  // never reused, so a stale id stops nothing
     double end;
     bool loop;
   };
   std::vector<Ch> channels_;
+  int nextId_ = 1;
+  Ch* find(int id);
+  const Ch* find(int id) const;
 };
 
 class AudioSource : public Component {

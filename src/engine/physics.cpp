@@ -1,35 +1,38 @@
-// Physics on Box2D 2.4.
-//
-// One fixed step goes: sync (objects -> Box2D) -> b2World::Step -> write-back (dynamic bodies ->
-// objects) -> dispatch of the contacts that began during the step. Debian's Box2D aborts when the
-// world is changed inside its callbacks, so the listener only records; hooks run afterwards.
-//
-// Shapes: a collider owns its fixtures (one, or three for a capsule: a box and two circles). A
-// disabled collider, or one scaled to nothing, has no fixtures at all, so it costs nothing. A body
-// without fixtures is not synced. Capsules touch with up to three fixtures at once, so contacts
-// are counted per collider pair and reported only when a pair starts touching.
+// 2D physics on Box2D 2.4. The map of how objects become Box2D bodies, and the order of a fixed
+// step (sync -> step -> write-back -> dispatch), is written at the top of physics_impl.h.
 #include "engine/physics.h"
-
-#include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
+#include "engine/physics_impl.h"
 #include "engine/world.h"
 
 namespace engine {
 
-namespace {
-constexpr float kMinExtent = 0.004f;  // shapes thinner than this are left out (Box2D asserts)
-constexpr int kMaxStepsPerFrame = 8;  // a long frame does not spiral into ever more steps
-constexpr float kPoseEps = 1e-5f;
-// Script turns of a dynamic body up to this many degrees are steered within a step.
-constexpr float kMaxSteerDegrees = 45.0f;
+using physics_detail::ContactRecord;
+using physics_detail::Node;
+using physics_detail::Pose;
 
-b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
-Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
-b2BodyType toB2(BodyType t) {
+namespace {
+
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+// A frame whose dt is one fixed step (1/60 s as a float) must give exactly one step, even though
+// the float is not exactly 1/60.
+constexpr double kStepEpsilon = 1e-6;
+// A long stall (a debugger, a suspended laptop) must not make the next frame simulate seconds of
+// backlog in one go; game time beyond this much per frame is dropped from the physics.
+constexpr int kMaxStepsPerAdvance = 30;
+// Shapes thinner than this (half width, half height or radius) get no fixture: Box2D asserts on
+// polygons of near-zero area, and such a shape could not collide sensibly anyway.
+constexpr float kMinHalfExtent = b2_linearSlop;
+// Script turns of a dynamic body up to this much are steered within one step; larger ones (a
+// spawner turning a fresh copy) teleport. Box2D caps the rotation of one step at 90 degrees.
+constexpr float kMaxSteerDegrees = 45;
+constexpr float kStep = static_cast<float>(Time::kFixedStep);
+
+b2BodyType toBox2D(BodyType t) {
   switch (t) {
     case BodyType::Static: return b2_staticBody;
     case BodyType::Kinematic: return b2_kinematicBody;
@@ -37,468 +40,589 @@ b2BodyType toB2(BodyType t) {
   }
   return b2_dynamicBody;
 }
-bool samePose(const b2Body* b, Vec2 p, float angleRad) {
-  const b2Vec2& q = b->GetPosition();
-  return std::fabs(q.x - p.x) < kPoseEps && std::fabs(q.y - p.y) < kPoseEps &&
-         std::fabs(b->GetAngle() - angleRad) < kPoseEps;
+
+Pose poseOf(const Object& o) {
+  Vec3 p = o.position();
+  return {p.x, p.y, o.angle()};
 }
+
+Node* nodeOf(b2Fixture* f) {
+  return reinterpret_cast<Node*>(f->GetBody()->GetUserData().pointer);
+}
+
+const Collider* colliderOf(b2Fixture* f) {
+  return reinterpret_cast<const Collider*>(f->GetUserData().pointer);
+}
+
 }  // namespace
 
-struct Body::Impl {
-  b2Body* body = nullptr;
-  Vec2 pendingVelocity{};
-  float pendingAngular = 0;
-  /// Settings applied to the Box2D body; changes are applied before the next step.
-  float gravityScale = 1, linearDamping = 0, angularDamping = 0;
-  bool fixedRotation = false, bullet = false;
-  Vec2 writtenPos{};      // pose last written back to the object, to notice script moves
-  float writtenAngle = 0;  // degrees
-  bool steering = false;   // turned this step by angular velocity, not by a teleport
-  float savedAngular = 0;  // rad/s to restore after a steering step
-};
+// --- contacts, recorded inside the step --------------------------------------------------
 
-struct Collider::Impl {
-  b2Body* host = nullptr;      // the Body's, or `own`
-  b2Body* own = nullptr;       // implicit kinematic body of a collider-only object
-  std::vector<b2Fixture*> fixtures;
-  Vec3 builtScale{1, 1, 1};
-  bool wantShape = false;      // built at least once (after onCreate)
-  /// The settings the fixtures were built from: a change (settings written after the collider
-  /// was added, outside a template build) rebuilds them before the next step.
-  struct Built {
-    Collider::Shape shape;
-    Vec2 size, offset;
-    float radius, density, friction, restitution;
-    bool trigger;
-    std::uint16_t category, mask;
-    bool operator==(const Built&) const = default;
-  } built{};
-};
-
-namespace {
-Collider::Impl::Built settingsOf(const Collider& c) {
-  return {c.shape, c.size, c.offset, c.radius, c.density, c.friction, c.restitution, c.trigger,
-          c.category, c.mask};
-}
-}  // namespace
-
-struct Physics::Impl : public b2ContactListener {
-  explicit Impl(World& w) : world(w), b2({0.0f, -9.81f}) { b2.SetContactListener(this); }
-
-  World& world;
-  b2World b2;
-  double accumulator = 0;
-  std::vector<Body*> bodies;
-  std::vector<Collider*> colliders;
-
-  struct Began {
-    ObjectRef a, b;
-    bool sensor;
-  };
-  std::vector<Began> began;  // reused every step
-  struct PairCount {
-    const Collider* a;
-    const Collider* b;
-    int touching;
-  };
-  std::vector<PairCount> pairs;
-
-  static Collider* colliderOf(b2Fixture* f) {
-    return reinterpret_cast<Collider*>(f->GetUserData().pointer);
+void physics_detail::ContactRecorder::BeginContact(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  const Collider* ca = colliderOf(fa);
+  const Collider* cb = colliderOf(fb);
+  // A capsule is three fixtures: report a collider pair once, when its first fixture pair
+  // begins to touch, not again for each further fixture of the same pair.
+  for (b2ContactEdge* e = fa->GetBody()->GetContactList(); e; e = e->next) {
+    b2Contact* other = e->contact;
+    if (other == contact || !other->IsTouching()) continue;
+    const Collider* oa = colliderOf(other->GetFixtureA());
+    const Collider* ob = colliderOf(other->GetFixtureB());
+    if ((oa == ca && ob == cb) || (oa == cb && ob == ca)) return;
   }
-  PairCount* pair(const Collider* a, const Collider* b, bool create) {
-    if (a > b) std::swap(a, b);
-    for (auto& p : pairs)
-      if (p.a == a && p.b == b) return &p;
-    if (!create) return nullptr;
-    pairs.push_back({a, b, 0});
-    return &pairs.back();
-  }
-  void BeginContact(b2Contact* c) override {
-    Collider* a = colliderOf(c->GetFixtureA());
-    Collider* b = colliderOf(c->GetFixtureB());
-    if (!a || !b || &a->object() == &b->object()) return;
-    PairCount* p = pair(a, b, true);
-    if (p->touching++ > 0) return;  // another fixture of the same pair already touches
-    bool sensor = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
-    began.push_back({ObjectRef(&a->object()), ObjectRef(&b->object()), sensor});
-  }
-  void EndContact(b2Contact* c) override {
-    Collider* a = colliderOf(c->GetFixtureA());
-    Collider* b = colliderOf(c->GetFixtureB());
-    if (!a || !b) return;
-    PairCount* p = pair(a, b, false);
-    if (!p) return;
-    if (--p->touching <= 0) {
-      *p = pairs.back();
-      pairs.pop_back();
-    }
-  }
-  /// Forgets every pair of a collider that is going away (its fixtures are destroyed first, which
-  /// ends their contacts; this catches what Box2D did not report).
-  void forget(const Collider* c) {
-    std::erase_if(pairs, [c](const PairCount& p) { return p.a == c || p.b == c; });
-  }
-
-  b2Body* makeBody(Object& o, b2BodyType type) {
-    b2BodyDef def;
-    def.type = type;
-    Vec3 p = o.position();
-    def.position = {p.x, p.y};
-    def.angle = o.angle() * kDegToRad;
-    def.enabled = o.live();
-    return b2.CreateBody(&def);
-  }
-
-  void sync();
-  void writeBack();
-  void dispatch();
-};
-
-// --- Body ----------------------------------------------------------------------------------
-
-Body::Body() : impl_(std::make_unique<Impl>()) {}
-Body::~Body() = default;
-
-void Body::onCreate() {
-  auto& px = world().physics().impl();
-  Object& o = object();
-  b2Body* b = px.makeBody(o, toB2(type_));
-  b->SetGravityScale(gravityScale);
-  b->SetLinearDamping(linearDamping);
-  b->SetAngularDamping(angularDamping);
-  b->SetFixedRotation(fixedRotation);
-  b->SetBullet(bullet);
-  impl_->gravityScale = gravityScale;
-  impl_->linearDamping = linearDamping;
-  impl_->angularDamping = angularDamping;
-  impl_->fixedRotation = fixedRotation;
-  impl_->bullet = bullet;
-  b->SetLinearVelocity(toB2(impl_->pendingVelocity));
-  b->SetAngularVelocity(impl_->pendingAngular * kDegToRad);
-  b->GetUserData().pointer = reinterpret_cast<std::uintptr_t>(this);
-  impl_->body = b;
-  impl_->writtenPos = o.position().xy();
-  impl_->writtenAngle = o.angle();
-  px.bodies.push_back(this);
-  // Colliders created before this body move onto it.
-  for (auto& c : o.components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->impl()->wantShape) col->rebuild();
+  out_.push_back({nodeOf(fa)->ref, nodeOf(fb)->ref, fa->IsSensor() || fb->IsSensor()});
 }
 
-void Body::onRemove() {
-  if (!impl_->body) return;
-  auto& px = world().physics().impl();
-  for (auto& c : object().components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->impl()->host == impl_->body) {
-      for (b2Fixture* f : col->impl()->fixtures) impl_->body->DestroyFixture(f);
-      col->impl()->fixtures.clear();
-      col->impl()->host = nullptr;
-    }
-  px.b2.DestroyBody(impl_->body);
-  impl_->body = nullptr;
-  std::erase(px.bodies, this);
+// --- Physics -----------------------------------------------------------------------------
+
+Physics::Impl::Impl(World& w) : world(w), b2(b2Vec2(0.0f, -9.81f)) {
+  b2.SetContactListener(&recorder);
+  contacts.reserve(256);
 }
 
-void Body::setType(BodyType t) {
-  type_ = t;
-  if (impl_->body) {
-    impl_->body->SetType(toB2(t));
-    if (t != BodyType::Dynamic) {
-      impl_->body->SetLinearVelocity({0, 0});
-      impl_->body->SetAngularVelocity(0);
-    }
-  }
-}
-
-Vec2 Body::velocity() const {
-  return impl_->body ? fromB2(impl_->body->GetLinearVelocity()) : impl_->pendingVelocity;
-}
-
-void Body::setVelocity(Vec2 v) {
-  impl_->pendingVelocity = v;
-  if (impl_->body) {
-    impl_->body->SetLinearVelocity(toB2(v));
-    if (v.x != 0 || v.y != 0) impl_->body->SetAwake(true);
-  }
-}
-
-float Body::angularVelocity() const {
-  return impl_->body ? impl_->body->GetAngularVelocity() / kDegToRad : impl_->pendingAngular;
-}
-
-void Body::setAngularVelocity(float degPerSecond) {
-  impl_->pendingAngular = degPerSecond;
-  if (impl_->body) impl_->body->SetAngularVelocity(degPerSecond * kDegToRad);
-}
-
-// --- Collider ------------------------------------------------------------------------------
-
-Collider::Collider() : impl_(std::make_unique<Impl>()) {}
-Collider::~Collider() = default;
-
-void Collider::onCreate() {
-  impl_->wantShape = true;
-  world().physics().impl().colliders.push_back(this);
-  rebuild();
-}
-
-void Collider::onRemove() {
-  auto& px = world().physics().impl();
-  if (impl_->host)
-    for (b2Fixture* f : impl_->fixtures) impl_->host->DestroyFixture(f);
-  impl_->fixtures.clear();
-  impl_->host = nullptr;
-  if (impl_->own) px.b2.DestroyBody(impl_->own);
-  impl_->own = nullptr;
-  impl_->wantShape = false;
-  px.forget(this);
-  std::erase(px.colliders, this);
-}
-
-void Collider::onEnabledChanged() {
-  if (impl_->wantShape) rebuild();
-}
-
-void Collider::rebuild() {
-  if (!impl_->wantShape) return;
-  auto& px = world().physics().impl();
-  Object& o = object();
-  if (impl_->host)
-    for (b2Fixture* f : impl_->fixtures) impl_->host->DestroyFixture(f);
-  impl_->fixtures.clear();
-  px.forget(this);
-
-  // The host: the Body on this object, else an implicit kinematic body that follows the object.
-  b2Body* host = nullptr;
-  if (Body* b = o.get<Body>(); b && b->impl()->body) host = b->impl()->body;
-  if (host && impl_->own) {
-    px.b2.DestroyBody(impl_->own);
-    impl_->own = nullptr;
-  }
-  Vec3 scale = o.lossyScale();
-  impl_->builtScale = scale;
-  impl_->built = settingsOf(*this);
-  if (!enabled()) {
-    impl_->host = host ? host : impl_->own;
-    return;
-  }
-  if (!host) {
-    if (!impl_->own) impl_->own = px.makeBody(o, b2_kinematicBody);
-    host = impl_->own;
-  }
-  impl_->host = host;
-
-  const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-  const Vec2 c{offset.x * scale.x, offset.y * scale.y};
-  b2FixtureDef def;
-  def.density = density;
-  def.friction = friction;
-  def.restitution = restitution;
-  def.isSensor = trigger;
-  def.filter.categoryBits = category;
-  def.filter.maskBits = mask;
-  def.userData.pointer = reinterpret_cast<std::uintptr_t>(this);
-  auto add = [&](const b2Shape& s) {
-    def.shape = &s;
-    impl_->fixtures.push_back(host->CreateFixture(&def));
-  };
-  switch (shape) {
-    case Shape::Box: {
-      float hx = size.x * sx * 0.5f, hy = size.y * sy * 0.5f;
-      if (hx < kMinExtent || hy < kMinExtent) break;
-      b2PolygonShape box;
-      box.SetAsBox(hx, hy, toB2(c), 0);
-      add(box);
-      break;
-    }
-    case Shape::Circle: {
-      float r = radius * std::max(sx, sy);
-      if (r < kMinExtent) break;
-      b2CircleShape circle;
-      circle.m_p = toB2(c);
-      circle.m_radius = r;
-      add(circle);
-      break;
-    }
-    case Shape::Capsule: {
-      float len = size.x * sx, thick = size.y * sy;
-      bool alongX = size.x >= size.y;
-      if (!alongX) std::swap(len, thick);
-      float r = thick * 0.5f, half = len * 0.5f - r;
-      if (r < kMinExtent) break;
-      Vec2 axis = alongX ? Vec2{1, 0} : Vec2{0, 1};
-      if (half > kMinExtent) {
-        b2PolygonShape box;
-        box.SetAsBox(alongX ? half : r, alongX ? r : half, toB2(c), 0);
-        add(box);
-      } else {
-        half = 0;
-      }
-      for (float sgn : {-1.0f, 1.0f}) {
-        b2CircleShape end;
-        end.m_p = toB2(c + axis * (sgn * half));
-        end.m_radius = r;
-        add(end);
-        if (half == 0) break;  // a capsule as short as it is thick is one circle
-      }
-      break;
-    }
-  }
-  if (host->GetType() == b2_dynamicBody) host->ResetMassData();
-}
-
-// --- the step ------------------------------------------------------------------------------
-
-void Physics::Impl::sync() {
-  // Colliders: rebuild on a change of world scale; implicit bodies follow their object.
-  for (Collider* c : colliders) {
-    auto* ci = c->impl();
-    Object& o = c->object();
-    if (c->enabled()) {
-      Vec3 s = o.lossyScale();
-      if (std::fabs(s.x - ci->builtScale.x) > kPoseEps || std::fabs(s.y - ci->builtScale.y) > kPoseEps ||
-          !(ci->built == settingsOf(*c)))
-        c->rebuild();
-    }
-    if (b2Body* own = ci->own) {
-      bool live = o.live() && !o.removing();
-      if (own->IsEnabled() != live) own->SetEnabled(live);
-      if (!live || ci->fixtures.empty()) continue;
-      Vec2 p = o.position().xy();
-      float a = o.angle() * kDegToRad;
-      if (!samePose(own, p, a)) own->SetTransform(toB2(p), a);
-    }
-  }
-  for (Body* b : bodies) {
-    auto* bi = b->impl();
-    b2Body* body = bi->body;
-    Object& o = b->object();
-    bool live = o.live() && !o.removing();
-    if (body->IsEnabled() != live) body->SetEnabled(live);
-    if (bi->gravityScale != b->gravityScale) body->SetGravityScale(bi->gravityScale = b->gravityScale);
-    if (bi->linearDamping != b->linearDamping) body->SetLinearDamping(bi->linearDamping = b->linearDamping);
-    if (bi->angularDamping != b->angularDamping) body->SetAngularDamping(bi->angularDamping = b->angularDamping);
-    if (bi->fixedRotation != b->fixedRotation) body->SetFixedRotation(bi->fixedRotation = b->fixedRotation);
-    if (bi->bullet != b->bullet) body->SetBullet(bi->bullet = b->bullet);
-    if (!live || !body->GetFixtureList()) continue;
-    Vec2 p = o.position().xy();
-    float deg = o.angle();
-    if (body->GetType() == b2_dynamicBody) {
-      // Follow only what a script did since the last write-back. A move teleports the body; a
-      // turn alone (an arrow keeping its point along its flight, every frame) is reached within
-      // the step by angular velocity: a teleport would make the broad phase re-insert the body's
-      // shapes every step, which costs more than the whole step of a flying arrow.
-      // The turn is taken the short way round (an arrow whose path crosses 180° turns by a few
-      // degrees, not by almost a full turn); a large one (a spawner turning a fresh copy) is a
-      // teleport, since Box2D caps the rotation of one step at 90°.
-      bool moved = std::fabs(p.x - bi->writtenPos.x) > kPoseEps || std::fabs(p.y - bi->writtenPos.y) > kPoseEps;
-      float turn = wrapDegrees(deg - bi->writtenAngle + 180.0f) - 180.0f;
-      bool turned = std::fabs(turn) > kPoseEps;
-      if (moved || std::fabs(turn) > kMaxSteerDegrees) {
-        body->SetTransform(toB2(p), deg * kDegToRad);
-        body->SetAwake(true);
-      } else if (turned) {
-        bi->steering = true;
-        bi->savedAngular = body->GetAngularVelocity();
-        body->SetAngularVelocity(turn * kDegToRad / static_cast<float>(Time::kFixedStep));
-        body->SetAwake(true);
-      }
-      bi->writtenPos = p;
-      bi->writtenAngle = deg;
-    } else if (!samePose(body, p, deg * kDegToRad)) {
-      body->SetTransform(toB2(p), deg * kDegToRad);
-    }
-  }
-}
-
-void Physics::Impl::writeBack() {
-  for (Body* b : bodies) {
-    auto* bi = b->impl();
-    b2Body* body = bi->body;
-    if (bi->steering) {
-      bi->steering = false;
-      body->SetAngularVelocity(bi->savedAngular);
-    }
-    if (body->GetType() != b2_dynamicBody || !body->IsEnabled() || !body->IsAwake()) continue;
-    Object& o = b->object();
-    Vec2 p = fromB2(body->GetPosition());
-    o.setPosition({p.x, p.y, o.position().z});
-    o.setAngle(body->GetAngle() / kDegToRad);
-    bi->writtenPos = o.position().xy();
-    bi->writtenAngle = o.angle();
-  }
-}
-
-void Physics::Impl::dispatch() {
-  // Hooks may remove objects, change bodies or spawn more; none of that touches `began` except
-  // through new steps, which do not happen here.
-  for (std::size_t i = 0; i < began.size(); ++i) {
-    const Began e = began[i];
-    for (int side = 0; side < 2; ++side) {
-      Object* self = (side == 0 ? e.a : e.b).get();
-      Object* other = (side == 0 ? e.b : e.a).get();
-      if (!self || !other || self->removing() || other->removing()) continue;
-      const auto& comps = self->components();
-      for (std::size_t k = 0; k < comps.size(); ++k) {
-        Component* c = comps[k].get();
-        if (!c->enabled()) continue;
-        if (e.sensor)
-          c->onTrigger(*other);
-        else
-          c->onCollision(*other);
-        if (self->removing() || other->removing()) break;
-      }
-    }
-  }
-  began.clear();
-}
-
-// --- Physics -------------------------------------------------------------------------------
+// The b2World frees whatever bodies are left; nodes do not own theirs.
+Physics::Impl::~Impl() = default;
 
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
 Physics::~Physics() = default;
 
-Vec2 Physics::gravity() const { return fromB2(impl_->b2.GetGravity()); }
-void Physics::setGravity(Vec2 g) { impl_->b2.SetGravity(toB2(g)); }
+Vec2 Physics::gravity() const {
+  b2Vec2 g = impl_->b2.GetGravity();
+  return {g.x, g.y};
+}
+
+void Physics::setGravity(Vec2 g) { impl_->b2.SetGravity({g.x, g.y}); }
 
 void Physics::advance(double gameDt) {
-  impl_->accumulator += gameDt;
+  Impl& p = *impl_;
+  if (p.stepping || p.dispatching) return;  // a contact hook asked for more physics: ignore
+  if (gameDt > 0) p.accumulator += gameDt;
   int steps = 0;
-  while (impl_->accumulator + 1e-9 >= Time::kFixedStep) {
-    impl_->accumulator -= Time::kFixedStep;
-    if (++steps > kMaxStepsPerFrame) {
-      impl_->accumulator = 0;
+  while (p.accumulator >= Time::kFixedStep - kStepEpsilon) {
+    if (steps == kMaxStepsPerAdvance) {
+      p.accumulator = 0;
       break;
     }
+    p.accumulator = std::max(0.0, p.accumulator - Time::kFixedStep);
     step();
+    ++steps;
   }
+  // Drop the rounding dust a step leaves, so it never adds up to a step of its own. (Without a
+  // step the remainder is real time to come: a very slow time scale still gets there.)
+  if (steps > 0 && p.accumulator < kStepEpsilon) p.accumulator = 0;
 }
 
 void Physics::step() {
-  impl_->sync();
-  impl_->b2.Step(static_cast<float>(Time::kFixedStep), 8, 3);
-  impl_->writeBack();
-  impl_->dispatch();
+  Impl& p = *impl_;
+  if (p.stepping || p.dispatching) return;
+  p.syncBeforeStep();
+  p.stepping = true;
+  p.b2.Step(kStep, kVelocityIterations, kPositionIterations);
+  p.stepping = false;
+  p.writeBack();
+  p.dispatch();
 }
 
 RayHit Physics::rayCast(Vec2 from, Vec2 to, std::uint16_t mask) const {
-  struct Cb : b2RayCastCallback {
-    std::uint16_t mask;
+  struct Callback : b2RayCastCallback {
+    std::uint16_t mask = 0;
     RayHit hit;
-    float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fraction) override {
-      if (f->IsSensor() || !(f->GetFilterData().categoryBits & mask)) return -1;
-      auto* c = reinterpret_cast<Collider*>(f->GetUserData().pointer);
-      hit = {c ? &c->object() : nullptr, fromB2(p), fromB2(n), fraction};
-      return fraction;
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override {
+      if (f->IsSensor() || (f->GetFilterData().categoryBits & mask) == 0) return -1;
+      Object* o = nodeOf(f)->object;
+      // Hidden or removed since the last step: its body leaves Box2D at the next sync.
+      if (!o->live() || o->removing()) return -1;
+      hit = {o, {point.x, point.y}, {normal.x, normal.y}, fraction};
+      return fraction;  // clip the ray: only nearer hits are reported from now on
     }
   } cb;
   cb.mask = mask;
-  if ((to - from).length() < 1e-6f) return {};
-  impl_->b2.RayCast(&cb, toB2(from), toB2(to));
+  if (from == to) return cb.hit;  // Box2D asserts on a zero-length ray
+  impl_->b2.RayCast(&cb, {from.x, from.y}, {to.x, to.y});
   return cb.hit;
 }
 
 int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
+
+// --- 1. sync: objects to bodies ----------------------------------------------------------
+
+void Physics::Impl::syncBeforeStep() {
+  for (Node* n : nodes) {
+    if (n->enabledColliders == 0) continue;  // no shape in the world (a stuck arrow): no cost
+    Object& o = *n->object;
+    if (!o.live() || o.removing()) {
+      setInWorld(*n, false);
+      continue;
+    }
+    applySettings(*n);
+    if (n->fixtureCount == 0) {  // every shape too small at this scale
+      setInWorld(*n, false);
+      continue;
+    }
+    if (n->inWorld)
+      followObject(*n);
+    else
+      setInWorld(*n, true);  // syncs the pose on the way in
+  }
+}
+
+namespace {
+
+physics_detail::BodySettings settingsOf(const Body& b) {
+  return {b.gravityScale, b.linearDamping, b.angularDamping, b.fixedRotation, b.bullet};
+}
+
+physics_detail::ColliderSettings settingsOf(const Collider& c, Vec3 scale) {
+  return {c.shape,    c.size,    c.offset,      c.radius,   c.density, c.friction,
+          c.restitution, c.trigger, c.category, c.mask, {scale.x, scale.y}};
+}
+
+}  // namespace
+
+void Physics::Impl::applySettings(Node& n) {
+  if (n.body) {
+    const physics_detail::BodySettings want = settingsOf(*n.body);
+    if (!(want == n.applied)) {
+      b2Body& b = *n.b2;
+      b.SetGravityScale(want.gravityScale);
+      b.SetLinearDamping(want.linearDamping);
+      b.SetAngularDamping(want.angularDamping);
+      b.SetFixedRotation(want.fixedRotation);
+      b.SetBullet(want.bullet);
+      n.applied = want;
+    }
+  }
+  const Vec3 scale = n.object->lossyScale();
+  for (Collider* c : n.colliders) {
+    if (!c->enabled() || settingsOf(*c, scale) == c->impl()->built) continue;
+    destroyFixtures(*c);
+    buildFixtures(*c);
+  }
+}
+
+void Physics::Impl::followObject(Node& n) {
+  Pose p = poseOf(*n.object);
+  if (p == n.objectPose) return;
+  b2Body& b = *n.b2;
+  if (n.inWorld && b.GetType() == b2_dynamicBody && p.x == n.objectPose.x &&
+      p.y == n.objectPose.y) {
+    // Turned, not moved: take the short way round, and steer if it is small.
+    const float turn = wrapDegrees(p.deg - n.objectPose.deg + 180) - 180;
+    if (std::fabs(turn) <= kMaxSteerDegrees) {
+      // On top of its own spin; Box2D damps angular velocity before it integrates, so ask for
+      // that much more.
+      n.steering = true;
+      n.savedAngular = b.GetAngularVelocity();
+      n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
+      b.SetAngularVelocity(n.steerRate);
+      b.SetAwake(true);
+      return;  // objectPose is brought up to date by the write-back
+    }
+  }
+  float rad = p.deg * kDegToRad;
+  b.SetTransform({p.x, p.y}, rad);
+  if (b.GetType() != b2_staticBody) b.SetAwake(true);
+  n.objectPose = p;
+  n.bodyPos = n.b2->GetPosition();
+  n.bodyAngle = n.b2->GetAngle();
+}
+
+void Physics::Impl::setInWorld(Node& n, bool in) {
+  if (n.inWorld == in) return;
+  if (in) followObject(n);  // move it while it is still out: no broad-phase work twice
+  n.inWorld = in;
+  n.b2->SetEnabled(in);
+}
+
+void Physics::Impl::refresh(Node& n) {
+  const Object& o = *n.object;
+  setInWorld(n, n.fixtureCount > 0 && o.live() && !o.removing());
+}
+
+// --- 3. write-back: bodies to objects ----------------------------------------------------
+
+void Physics::Impl::writeBack() {
+  for (Node* n : nodes) {
+    if (!n->inWorld) continue;
+    b2Body* b = n->b2;
+    if (n->steering) {
+      // The body's own angular velocity, as the step would have left it: damped, plus whatever
+      // the contacts of the step added on top of the steering.
+      n->steering = false;
+      const float damp = 1 / (1 + kStep * b->GetAngularDamping());
+      b->SetAngularVelocity(b->GetAngularVelocity() + (n->savedAngular - n->steerRate) * damp);
+    }
+    const b2Vec2 pos = b->GetPosition();
+    const float angle = b->GetAngle();
+    // Static bodies, resting or sleeping bodies and implicit ones did not move: nothing to do.
+    if (pos == n->bodyPos && angle == n->bodyAngle) continue;
+    Object& o = *n->object;
+    o.setPosition({pos.x, pos.y, o.position().z});
+    o.setAngle(angle * kRadToDeg);
+    // Read the pose back rather than keep what was written: under a parent the round trip
+    // through local space may round, and that must not count as "a script moved it".
+    n->objectPose = poseOf(o);
+    n->bodyPos = pos;
+    n->bodyAngle = angle;
+  }
+}
+
+// --- 4. dispatch: contact hooks after the step -------------------------------------------
+
+namespace {
+
+// Calls the hook on every enabled component of `to`, unless `to` is gone, hidden or on its way
+// out by now (an earlier handler of this step may have removed or hidden it).
+void deliver(const ObjectRef& to, const ObjectRef& other, bool trigger) {
+  Object* o = to.get();
+  Object* x = other.get();
+  if (!o || !x || o->removing() || !o->live()) return;
+  const auto& comps = o->components();
+  // By index with the count taken now: a handler may add components (they hear the next one).
+  const std::size_t count = comps.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = comps[i].get();
+    if (!c->enabled()) continue;
+    if (trigger)
+      c->onTrigger(*x);
+    else
+      c->onCollision(*x);
+  }
+}
+
+}  // namespace
+
+void Physics::Impl::dispatch() {
+  struct Guard {
+    Impl& p;
+    ~Guard() {
+      p.contacts.clear();  // keeps its capacity: no allocation in steady state
+      p.dispatching = false;
+    }
+  } guard{*this};
+  dispatching = true;
+  // Handlers cannot add records (no step runs during dispatch), so the size is fixed.
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    const ContactRecord& c = contacts[i];
+    deliver(c.a, c.b, c.trigger);
+    deliver(c.b, c.a, c.trigger);
+  }
+}
+
+// --- nodes -------------------------------------------------------------------------------
+
+Node* Physics::Impl::makeNode(Object& o, Body* body) {
+  Node* n;
+  if (freeNodes.empty()) {
+    pool.push_back(std::make_unique<Node>());
+    n = pool.back().get();
+  } else {
+    n = freeNodes.back();
+    freeNodes.pop_back();
+  }
+  n->object = &o;
+  n->ref = o.ref();
+  n->body = body;
+  n->colliders.clear();
+  n->enabledColliders = 0;
+  n->fixtureCount = 0;
+  n->inWorld = false;
+  n->steering = false;
+  n->objectPose = poseOf(o);
+
+  b2BodyDef def;
+  def.type = body ? toBox2D(body->type()) : b2_kinematicBody;
+  def.position = {n->objectPose.x, n->objectPose.y};
+  def.angle = n->objectPose.deg * kDegToRad;
+  def.enabled = false;  // goes in with its first fixture (refresh)
+  def.userData.pointer = reinterpret_cast<std::uintptr_t>(n);
+  if (body) {
+    n->applied = settingsOf(*body);
+    def.gravityScale = n->applied.gravityScale;
+    def.linearDamping = n->applied.linearDamping;
+    def.angularDamping = n->applied.angularDamping;
+    def.fixedRotation = n->applied.fixedRotation;
+    def.bullet = n->applied.bullet;
+    def.linearVelocity = body->impl()->velocity;
+    def.angularVelocity = body->impl()->angularVelocity;
+  }
+  n->b2 = b2.CreateBody(&def);
+  n->bodyPos = n->b2->GetPosition();
+  n->bodyAngle = n->b2->GetAngle();
+
+  n->index = nodes.size();
+  nodes.push_back(n);
+  return n;
+}
+
+void Physics::Impl::releaseNode(Node& n) {
+  b2.DestroyBody(n.b2);  // its fixtures go with it
+  Node* last = nodes.back();
+  nodes[n.index] = last;
+  last->index = n.index;
+  nodes.pop_back();
+  n.b2 = nullptr;
+  n.object = nullptr;
+  n.ref.reset();
+  n.body = nullptr;
+  n.colliders.clear();
+  freeNodes.push_back(&n);
+}
+
+void Physics::Impl::attachBody(Body& b) {
+  Object& o = b.object();
+  Body::Impl& bi = *b.impl();
+  bi.physics = this;
+  // Colliders created before their Body (listed first, or added to the object earlier) are on
+  // an implicit body, or wait for this one.
+  Node* n = nullptr;
+  for (const auto& comp : o.components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->impl()->node) n = c->impl()->node;
+  if (n && !n->body) {
+    // Take over the implicit body: it becomes this Body, with its settings.
+    n->body = &b;
+    b2Body* body = n->b2;
+    body->SetType(toBox2D(b.type()));
+    body->SetLinearVelocity(bi.velocity);
+    body->SetAngularVelocity(bi.angularVelocity);
+    n->applied = {};  // the implicit body's defaults: applySettings brings the Body's
+    applySettings(*n);
+  } else {
+    n = makeNode(o, &b);
+  }
+  bi.node = n;
+  for (const auto& comp : o.components())
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->impl()->created && !c->impl()->node)
+      joinNode(*n, *c);
+  refresh(*n);
+}
+
+void Physics::Impl::detachBody(Body& b) {
+  Body::Impl& bi = *b.impl();
+  Node* n = bi.node;
+  if (!n) return;
+  bi.velocity = n->b2->GetLinearVelocity();
+  bi.angularVelocity = n->b2->GetAngularVelocity();
+  // Only happens while the whole object goes: its colliders lose their shapes with the body.
+  for (Collider* c : n->colliders) {
+    c->impl()->node = nullptr;
+    c->impl()->fixtureCount = 0;
+  }
+  bi.node = nullptr;
+  releaseNode(*n);
+}
+
+void Physics::Impl::attachCollider(Collider& c) {
+  Object& o = c.object();
+  Collider::Impl& ci = *c.impl();
+  ci.physics = this;
+  ci.created = true;
+  Node* n = nullptr;
+  if (Body* b = o.get<Body>()) {
+    n = b->impl()->node;
+    if (!n) return;  // its Body is created later in this build and adopts this collider
+  } else {
+    for (const auto& comp : o.components())
+      if (auto* other = dynamic_cast<Collider*>(comp.get()); other && other->impl()->node)
+        n = other->impl()->node;
+    if (!n) n = makeNode(o, nullptr);
+  }
+  joinNode(*n, c);
+  refresh(*n);
+}
+
+void Physics::Impl::joinNode(Node& n, Collider& c) {
+  c.impl()->node = &n;
+  n.colliders.push_back(&c);
+  if (c.enabled()) {
+    ++n.enabledColliders;
+    buildFixtures(c);
+  }
+}
+
+void Physics::Impl::detachCollider(Collider& c) {
+  Collider::Impl& ci = *c.impl();
+  Node* n = ci.node;
+  ci.created = false;
+  if (!n) return;
+  destroyFixtures(c);
+  if (c.enabled()) --n->enabledColliders;
+  n->colliders.erase(std::remove(n->colliders.begin(), n->colliders.end(), &c),
+                     n->colliders.end());
+  ci.node = nullptr;
+  if (!n->body && n->colliders.empty())
+    releaseNode(*n);
+  else
+    refresh(*n);
+}
+
+// --- fixtures ----------------------------------------------------------------------------
+
+void Physics::Impl::buildFixtures(Collider& c) {
+  Collider::Impl& ci = *c.impl();
+  Node& n = *ci.node;
+  const Vec3 scale = c.object().lossyScale();
+  ci.built = settingsOf(c, scale);
+  const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+  // The offset follows the scale's sign too: a mirrored object mirrors where its shape sits.
+  const b2Vec2 centre{c.offset.x * scale.x, c.offset.y * scale.y};
+
+  b2FixtureDef def;
+  def.density = c.density;
+  def.friction = c.friction;
+  def.restitution = c.restitution;
+  def.isSensor = c.trigger;
+  def.filter.categoryBits = c.category;
+  def.filter.maskBits = c.mask;
+  def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+
+  auto add = [&](const b2Shape& shape, float density) {
+    def.shape = &shape;
+    def.density = density;
+    ci.fixtures[ci.fixtureCount++] = n.b2->CreateFixture(&def);
+    ++n.fixtureCount;
+  };
+  auto circle = [&](b2Vec2 at, float r, float density) {
+    b2CircleShape s;
+    s.m_p = at;
+    s.m_radius = r;
+    add(s, density);
+  };
+
+  switch (c.shape) {
+    case Collider::Shape::Box: {
+      const float hx = c.size.x * sx * 0.5f, hy = c.size.y * sy * 0.5f;
+      if (hx < kMinHalfExtent || hy < kMinHalfExtent) return;
+      b2PolygonShape s;
+      s.SetAsBox(hx, hy, centre, 0);
+      add(s, c.density);
+      return;
+    }
+    case Collider::Shape::Circle: {
+      const float r = c.radius * std::max(sx, sy);
+      if (r < kMinHalfExtent) return;
+      circle(centre, r, c.density);
+      return;
+    }
+    case Collider::Shape::Capsule: {
+      // Box2D 2.4 has no capsule: a box for the straight part and a circle at each end.
+      const float w = c.size.x * sx, h = c.size.y * sy;
+      const bool alongX = w >= h;
+      const float length = alongX ? w : h;
+      const float r = (alongX ? h : w) * 0.5f;
+      if (r < kMinHalfExtent) return;
+      const float core = length * 0.5f - r;  // half length of the straight part
+      if (core < kMinHalfExtent) {  // as short as it is thick: a circle
+        circle(centre, r, c.density);
+        return;
+      }
+      // The box sits inside the circles' outline (its skin of b2_polygonRadius included), so
+      // the sides are smooth where box and circles meet.
+      const float hy = std::max(r - b2_polygonRadius, kMinHalfExtent);
+      b2PolygonShape s;
+      if (alongX)
+        s.SetAsBox(core, hy, centre, 0);
+      else
+        s.SetAsBox(hy, core, centre, 0);
+      // The pieces overlap: give the circles the density that makes the total mass density times
+      // the capsule's true area, (2 core)(2 r) + pi r^2.
+      const float boxArea = 4 * core * hy;
+      const float circleArea = b2_pi * r * r;
+      const float trueArea = 4 * core * r + circleArea;
+      const float circleDensity = c.density * (trueArea - boxArea) / (2 * circleArea);
+      add(s, c.density);
+      const b2Vec2 axis = alongX ? b2Vec2(core, 0) : b2Vec2(0, core);
+      circle(centre + axis, r, circleDensity);
+      circle(centre - axis, r, circleDensity);
+      return;
+    }
+  }
+}
+
+void Physics::Impl::destroyFixtures(Collider& c) {
+  Collider::Impl& ci = *c.impl();
+  for (int i = 0; i < ci.fixtureCount; ++i) ci.node->b2->DestroyFixture(ci.fixtures[i]);
+  ci.node->fixtureCount -= ci.fixtureCount;
+  ci.fixtureCount = 0;
+}
+
+// --- Body --------------------------------------------------------------------------------
+
+Body::Body() : impl_(std::make_unique<Impl>()) {}
+
+Body::~Body() {
+  if (impl_->node) impl_->physics->detachBody(*this);
+}
+
+void Body::onCreate() { world().physics().impl().attachBody(*this); }
+
+void Body::onRemove() {
+  if (impl_->node) impl_->physics->detachBody(*this);
+}
+
+void Body::setType(BodyType t) {
+  type_ = t;
+  if (impl_->node) impl_->node->b2->SetType(toBox2D(t));
+}
+
+Vec2 Body::velocity() const {
+  b2Vec2 v = impl_->node ? impl_->node->b2->GetLinearVelocity() : impl_->velocity;
+  return {v.x, v.y};
+}
+
+void Body::setVelocity(Vec2 v) {
+  impl_->velocity = {v.x, v.y};
+  if (impl_->node) impl_->node->b2->SetLinearVelocity(impl_->velocity);
+}
+
+float Body::angularVelocity() const {
+  float w = impl_->node ? impl_->node->b2->GetAngularVelocity() : impl_->angularVelocity;
+  return w * kRadToDeg;
+}
+
+void Body::setAngularVelocity(float degPerSecond) {
+  impl_->angularVelocity = degPerSecond * kDegToRad;
+  if (impl_->node) impl_->node->b2->SetAngularVelocity(impl_->angularVelocity);
+}
+
+float Body::mass() const { return impl_->node ? impl_->node->b2->GetMass() : 0.0f; }
+
+// --- Collider ----------------------------------------------------------------------------
+
+Collider::Collider() : impl_(std::make_unique<Impl>()) {}
+
+Collider::~Collider() {
+  if (impl_->node) impl_->physics->detachCollider(*this);
+}
+
+void Collider::onCreate() { world().physics().impl().attachCollider(*this); }
+
+void Collider::onRemove() {
+  if (impl_->created) impl_->physics->detachCollider(*this);
+}
+
+void Collider::rebuild() {
+  Impl& ci = *impl_;
+  if (!ci.node || !enabled()) return;
+  ci.physics->destroyFixtures(*this);
+  ci.physics->buildFixtures(*this);
+  ci.physics->refresh(*ci.node);
+}
+
+void Collider::onEnabledChanged() {
+  Impl& ci = *impl_;
+  if (!ci.node) return;  // not in the world yet: the flag is read when it joins
+  if (enabled()) {
+    ++ci.node->enabledColliders;
+    ci.physics->buildFixtures(*this);
+  } else {
+    ci.physics->destroyFixtures(*this);
+    --ci.node->enabledColliders;
+  }
+  ci.physics->refresh(*ci.node);
+}
 
 }  // namespace engine

@@ -103,3 +103,22 @@ TEST(Ui, TheTopmostCanvasTakesThePress) {
   EXPECT_EQ(high.count, 1);
   EXPECT_EQ(low.count, 0);
 }
+
+TEST(Audio, SilentChannelsFollowTheClipAndStaleIdsStopNothing) {
+  World w;
+  auto clip = std::make_shared<Clip>();
+  clip->samples.assign(4410, 0);  // 0.1 s
+  Object& a = w.create("a");
+  Object& b = w.create("b");
+  AudioSource& sa = a.add<AudioSource>();
+  AudioSource& sb = b.add<AudioSource>();
+  sa.clip = sb.clip = clip;
+  sa.play();
+  EXPECT_TRUE(sa.isPlaying());
+  for (int i = 0; i < 7; ++i) w.frame(kDt);  // past the clip's end
+  EXPECT_FALSE(sa.isPlaying());
+  sb.play();  // reuses the finished channel
+  sa.stop();  // a stale stop must not end b's sound
+  EXPECT_TRUE(sb.isPlaying());
+  EXPECT_EQ(w.audio().takePlayed(), (std::vector<std::string>{"a", "b"}));
+}

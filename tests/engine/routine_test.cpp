@@ -107,13 +107,24 @@ TEST(Routine, EndsWithItsObjectAndOutlivesSceneLoadsOnASurvivor) {
   EXPECT_EQ(w.scheduler().size(), 0u);
 }
 
+namespace {
+/// A routine that writes outside its owner, so the test can read it after the owner is gone.
+Routine recordNextFrame(World* w, std::vector<std::uint64_t>* out) {
+  out->push_back(w->time().frame());
+  co_await nextFrame();
+  out->push_back(w->time().frame());
+}
+}  // namespace
+
 TEST(Routine, ARemovedObjectsRoutineDoesNotRunInItsLastFrame) {
   World w;
+  std::vector<std::uint64_t> marks;
   Timed& t = make(w);
-  t.startRoutine(t.frames());
-  w.frame(kDt);  // first step next frame
-  t.object().remove();
   w.frame(kDt);
-  EXPECT_TRUE(t.marks.empty());
+  t.startRoutine(recordNextFrame(&w, &marks));  // started in frame 1
+  w.frame(kDt);  // frame 2: first step, then waits for frame 3
+  t.object().remove();
+  w.frame(kDt);  // frame 3: the owner is removing, so the routine does not resume; it ends
+  EXPECT_EQ(marks, (std::vector<std::uint64_t>{2}));
   EXPECT_EQ(w.scheduler().size(), 0u);
 }
