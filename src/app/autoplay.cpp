@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,10 @@ constexpr Vec2 kPreferredPress{-2.0f, 0.5f};
 /// Frames the finger stays at the aim point before it lifts, so that the bow has turned and
 /// the force has been written from the final position.
 constexpr int kHoldFrames = 3;
+/// Seconds before an archer or boss shoots from which any hit on it will do; before that only a
+/// head shot that holds over kSureWidth degrees of aim is taken.
+constexpr float kPatience = 1.0f;
+constexpr float kSureWidth = 0.5f;
 /// Seconds without a shot between plans when nothing could be aimed at (keeps the search cheap).
 constexpr double kReplanWait = 0.1;
 
@@ -269,6 +274,7 @@ struct Snapshot {
 struct Outcome {
   int solid = -1;      // index into Snapshot::solids, -1 for none
   float centerY = 0;   // the arrow's y at that moment (what decides the zone)
+  float centerX = 0;
   float tau = 0;       // seconds from now
   std::vector<int> popped;  // balloons passed through before it, in order
   float poppedTau = 0;      // when the first of them was met
@@ -332,6 +338,7 @@ Outcome fly(const Snapshot& s, const Launch& l) {
           continue;
         }
         out.solid = n.index;
+        out.centerX = c.x;
         out.centerY = c.y;
         out.tau = tau;
         return out;
@@ -413,6 +420,8 @@ struct Plan {
   std::uint64_t target = 0;
   float damage = 0;
   double value = -1;
+  Vec2 targetAt{};  // the target now, and where the arrow's centre meets it (for the trace)
+  Vec2 strike{};
 };
 
 /// Launch speeds tried for a shot: the reachable parts of the table's three bands.
@@ -429,6 +438,7 @@ const std::vector<float>& speedSamples() {
 constexpr float kCoarseStep = 2.0f;   // degrees, first sweep for each speed
 constexpr float kFineStep = 0.1f;     // degrees, sweep around each solution
 constexpr int kFineHalf = 16;         // fine steps each side of a solution
+constexpr int kEdgeSteps = 5;         // halvings that place each edge of a run within 0.003 degrees
 constexpr float kMinAngle = -60, kMaxAngle = 80;
 
 /// The best shot at one target: for each launch speed, the angles whose path meets the aim
@@ -488,15 +498,41 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
               runStart = -1;
             }
           }
-          const Sample& mid = samples[bestStart + bestLen / 2];
+          // Find the run's edges between the sweep's samples, and aim at the middle.
+          auto sampleAt = [&](float angle) {
+            Sample sm;
+            if (std::optional<Vec2> d = dragFor(world, engine::wrapDegrees(angle), speed, s.bounds)) {
+              sm.drag = *d;
+              sm.launch = launchFor(*d, s.bounds);
+              sm.outcome = fly(s, sm.launch);
+              sm.grade = grade(s, t, sm.outcome);
+            }
+            return sm;
+          };
+          auto edge = [&](float inside, float outside) {
+            for (int i = 0; i < kEdgeSteps; ++i) {
+              const float m = (inside + outside) / 2;
+              (sampleAt(m).grade == topGrade ? inside : outside) = m;
+            }
+            return inside;
+          };
+          const int bestEnd = bestStart + bestLen - 1;
+          float lo = root + float(bestStart - kFineHalf) * kFineStep;
+          float hi = root + float(bestEnd - kFineHalf) * kFineStep;
+          if (bestStart > 0) lo = edge(lo, lo - kFineStep);
+          if (bestEnd < 2 * kFineHalf) hi = edge(hi, hi + kFineStep);
+          Sample mid = sampleAt((lo + hi) / 2);
+          if (mid.grade != topGrade) mid = samples[bestStart + bestLen / 2];
           Plan p;
           p.drag = mid.drag;
           p.press = *pressFor(world, mid.drag);
           p.launch = mid.launch;
           p.grade = topGrade;
-          p.width = float(bestLen) * kFineStep;
+          p.width = hi - lo;
           p.tau = t.kind == Target::Kind::Balloon ? mid.outcome.poppedTau : mid.outcome.tau;
           p.target = t.id;
+          p.targetAt = {t.x, t.y};
+          p.strike = {mid.outcome.centerX, mid.outcome.centerY};
           if (topGrade == 1) {
             // Another archer or boss stands in the way: the arrow will strike it instead.
             const Target& other = targets[std::size_t(s.riderTarget[std::size_t(mid.outcome.solid)])];
@@ -570,6 +606,7 @@ class Autoplayer {
     float y = 0, speed = 0;
   };
   std::map<std::uint64_t, engine::ObjectRef> arrows_;
+  std::set<std::uint64_t> traced_;  // arrows whose resting place has been traced
   std::map<std::uint64_t, RiderTrack> riders_;
   std::map<std::uint64_t, BalloonTrack> balloons_;
   struct Pending {
@@ -628,6 +665,7 @@ void Autoplayer::tap(const char* name) {
 
 void Autoplayer::forget() {
   arrows_.clear();
+  traced_.clear();
   riders_.clear();
   balloons_.clear();
   pending_.clear();
@@ -695,6 +733,19 @@ void Autoplayer::observe(LevelResult& r) {
     }
   }
   std::erase_if(arrows_, [](const auto& a) { return !a.second.get(); });
+  if (settings_.trace) {
+    // Where each arrow came to rest, the first time it is seen stuck.
+    for (auto& [id, ref] : arrows_) {
+      Object* o = ref.get();
+      const auto* a = o->get<::Arrow>();
+      const auto* t = o->get<::ThreeArrow>();
+      if (!((a && a->hasHit) || (t && t->hasHit)) || traced_.count(id)) continue;
+      traced_.insert(id);
+      std::fprintf(stderr, "autoplay: %.3f s: arrow %llu stuck in %s at (%.2f, %.2f)\n", now,
+                   static_cast<unsigned long long>(id), o->parent() ? o->parent()->name().c_str() : "nothing",
+                   o->position().x, o->position().y);
+    }
+  }
   for (auto it = riders_.begin(); it != riders_.end();) {
     if (it->second.ref.get()) {
       ++it;
@@ -878,6 +929,10 @@ std::optional<Plan> Autoplayer::choosePlan() {
   for (const Target& t : targets) {
     std::optional<Plan> p = planFor(world_, s, targets, t);
     if (!p) continue;
+    // Against an archer or a boss that will not shoot soon, only a sure head shot is taken: a
+    // better one comes as its platform grows in or moves (what is up now stays the same).
+    if (t.kind != Target::Kind::Balloon && t.urgency > kPatience && (p->grade < 4 || p->width < kSureWidth))
+      continue;
     // Archers and bosses shoot back, the soonest first; balloons only pay coins.
     if (t.kind == Target::Kind::Balloon) p->value -= 5;
     else p->value -= 0.6 * std::min(t.urgency, 4.0f);
@@ -990,10 +1045,11 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
         pending_.push_back({plan_.target, now + plan_.tau + 0.3, plan_.damage});
         if (settings_.trace)
           std::fprintf(stderr,
-                       "autoplay: %.3f s: shot at %llu, grade %d over %.1f deg, arrives in %.2f s: press (%.2f, %.2f) "
-                       "drag (%.2f, %.2f), angle %.2f, speed %.2f\n",
-                       now, static_cast<unsigned long long>(plan_.target), plan_.grade, plan_.width, plan_.tau,
-                       plan_.press.x, plan_.press.y, plan_.drag.x, plan_.drag.y, plan_.launch.angle, plan_.launch.speed);
+                       "autoplay: %.3f s: shot at %llu at (%.2f, %.2f), grade %d over %.1f deg, strikes (%.2f, %.2f) in "
+                       "%.2f s: press (%.2f, %.2f) drag (%.2f, %.2f), angle %.2f, speed %.2f\n",
+                       now, static_cast<unsigned long long>(plan_.target), plan_.targetAt.x, plan_.targetAt.y,
+                       plan_.grade, plan_.width, plan_.strike.x, plan_.strike.y, plan_.tau, plan_.press.x,
+                       plan_.press.y, plan_.drag.x, plan_.drag.y, plan_.launch.angle, plan_.launch.speed);
         finger_ = Finger::Free;
         break;
       case Finger::Tapping:
