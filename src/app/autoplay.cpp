@@ -113,12 +113,13 @@ std::optional<Vec2> pressFor(World& world, Vec2 drag) {
   const float ylo = std::max(kPressFloor, -kViewHalfHeight - drag.y);
   const float yhi = std::min(kViewHalfHeight, kViewHalfHeight - drag.y);
   if (xlo > xhi || ylo > yhi) return std::nullopt;
-  const Vec2 tries[] = {{engine::clampf(kPreferredPress.x, xlo, xhi), engine::clampf(kPreferredPress.y, ylo, yhi)},
-                        {(xlo + xhi) / 2, (ylo + yhi) / 2},
-                        {xlo, ylo},
-                        {xhi, ylo},
-                        {xlo, yhi},
-                        {xhi, yhi}};
+  const Vec2 tries[] = {
+      {engine::clampf(kPreferredPress.x, xlo, xhi), engine::clampf(kPreferredPress.y, ylo, yhi)},
+      {(xlo + xhi) / 2, (ylo + yhi) / 2},
+      {xlo, ylo},
+      {xhi, ylo},
+      {xlo, yhi},
+      {xhi, yhi}};
   for (Vec2 p : tries)
     if (!world.ui().buttonAt(world, p)) return p;
   return std::nullopt;
@@ -272,10 +273,10 @@ struct Snapshot {
 
 /// The first thing a simulated arrow strikes.
 struct Outcome {
-  int solid = -1;      // index into Snapshot::solids, -1 for none
-  float centerY = 0;   // the arrow's y at that moment (what decides the zone)
+  int solid = -1;     // index into Snapshot::solids, -1 for none
+  float centerY = 0;  // the arrow's y at that moment (what decides the zone)
   float centerX = 0;
-  float tau = 0;       // seconds from now
+  float tau = 0;            // seconds from now
   std::vector<int> popped;  // balloons passed through before it, in order
   float poppedTau = 0;      // when the first of them was met
 };
@@ -315,8 +316,13 @@ Outcome fly(const Snapshot& s, const Launch& l) {
       for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Shape& sh = shapes[i];
         if (balloon && popped[i]) continue;
-        Near n{&sh, int(i), balloon, s.moved(sh.center, sh.motion, tau0), s.moved(sh.center, sh.motion, tau1),
-               s.grown(sh, tau0), s.grown(sh, tau1)};
+        Near n{&sh,
+               int(i),
+               balloon,
+               s.moved(sh.center, sh.motion, tau0),
+               s.moved(sh.center, sh.motion, tau1),
+               s.grown(sh, tau0),
+               s.grown(sh, tau1)};
         const float spread = sh.bound * std::max(n.k0, n.k1) + (n.c1 - n.c0).length() * 0.5f;
         if ((mid - (n.c0 + n.c1) * 0.5f).length() <= spread + reach + travel) near.push_back(n);
       }
@@ -377,13 +383,13 @@ float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
 struct Target {
   enum class Kind { Archer, Boss, Balloon } kind = Kind::Archer;
   std::uint64_t id = 0;
-  int shape = -1;   // index into solids (riders) or balloons
+  int shape = -1;  // index into solids (riders) or balloons
   int motion = -1;
   float x = 0, y = 0;  // the rider's own position now (zones are measured from its y)
   float urgency = 0;   // seconds until it shoots (archers and bosses)
   float headLine = Enemy::kHeadLine, legLine = Enemy::kLegLine;
   float headDamage = 0, bodyDamage = 0, legDamage = 0;
-  Vec2 aim{};       // where the arrow's centre should pass, now
+  Vec2 aim{};  // where the arrow's centre should pass, now
 };
 
 /// Zone of a hit on a rider: 4 head, 3 body, 2 legs.
@@ -435,15 +441,16 @@ const std::vector<float>& speedSamples() {
   return v;
 }
 
-constexpr float kCoarseStep = 2.0f;   // degrees, first sweep for each speed
-constexpr float kFineStep = 0.1f;     // degrees, sweep around each solution
-constexpr int kFineHalf = 16;         // fine steps each side of a solution
-constexpr int kEdgeSteps = 5;         // halvings that place each edge of a run within 0.003 degrees
+constexpr float kCoarseStep = 2.0f;  // degrees, first sweep for each speed
+constexpr float kFineStep = 0.1f;    // degrees, sweep around each solution
+constexpr int kFineHalf = 16;        // fine steps each side of a solution
+constexpr int kEdgeSteps = 5;        // halvings that place each edge of a run within 0.003 degrees
 constexpr float kMinAngle = -60, kMaxAngle = 80;
 
 /// The best shot at one target: for each launch speed, the angles whose path meets the aim
 /// point (low and high arcs), then a fine sweep around each for the widest run of the best grade.
-std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<Target>& targets, const Target& t) {
+std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<Target>& targets,
+                            const Target& t) {
   std::optional<Plan> best;
   for (float speed : speedSamples()) {
     // Coarse sweep for the sign changes of the height at the aim.
@@ -564,7 +571,7 @@ std::string fixed1(double v) {
 
 class Autoplayer {
  public:
-  Autoplayer(App& app, const AutoplaySettings& settings) : app_(app), world_(app.world()), settings_(settings) {}
+  Autoplayer(App& app, const AutoplaySettings& settings) : world_(app.world()), settings_(settings) {}
 
   void run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel);
 
@@ -590,7 +597,6 @@ class Autoplayer {
   const char* powerUpToUse(const ::Manage& m);
   bool arrowThreatens(const Object& arrow, const Object& player) const;
 
-  App& app_;
   World& world_;
   AutoplaySettings settings_;
 
@@ -637,8 +643,7 @@ void Autoplayer::waitFor(Pred pred, double seconds, const std::string& what) {
     if (pred()) return;
     frame();
   }
-  if (!pred())
-    throw std::runtime_error(what + " did not happen within " + fixed1(seconds) + " s");
+  if (!pred()) throw std::runtime_error(what + " within " + fixed1(seconds) + " s");
 }
 
 Object* Autoplayer::liveControl(const char* name) const {
@@ -650,7 +655,7 @@ Object* Autoplayer::liveControl(const char* name) const {
 
 void Autoplayer::waitForControl(const char* name, double seconds) {
   waitFor([&] { return liveControl(name) != nullptr; }, seconds,
-          std::string("the control \"") + name + "\" to be shown");
+          std::string("the control \"") + name + "\" was not shown");
 }
 
 void Autoplayer::tap(const char* name) {
@@ -752,8 +757,9 @@ void Autoplayer::observe(LevelResult& r) {
       continue;
     }
     ++r.hits;  // archers and bosses leave only by dying of an arrow
-    if (settings_.trace) std::fprintf(stderr, "autoplay: %.3f s: %s %llu killed\n", now, it->second.boss ? "boss" : "archer",
-                                      static_cast<unsigned long long>(it->first));
+    if (settings_.trace)
+      std::fprintf(stderr, "autoplay: %.3f s: %s %llu killed\n", now, it->second.boss ? "boss" : "archer",
+                   static_cast<unsigned long long>(it->first));
     it = riders_.erase(it);
   }
   const float dt = world_.time().dt();
@@ -934,8 +940,10 @@ std::optional<Plan> Autoplayer::choosePlan() {
     if (t.kind != Target::Kind::Balloon && t.urgency > kPatience && (p->grade < 4 || p->width < kSureWidth))
       continue;
     // Archers and bosses shoot back, the soonest first; balloons only pay coins.
-    if (t.kind == Target::Kind::Balloon) p->value -= 5;
-    else p->value -= 0.6 * std::min(t.urgency, 4.0f);
+    if (t.kind == Target::Kind::Balloon)
+      p->value -= 5;
+    else
+      p->value -= 0.6 * std::min(t.urgency, 4.0f);
     if (!best || p->value > best->value) best = p;
   }
   return best;
@@ -1045,7 +1053,8 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
         pending_.push_back({plan_.target, now + plan_.tau + 0.3, plan_.damage});
         if (settings_.trace)
           std::fprintf(stderr,
-                       "autoplay: %.3f s: shot at %llu at (%.2f, %.2f), grade %d over %.1f deg, strikes (%.2f, %.2f) in "
+                       "autoplay: %.3f s: shot at %llu at (%.2f, %.2f), grade %d over %.1f deg, strikes "
+                       "(%.2f, %.2f) in "
                        "%.2f s: press (%.2f, %.2f) drag (%.2f, %.2f), angle %.2f, speed %.2f\n",
                        now, static_cast<unsigned long long>(plan_.target), plan_.targetAt.x, plan_.targetAt.y,
                        plan_.grade, plan_.width, plan_.strike.x, plan_.strike.y, plan_.tau, plan_.press.x,
@@ -1073,10 +1082,11 @@ void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const Le
     for (;;) {
       ++r.tries;
       if (onMenu) tap("PlayButton");
-      waitFor([&] { return world_.find("BowController") != nullptr; }, 20, "the start of level " + std::to_string(level));
+      waitFor([&] { return world_.find("BowController") != nullptr; }, 20,
+              "level " + std::to_string(level) + " did not start");
       if (::Manage* m = manage(); m && m->Level != level)
-        throw std::runtime_error("expected level " + std::to_string(level) + " to start, the game started level " +
-                                 std::to_string(m->Level));
+        throw std::runtime_error("expected level " + std::to_string(level) +
+                                 " to start, the game started level " + std::to_string(m->Level));
       const TryEnd end = playTry(r);
       if (end == TryEnd::Won) {
         r.won = true;
@@ -1085,7 +1095,8 @@ void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const Le
       }
       if (end == TryEnd::Stuck) {
         ++r.stuckTries;
-        std::fprintf(stderr, "autoplay: level %d made no progress in %s s; leaving it through the home button\n",
+        std::fprintf(stderr,
+                     "autoplay: level %d made no progress in %s s; leaving it through the home button\n",
                      level, fixed1(settings_.maxTrySeconds).c_str());
         tap("HomeButton");
       } else {
@@ -1140,18 +1151,19 @@ std::string formatSummary(const AutoplaySummary& s, const AutoplaySettings& sett
     time += r.time;
   }
   const int total = settings.lastLevel - settings.firstLevel + 1;
-  std::string line = "levels " + std::to_string(settings.firstLevel) + "-" + std::to_string(settings.lastLevel) +
-                     ": won " + std::to_string(won) + " of " + std::to_string(total) + "  time " + fixed1(time) +
-                     " s  shots " + std::to_string(shots) + "  hits " + std::to_string(hits) + "  tries " +
-                     std::to_string(tries);
+  std::string line = "levels " + std::to_string(settings.firstLevel) + "-" +
+                     std::to_string(settings.lastLevel) + ": won " + std::to_string(won) + " of " +
+                     std::to_string(total) + "  time " + fixed1(time) + " s  shots " + std::to_string(shots) +
+                     "  hits " + std::to_string(hits) + "  tries " + std::to_string(tries);
   const int played = int(s.levels.size());
   if (!s.error.empty()) {
     line += "  (stopped: " + s.error + ")";
   } else if (played < total) {
     const int next = settings.firstLevel + played;
     line += "  (stopped after losing level " + std::to_string(next - 1) + "; " +
-            (next == settings.lastLevel ? "level " + std::to_string(next)
-                                        : "levels " + std::to_string(next) + "-" + std::to_string(settings.lastLevel)) +
+            (next == settings.lastLevel
+                 ? "level " + std::to_string(next)
+                 : "levels " + std::to_string(next) + "-" + std::to_string(settings.lastLevel)) +
             " not played)";
   }
   return line;

@@ -29,8 +29,8 @@ namespace app {
 
 struct AutoplaySettings {
   int firstLevel = 1, lastLevel = 40;  // both included, 1 to 40
-  int maxTries = 3;                     // tries per level before the run gives up on it
-  double dt = 1.0 / 60.0;               // frame time in seconds
+  int maxTries = 3;                    // tries per level before the run gives up on it
+  double dt = 1.0 / 60.0;              // frame time in seconds
   /// Game seconds one try may take before the autoplayer calls it stuck and leaves the level
   /// through the home button.
   double maxTrySeconds = 300;
@@ -46,9 +46,9 @@ struct LevelResult {
   int level = 0;
   bool won = false;
   int tries = 0;
-  double time = 0;  // game seconds from the start of play to the win or the loss, all tries
-  int shots = 0;    // player arrows launched (a three-arrow shot is three, intense shooting each)
-  int hits = 0;     // player arrows that struck an archer or a boss, and balloons popped
+  double time = 0;     // game seconds from the start of play to the win or the loss, all tries
+  int shots = 0;       // player arrows launched (a three-arrow shot is three, intense shooting each)
+  int hits = 0;        // player arrows that struck an archer or a boss, and balloons popped
   int stuckTries = 0;  // tries ended because the level made no progress
 };
 

@@ -140,7 +140,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       parseSize(value(), o.width, o.height);
     } else if (name == "--data-dir") {
       // The autoplayer's progress is its own: it never touches a player's stored settings.
-      if (autoplay) throw UsageError("--data-dir is not for quiver autoplay: it keeps its settings in memory");
+      if (autoplay)
+        throw UsageError("--data-dir is not for quiver autoplay: it keeps its settings in memory");
       o.dataDir = value();
       if (o.dataDir.empty()) throw UsageError("--data-dir needs a folder");
     } else if (name == "--config") {

@@ -1,11 +1,12 @@
 // The autoplayer: it wins levels through the finger alone, retries lost levels through the
 // game-over screen and the main menu, gives up after its tries, and is the same for a seed.
+#include "app/autoplay.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <sstream>
 
-#include "app/autoplay.h"
 #include "app/process.h"
 #include "game/manage.h"
 
@@ -161,7 +162,8 @@ TEST(AutoplayCommand, PrintsOneLinePerLevelThenTheSummary) {
   EXPECT_EQ(m[1], "1");
   ASSERT_TRUE(std::regex_match(lines[1], m, level)) << lines[1];
   EXPECT_EQ(m[1], "2");
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(levels 1-2: won 2 of 2  time .* tries \d+)"))) << lines[2];
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(levels 1-2: won 2 of 2  time .* tries \d+)")))
+      << lines[2];
 }
 
 TEST(AutoplayCommand, BadOptionsSayWhyAndExitTwo) {
