@@ -76,7 +76,9 @@ class Component {
 
   virtual void onCreate() {}
   virtual void start() {}
-  virtual void update() {}
+  /// The base does nothing and tells the frame loop so: components that do not override it are
+  /// not visited again (an override must not call this base).
+  virtual void update() { updates_ = false; }
   virtual void onCollision(Object& /*other*/) {}
   virtual void onTrigger(Object& /*other*/) {}
   virtual void onPause(bool /*paused*/) {}
@@ -106,6 +108,7 @@ class Component {
   bool enabled_ = true;
   bool started_ = false;
   bool created_ = false;
+  bool updates_ = true;  // false once the base update() ran: nothing to step
 };
 
 // --- declaring components ----------------------------------------------------------------

@@ -30,6 +30,7 @@ constexpr float kMinHalfExtent = b2_linearSlop;
 // Script turns of a dynamic body up to this much are steered within one step; larger ones (a
 // spawner turning a fresh copy) teleport. Box2D caps the rotation of one step at 90 degrees.
 constexpr float kMaxSteerDegrees = 45;
+constexpr float kMaxGlide = 1;  // units per step a follower glides; farther moves teleport
 constexpr float kStep = static_cast<float>(Time::kFixedStep);
 
 b2BodyType toBox2D(BodyType t) {
@@ -222,6 +223,20 @@ void Physics::Impl::followObject(Node& n) {
       return;  // objectPose is brought up to date by the write-back
     }
   }
+  if (n.inWorld && !n.body) {
+    // A follower (a bobbing platform, an archer riding it): small moves glide.
+    const b2Vec2 at = b.GetPosition();
+    const float dx = p.x - at.x, dy = p.y - at.y;
+    const float turn = wrapDegrees(p.deg - b.GetAngle() * kRadToDeg + 180) - 180;
+    if (dx * dx + dy * dy <= kMaxGlide * kMaxGlide && std::fabs(turn) <= kMaxSteerDegrees) {
+      b.SetLinearVelocity({dx / kStep, dy / kStep});
+      b.SetAngularVelocity(turn * kDegToRad / kStep);
+      b.SetAwake(true);
+      n.gliding = true;
+      n.objectPose = p;
+      return;
+    }
+  }
   float rad = p.deg * kDegToRad;
   b.SetTransform({p.x, p.y}, rad);
   if (b.GetType() != b2_staticBody) b.SetAwake(true);
@@ -254,6 +269,15 @@ void Physics::Impl::writeBack() {
       n->steering = false;
       const float damp = 1 / (1 + kStep * b->GetAngularDamping());
       b->SetAngularVelocity(b->GetAngularVelocity() + (n->savedAngular - n->steerRate) * damp);
+    }
+    if (n->gliding) {
+      // The object leads a follower: the body arrived where it was sent; nothing is written back.
+      n->gliding = false;
+      b->SetLinearVelocity({0, 0});
+      b->SetAngularVelocity(0);
+      n->bodyPos = b->GetPosition();
+      n->bodyAngle = b->GetAngle();
+      continue;
     }
     const b2Vec2 pos = b->GetPosition();
     const float angle = b->GetAngle();

@@ -90,6 +90,10 @@ struct Node {
   bool steering = false;
   float steerRate = 0;      // radians per second that make the step end at the object's angle
   float savedAngular = 0;   // the body's own angular velocity before the step
+  // The object of this implicit (collider-only) body moved a little: this step glides the body
+  // there by velocity, which the broad phase handles far more cheaply than a teleport, and the
+  // velocity is taken away again after the step.
+  bool gliding = false;
   std::size_t index = 0;  // position in Physics::Impl::nodes
 };
 

@@ -199,7 +199,8 @@ void World::frame(double realDt) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c->started_ && c->enabled_ && c->object_->live_ && !c->object_->removing_) c->update();
+      if (c->updates_ && c->started_ && c->enabled_ && c->object_->live_ && !c->object_->removing_)
+        c->update();
     }
   }
 
