@@ -48,7 +48,10 @@ struct LevelResult {
   int tries = 0;
   double time = 0;     // game seconds from the start of play to the win or the loss, all tries
   int shots = 0;       // player arrows launched (a three-arrow shot is three, intense shooting each)
-  int hits = 0;        // player arrows that struck an archer or a boss, and balloons popped
+  /// Player arrows that struck an archer or a boss, and balloons popped. Counted where they land:
+  /// each loss of life of an archer or boss is as many hits as it is made of, each one killed
+  /// one more; so an arrow through two archers on the same spot counts twice.
+  int hits = 0;
   int stuckTries = 0;  // tries ended because the level made no progress
 };
 
@@ -59,7 +62,7 @@ struct AutoplaySummary {
   /// for or started another level than expected (empty otherwise).
   std::string error;
   /// Every level of the range was played and won.
-  bool allWon(const struct AutoplaySettings& settings) const;
+  bool allWon(const AutoplaySettings& settings) const;
 };
 
 /// Plays the levels of the range in a freshly built App (no frame run yet), reporting each
