@@ -2,6 +2,7 @@
 // and disabled colliders, and no tunnelling by the fastest arrow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,4 +227,33 @@ TEST(Physics, SettingsWrittenAfterAddingTakeEffectBeforeTheNextStep) {
   EXPECT_NEAR(b.velocity().y, -9.81 * 2 * 0.5, 0.3);  // doubled gravity, still falling at 0.5 s
   for (int i = 0; i < 150; ++i) w.frame(kDt);
   EXPECT_NEAR(crate.position().y, 0.25f, 0.05f);  // rests on the full-width ground at x 5
+}
+
+TEST(Physics, BothSidesHearAContactEvenWhenTheFirstRemovesItself) {
+  // An archer killed by an arrow removes itself in its hook; the arrow must still hear the hit
+  // (to stick, bleed and sound), whichever side Box2D lists first.
+  for (bool targetFirst : {true, false}) {
+    Hits hits;
+    World w;
+    auto makeTarget = [&] {
+      Object& t = wall(w, "archer", {3, 0}, {0.5f, 2});
+      t.add<Recorder>(&hits, /*removeSelf=*/true);
+    };
+    auto makeArrow = [&] {
+      Object& a = arrow(w, "arrow", {0, 0}, {20, 0});
+      a.get<Body>()->gravityScale = 0;
+      a.add<Recorder>(&hits);
+    };
+    if (targetFirst) {
+      makeTarget();
+      makeArrow();
+    } else {
+      makeArrow();
+      makeTarget();
+    }
+    for (int i = 0; i < 20; ++i) w.frame(kDt);
+    std::sort(hits.events.begin(), hits.events.end());
+    EXPECT_EQ(hits.events, (std::vector<std::string>{"archer>arrow:collision", "arrow>archer:collision"}))
+        << "target first: " << targetFirst;
+  }
 }
