@@ -29,6 +29,9 @@
 namespace content {
 namespace {
 
+using art::rect;
+using art::ellipse;
+
 using engine::Color;
 using engine::Object;
 using engine::Shape;
@@ -57,22 +60,6 @@ constexpr int kOrderBar = 9;
 constexpr int kOrderEffect = 12;
 
 // --- shapes ---------------------------------------------------------------------------------
-
-Shape rect(Vec2 c, Vec2 s, Color col, float angle = 0) {
-  Shape sh;
-  sh.kind = Shape::Kind::Rect;
-  sh.center = c;
-  sh.size = s;
-  sh.color = col;
-  sh.angle = angle;
-  return sh;
-}
-
-Shape ellipse(Vec2 c, Vec2 s, Color col) {
-  Shape sh = rect(c, s, col);
-  sh.kind = Shape::Kind::Ellipse;
-  return sh;
-}
 
 Shape poly(std::vector<Vec2> pts, Color col) {
   Shape sh;

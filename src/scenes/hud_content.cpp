@@ -13,6 +13,8 @@
 
 #include "player/destroy_this.h"
 #include "scenes/content.h"
+
+#include "scenes/art.h"
 #include "scenes/palette.h"
 #include "ui/again.h"
 #include "ui/button_controller.h"
@@ -23,6 +25,11 @@
 
 namespace content {
 namespace {
+
+using art::rect;
+using art::ellipse;
+using art::polygon;
+using art::polyline;
 
 using engine::Color;
 using engine::Object;
@@ -59,42 +66,6 @@ Color shade(Color c, float f) {
 }
 
 // --- shapes -------------------------------------------------------------------------------
-
-Shape rect(Vec2 c, Vec2 size, Color col, float angle = 0) {
-  Shape s;
-  s.kind = Shape::Kind::Rect;
-  s.center = c;
-  s.size = size;
-  s.color = col;
-  s.angle = angle;
-  return s;
-}
-
-Shape ellipse(Vec2 c, Vec2 size, Color col) {
-  Shape s;
-  s.kind = Shape::Kind::Ellipse;
-  s.center = c;
-  s.size = size;
-  s.color = col;
-  return s;
-}
-
-Shape polygon(std::vector<Vec2> pts, Color col) {
-  Shape s;
-  s.kind = Shape::Kind::Polygon;
-  s.points = std::move(pts);
-  s.color = col;
-  return s;
-}
-
-Shape polyline(std::vector<Vec2> pts, float width, Color col) {
-  Shape s;
-  s.kind = Shape::Kind::Line;
-  s.points = std::move(pts);
-  s.width = width;
-  s.color = col;
-  return s;
-}
 
 /// A rectangle with rounded corners, as one convex polygon (so a faded image stays even).
 Shape roundRect(Vec2 c, Vec2 size, float radius, Color col) {

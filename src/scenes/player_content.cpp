@@ -15,12 +15,19 @@
 #include "player/line.h"
 #include "player/three_arrow.h"
 #include "scenes/content.h"
+
+#include "scenes/art.h"
 #include "scenes/layers.h"
 #include "scenes/palette.h"
 
 namespace content {
 
 namespace {
+
+using art::rect;
+using art::ellipse;
+using art::polygon;
+using art::polyline;
 
 using engine::Color;
 using engine::Object;
@@ -52,42 +59,6 @@ constexpr int kOrderDots = 18;
 constexpr int kOrderLine = 19;
 
 // --- shape helpers ---------------------------------------------------------------------------
-Shape rect(Vec2 c, Vec2 size, Color col, float angle = 0) {
-  Shape s;
-  s.kind = Shape::Kind::Rect;
-  s.center = c;
-  s.size = size;
-  s.angle = angle;
-  s.color = col;
-  return s;
-}
-
-Shape ellipse(Vec2 c, Vec2 size, Color col) {
-  Shape s;
-  s.kind = Shape::Kind::Ellipse;
-  s.center = c;
-  s.size = size;
-  s.color = col;
-  return s;
-}
-
-Shape polygon(std::vector<Vec2> pts, Color col) {
-  Shape s;
-  s.kind = Shape::Kind::Polygon;
-  s.points = std::move(pts);
-  s.color = col;
-  return s;
-}
-
-Shape polyline(std::vector<Vec2> pts, float width, Color col) {
-  Shape s;
-  s.kind = Shape::Kind::Line;
-  s.points = std::move(pts);
-  s.width = width;
-  s.color = col;
-  return s;
-}
-
 /// A rounded limb from a to b.
 Shape limb(Vec2 a, Vec2 b, float thickness, Color col) {
   Vec2 d = b - a;
