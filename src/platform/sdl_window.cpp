@@ -11,6 +11,7 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,8 +190,12 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   auto plainFramebuffer = [] {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   };
-  if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
-    plainFramebuffer();
+  // With no GPU device at all (a server, a virtual display), an "accelerated" renderer would only
+  // be GL emulated in software, slower to start and to draw than SDL's own software renderer.
+  const char* askedDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = (askedDriver && SDL_strcasecmp(askedDriver, "software") == 0) ||
+                        (!askedDriver && access("/dev/dri", F_OK) != 0);
+  if (software) plainFramebuffer();
   // Fontconfig loads its caches while the window and renderer are made: the first frame is
   // drawn sooner.
   std::string fontError;
@@ -212,12 +217,14 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   }
   SDL_SetWindowMinimumSize(window, 160, 90);
   SDL_Renderer* renderer =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) {
+      software ? nullptr
+               : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (software && !askedDriver) world.log().info("no GPU found; drawing in software");
+  if (!renderer && !software) {
     world.log().info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
     plainFramebuffer();
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     world.log().error(std::string("cannot draw in the window: ") + SDL_GetError());
     SDL_DestroyWindow(window);
