@@ -3,9 +3,9 @@
 //
 // Layout in world units (the view is x -8.9..8.9, y -5..5):
 // - "Ground": a solid box across the whole width, its top at y -4.2.
-// - "Rise": a solid box under the player at the left, its top at y -2.48 where the player's
-//   feet rest (the player stands at x -6.8 with the bow near y -1.5); its face is at x -5.45.
-//   It carries the tag "Ground" too, so arrows that strike it sound like rock.
+// - The rise: a second solid box of "Ground" under the player at the left, its top at y -2.48
+//   where the player's feet rest (the player stands at x -6.8 with the bow near y -1.5); its
+//   face is at x -5.45. Being part of "Ground", it stops enemy arrows and sounds like rock.
 // - "Targer-position-1".."-16": four columns at x 0.5, 2.5, 4.5 and 6.5, each with four
 //   heights 2.6, 1.0, -0.6 and -2.2. Positions 1-4 are the first column (x 0.5) from top to
 //   bottom, 5-8 the second (x 2.5), 9-12 the third (x 4.5) and 13-16 the fourth (x 6.5): the
@@ -567,20 +567,17 @@ void night(World& w, Object& root) {
   }
 }
 
-/// A solid, drawless collider box tagged "Ground".
-Object& groundBox(World& w, const char* name, Vec2 center, Vec2 size) {
-  Object& o = w.create(name);
-  o.setTag("Ground");
-  o.setLocalPosition({center.x, center.y, 0});
+/// A solid, drawless collider box on `o`, centred `offset` from it.
+void groundBox(Object& o, Vec2 offset, Vec2 size) {
   auto& c = o.add<engine::Collider>();
   c.shape = engine::Collider::Shape::Box;
   c.size = size;
+  c.offset = offset;
   c.category = layers::kDefault;
   c.friction = 0.8f;
   // Outside a scene build the collider was made at once with its defaults: remake it with
   // these settings (inside a build this does nothing; the shape is made when the build ends).
   c.rebuild();
-  return o;
 }
 
 }  // namespace
@@ -595,11 +592,17 @@ void buildBackdrop(World& world) {
   }
 
   // The ground: thick, so that nothing fast can pass through it, and wider than the view.
-  groundBox(world, "Ground", {0, kGroundTop - 1.0f}, {22.0f, 2.0f});
-  // The rise under the player, down into the ground.
+  Object& ground = world.create("Ground");
+  ground.setTag("Ground");
+  const Vec2 groundCentre{0, kGroundTop - 1.0f};
+  ground.setLocalPosition({groundCentre.x, groundCentre.y, 0});
+  groundBox(ground, {0, 0}, {22.0f, 2.0f});
+  // The rise under the player, down into the ground. It is a second shape of "Ground" itself,
+  // because enemy arrows know the ground by that name: an arrow that strikes the rise's face
+  // stops there, as it would in the ground.
   const float riseLeft = -10.0f, riseBottom = kGroundTop - 0.4f;
-  groundBox(world, "Rise", {(riseLeft + kRiseFace) / 2, (riseBottom + kRiseTop) / 2},
-            {kRiseFace - riseLeft, kRiseTop - riseBottom});
+  const Vec2 riseCentre{(riseLeft + kRiseFace) / 2, (riseBottom + kRiseTop) / 2};
+  groundBox(ground, riseCentre - groundCentre, {kRiseFace - riseLeft, kRiseTop - riseBottom});
 
   // The target positions: column by column, top to bottom (see the layout above).
   for (int column = 0; column < 4; ++column) {

@@ -93,7 +93,6 @@ TEST(EnemyArrow, GroundAndShieldAreKnownByNameThePlayerByTag) {
       {"Floor", "Ground", false, {}},
       {"Someone", "Player", true, {"Hit-Audio-1"}},
       {"Player", "Untagged", false, {}},
-      {"Rise", "Untagged", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -64,8 +64,11 @@ TEST_F(Backdrop, GroundAndRiseAreSolidGround) {
   Object* ground = world.find("Ground");
   ASSERT_NE(ground, nullptr);
   EXPECT_EQ(ground->tag(), "Ground");
-  const Collider* c = ground->get<Collider>();
-  ASSERT_NE(c, nullptr);
+  std::vector<const Collider*> shapes;
+  for (const auto& comp : ground->components())
+    if (auto* col = dynamic_cast<const Collider*>(comp.get())) shapes.push_back(col);
+  ASSERT_EQ(shapes.size(), 2u);  // the ground across the view, and the rise under the player
+  const Collider* c = shapes[0];
   EXPECT_FALSE(c->trigger);
   EXPECT_EQ(c->shape, Collider::Shape::Box);
   EXPECT_EQ(c->category, layers::kDefault);
@@ -79,19 +82,17 @@ TEST_F(Backdrop, GroundAndRiseAreSolidGround) {
   for (std::uint16_t mask : {layers::kEnemyArrowMask, layers::kPlayerArrowMask, layers::kPickupMask})
     EXPECT_TRUE(mask & c->category);
 
-  // The rise: another name, the same tag, under the player's feet (x -6.8, soles near -2.45).
-  Object* rise = world.find("Rise");
-  ASSERT_NE(rise, nullptr);
-  EXPECT_EQ(rise->tag(), "Ground");
-  const Collider* rc = rise->get<Collider>();
-  ASSERT_NE(rc, nullptr);
+  // The rise: a second shape of "Ground" (enemy arrows know the ground by name), under the
+  // player's feet (x -6.8, soles near -2.45).
+  const Collider* rc = shapes[1];
   EXPECT_FALSE(rc->trigger);
   EXPECT_EQ(rc->category, layers::kDefault);
-  EXPECT_NEAR(boxTop(*rise), -2.5f, 0.12f);
-  EXPECT_LT(rise->position().x - rc->size.x / 2, -8.9f);
-  EXPECT_GT(rise->position().x + rc->size.x / 2, -6.0f);  // the feet and the shield stand on it
-  EXPECT_LT(rise->position().x + rc->size.x / 2, -4.5f);  // and it ends well before the targets
-  EXPECT_LE(rise->position().y - rc->size.y / 2, boxTop(*ground));  // no gap above the ground
+  const float riseX = ground->position().x + rc->offset.x, riseY = ground->position().y + rc->offset.y;
+  EXPECT_NEAR(riseY + rc->size.y / 2, -2.5f, 0.12f);
+  EXPECT_LT(riseX - rc->size.x / 2, -8.9f);
+  EXPECT_GT(riseX + rc->size.x / 2, -6.0f);  // the feet and the shield stand on it
+  EXPECT_LT(riseX + rc->size.x / 2, -4.5f);  // and it ends well before the targets
+  EXPECT_LE(riseY - rc->size.y / 2, boxTop(*ground));  // no gap above the ground
   // Only one object answers to "Ground".
   int grounds = 0;
   for (Object* o : world.objects()) grounds += o->name() == "Ground";
