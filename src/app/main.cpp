@@ -49,6 +49,18 @@ int runWindow(const app::Options& o) {
   return platform::runWindow(a->world(), w);
 }
 
+/// Standard output carries a mode's results alone: this returns a private copy of it, and
+/// whatever else a library might print to standard output goes to standard error from now on.
+/// nullptr when standard output is not open.
+std::FILE* takeStandardOutput() {
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!out) return nullptr;
+  std::fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  return out;
+}
+
 int runSim(const app::Options& o) {
   app::setHeadlessEnvironment();
   std::signal(SIGPIPE, SIG_IGN);  // a driver that goes away ends the run with an error, not a signal
@@ -65,13 +77,8 @@ int runSim(const app::Options& o) {
   }
   app::AppSetup setup = setupFrom(o);
 
-  // Standard output is for dumps alone: they get a private copy of it, and whatever else a
-  // library might print to standard output goes to standard error instead.
-  int dumpFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::FILE* out = dumpFd >= 0 ? fdopen(dumpFd, "w") : nullptr;
+  std::FILE* out = takeStandardOutput();  // for the dumps alone
   if (!out) return usageError("standard output is not open");
-  std::fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
 
   std::unique_ptr<app::App> a = app::buildApp(setup);
   app::SimSettings s;
@@ -90,12 +97,8 @@ int runAutoplay(const app::Options& o) {
   std::signal(SIGPIPE, SIG_IGN);
   app::AppSetup setup = setupFrom(o);  // settings in memory: autoplay takes no --data-dir
 
-  // Standard output is for the level lines alone, as for the script runner's dumps.
-  int lineFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::FILE* out = lineFd >= 0 ? fdopen(lineFd, "w") : nullptr;
+  std::FILE* out = takeStandardOutput();  // for the level lines alone
   if (!out) return usageError("standard output is not open");
-  std::fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
 
   std::unique_ptr<app::App> a = app::buildApp(setup);
   app::AutoplaySettings s;
