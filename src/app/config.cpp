@@ -32,6 +32,7 @@ AppConfig AppConfig::parse(std::string_view text, const std::string& source) {
   AppConfig config;
   std::size_t lineNo = 0;
   std::size_t pos = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark some editors write
   while (pos <= text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos
@@ -54,6 +55,9 @@ AppConfig AppConfig::parse(std::string_view text, const std::string& source) {
         throw fail("bad key '" + std::string(key) + "': use letters, digits, '_', '.' and '-'");
     for (char c : value)
       if (static_cast<unsigned char>(c) < 0x20 && c != '\t') throw fail("a control character in the value");
+    bool known = false;
+    for (std::string_view k : kKnownKeys) known = known || k == key;
+    if (!known) throw fail("unknown key '" + std::string(key) + "'");
     if (config.values_.count(key)) throw fail("key '" + std::string(key) + "' is set twice");
     config.values_.emplace(std::string(key), std::string(value));
   }

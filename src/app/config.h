@@ -5,7 +5,8 @@
 // `#` are ignored; a `#` anywhere else is part of the value, so addresses with fragments survive.
 // Keys are letters, digits and `_ . -`; values are taken as they stand, trimmed of surrounding
 // blanks, and may be empty. A key given twice is an error, since one of the two would be lost
-// silently.
+// silently, and so is a key the game does not know (kKnownKeys), since a typo would otherwise
+// turn a service off in silence. A UTF-8 byte-order mark at the start is skipped.
 #pragma once
 
 #include <map>
@@ -14,6 +15,14 @@
 #include <string_view>
 
 namespace app {
+
+/// Every key a deployment file may set. A service whose keys are not set is off.
+inline constexpr std::string_view kKnownKeys[] = {
+    "geolocation.url",   "privacy_policy.url", "ads.banner",      "ads.interstitial",
+    "ads.rewarded",      "ads.rewarded_interstitial",            "ads.app_open",
+    "ads.test_device",   "promo.enabled",      "promo.url.other", "promo.url.us",
+    "promo.url.tr",
+};
 
 class AppConfig {
  public:

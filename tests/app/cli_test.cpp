@@ -104,8 +104,8 @@ TEST(CommandLine, ConfigFileIsParsedStrictly) {
   TempDir dir;
   std::string script = dir.write("s.txt", "dump\n");
   std::string good = dir.write("good.cfg",
-                               "# deployment\n\nbanner.id = ca-app-pub-1/2\npromo_url = "
-                               "https://example.test/a#b\nempty =\n");
+                               "# deployment\n\nads.banner = unit-1/2\npromo.url.other = "
+                               "https://example.test/a#b\nads.test_device =\n");
   Result ok = run({"sim", "--config", good, script});
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ(lines(ok.out).size(), 1u);
@@ -114,14 +114,15 @@ TEST(CommandLine, ConfigFileIsParsedStrictly) {
       {"no equals sign\n", "expected"},
       {" = value\n", "missing key"},
       {"bad key = 1\n", "bad key"},
-      {"a = 1\na = 2\n", "twice"},
+      {"ads.banner = 1\nads.banner = 2\n", "twice"},
+      {"ads.baner = 1\n", "unknown key 'ads.baner'"},
   };
   for (const auto& [text, reason] : bad) {
     std::string cfg = dir.write("bad.cfg", "# header\n" + text);
     Result r = run({"sim", "--config", cfg, script});
     EXPECT_EQ(r.status, 2) << text;
     EXPECT_EQ(r.out, "");
-    int line = text.rfind("a = 2") != std::string::npos ? 3 : 2;
+    int line = text.rfind("ads.banner = 2") != std::string::npos ? 3 : 2;
     EXPECT_EQ(r.err.rfind(cfg + ":" + std::to_string(line) + ": ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
   }

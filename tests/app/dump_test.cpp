@@ -180,14 +180,16 @@ TEST(SetCommand, NeedsALiveManage) {
 
 TEST(Config, KeepsValuesAsTheyStand) {
   app::AppConfig c = app::AppConfig::parse(
-      "# ads\n  banner = ca-app-pub-1/2  \nurl=https://a.test/x?y=1#frag\n\nblank =\n", "cfg");
-  EXPECT_EQ(c.get("banner"), "ca-app-pub-1/2");
-  EXPECT_EQ(c.get("url"), "https://a.test/x?y=1#frag");
-  EXPECT_EQ(c.get("blank"), "");
+      "\xEF\xBB\xBF# ads\n  ads.banner = unit-1/2  \ngeolocation.url=https://a.test/x?y=1#frag\n\n"
+      "ads.test_device =\n",
+      "cfg");
+  EXPECT_EQ(c.get("ads.banner"), "unit-1/2");
+  EXPECT_EQ(c.get("geolocation.url"), "https://a.test/x?y=1#frag");
+  EXPECT_EQ(c.get("ads.test_device"), "");
   EXPECT_EQ(c.get("missing"), std::nullopt);
   EXPECT_EQ(c.get("missing", "fallback"), "fallback");
   try {
-    app::AppConfig::parse("a = 1\n\nb c = 2\n", "deploy.cfg");
+    app::AppConfig::parse("ads.banner = 1\n\nb c = 2\n", "deploy.cfg");
     ADD_FAILURE();
   } catch (const app::UsageError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("deploy.cfg:3: ", 0), 0u) << e.what();
