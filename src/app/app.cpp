@@ -4,7 +4,9 @@
 #include <random>
 
 #include "app/options.h"
+#include "app/reminders.h"
 #include "platform/sdl_audio.h"
+#include "platform/sqlite_notifications.h"
 #include "platform/sqlite_settings.h"
 #include "scenes/content.h"
 
@@ -95,6 +97,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
       early.warning("stored settings cannot be kept in '" + app->dataDir_.string() +
                     "'; this run keeps them in memory only");
   }
+  const bool storedOnDisk = services.settings != nullptr;
   if (!sim) {
     services.audio = platform::openSdlAudio(early);
     if (!services.audio) early.info("no audio device; the game runs silent");
@@ -107,6 +110,20 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   if (!sim && !setup.seed)
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
+
+  world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
+  // Reminders go where the stored settings went: into their file (opened and checked by now),
+  // or into memory with them.
+  if (storedOnDisk) {
+    std::string why;
+    const std::string file = (app->dataDir_ / "settings.db").string();
+    if (auto store = platform::SqliteNotifications::open(file, platform::SqliteNotifications::Mode::Create, why))
+      world.setNotificationStore(std::move(store));
+    else
+      world.log().warning("reminders cannot be kept in '" + file + "' (" + why +
+                          "); this run keeps them in memory only");
+  }
+  addReminderDump(app->dumpSections_);
 
   content::registerContent(world);
   world.loadScene(content::kFirstScene);

@@ -24,6 +24,8 @@ struct AppSetup {
   /// private temporary folder removed at exit.
   std::string dataDir;
   AppConfig config;
+  /// --lang. Unset: the language of the locale environment (LC_ALL, LC_MESSAGES, LANG).
+  std::optional<engine::Language> language;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.
@@ -61,8 +63,9 @@ std::filesystem::path defaultDataDir();
 void ensureDataDir(const std::filesystem::path& dir);
 
 /// Builds a ready World: content registered, stored settings opened, audio opened (silent when
-/// there is no device, and always in sim), the random generator seeded and the first scene
-/// requested, so that the first frame builds it. Throws UsageError for a data folder that cannot
+/// there is no device, and always in sim), the language chosen, reminders kept beside the stored
+/// settings (in memory, on the headless twin's clock, when settings are), the random generator
+/// seeded and the first scene requested, so that the first frame builds it. Throws UsageError for a data folder that cannot
 /// be made.
 std::unique_ptr<App> buildApp(const AppSetup& setup);
 

@@ -1,4 +1,5 @@
-// quiver: the game in a window, `quiver sim SCRIPT` or `quiver autoplay` headless. See options.h.
+// quiver: the game in a window, `quiver sim SCRIPT` or `quiver autoplay` headless, and
+// `quiver notifications` for the reminders. See options.h.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "app/reminders.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
 
@@ -30,6 +32,7 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.kind = o.mode == app::Options::Mode::Window ? app::AppSetup::Kind::Window : app::AppSetup::Kind::Sim;
   setup.seed = o.seed;
   setup.dataDir = o.dataDir;
+  if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
   return setup;
 }
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     switch (o.mode) {
       case app::Options::Mode::Sim: return runSim(o);
       case app::Options::Mode::Autoplay: return runAutoplay(o);
+      case app::Options::Mode::Notifications: return app::runNotificationsCommand(o, stdout);
       case app::Options::Mode::Window: break;
     }
     return runWindow(o);

@@ -94,11 +94,17 @@ Options parseOptions(const std::vector<std::string>& args) {
   } else if (!args.empty() && args[0] == "autoplay") {
     o.mode = Options::Mode::Autoplay;
     i = 1;
+  } else if (!args.empty() && args[0] == "notifications") {
+    o.mode = Options::Mode::Notifications;
+    i = 1;
+    if (i < args.size() && (args[i] == "deliver" || args[i] == "install-timer" || args[i] == "list"))
+      o.notificationsCommand = args[i++];
   }
   const bool sim = o.mode == Options::Mode::Sim;
   const bool autoplay = o.mode == Options::Mode::Autoplay;
   const bool window = o.mode == Options::Mode::Window;
-  const char* here = sim ? " sim" : autoplay ? " autoplay" : "";
+  const bool reminders = o.mode == Options::Mode::Notifications;
+  const char* here = sim ? " sim" : autoplay ? " autoplay" : reminders ? " notifications" : "";
   std::vector<std::string> positional;
   bool optionsEnded = false;
 
@@ -133,6 +139,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (!allowed) throw UsageError(name + " is only for " + where + " (see quiver --help)");
     };
 
+    if (reminders && name != "--data-dir" && name != "--all")
+      throw UsageError("unknown option '" + name + "' (see quiver notifications --help)");
     if (name == "--seed") {
       o.seed = parseSeed(value());
     } else if (name == "--size") {
@@ -171,6 +179,15 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(autoplay, "quiver autoplay");
       if (hasInline) throw UsageError("--trace takes no value");
       o.trace = true;
+    } else if (name == "--lang") {
+      only(window || sim, "the window and quiver sim");
+      o.lang = value();
+      if (o.lang != "en" && o.lang != "tr")
+        throw UsageError("--lang needs en or tr, not '" + o.lang + "'");
+    } else if (name == "--all") {
+      only(reminders && o.notificationsCommand == "deliver", "quiver notifications deliver");
+      if (hasInline) throw UsageError("--all takes no value");
+      o.deliverAll = true;
     } else if (name == "--fullscreen") {
       only(window, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
@@ -187,6 +204,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       throw UsageError("too many arguments: sim takes one SCRIPT, got '" + positional[1] +
                        "' after '" + positional[0] + "'");
     o.script = positional[0];
+  } else if (reminders && !positional.empty()) {
+    throw UsageError("unexpected argument '" + positional[0] +
+                     "' (quiver notifications takes deliver or install-timer; see its --help)");
   } else if (autoplay && !positional.empty()) {
     throw UsageError("unexpected argument '" + positional[0] + "' (see quiver autoplay --help)");
   } else if (!positional.empty()) {
@@ -196,6 +216,26 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText(Options::Mode mode) {
+  if (mode == Options::Mode::Notifications) {
+    return R"(usage: quiver notifications [--data-dir DIR]
+       quiver notifications deliver [--all] [--data-dir DIR]
+       quiver notifications install-timer [--data-dir DIR]
+
+The reminders the game schedules when it goes to the background (six, from 2 to 15 days
+later; coming back cancels them) wait in the settings file until they are due.
+
+  (nothing)         list the pending reminders: due time (local time), title and message
+  deliver           show the reminders that are due through the desktop's notification
+                    service and remove them; without a notification service (no session
+                    bus) it says so and keeps them pending (exit status 1)
+  install-timer     install and start a systemd user timer that runs deliver every hour
+
+options:
+  --data-dir DIR    the game's data folder (default $XDG_DATA_HOME/quiver or ~/.local/share/quiver)
+  --all             deliver: every pending reminder now, due or not (to try it out)
+  --help            show this text
+)";
+  }
   if (mode == Options::Mode::Autoplay) {
     return R"(usage: quiver autoplay [--levels A-B] [--seed N] [--dt S] [--tries N] [--trace] [--config FILE]
 
@@ -222,7 +262,7 @@ options:
 )";
   }
   if (mode == Options::Mode::Sim) {
-    return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] SCRIPT
+    return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] [--lang en|tr] SCRIPT
 
 Runs the whole game headless at a fixed frame time, driven by SCRIPT (a file, or - to read
 standard input as lines arrive). Standard output carries only the lines of `dump`.
@@ -234,6 +274,7 @@ options:
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
   --font PATH       font file for screenshots (default: found through fontconfig)
+  --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -252,9 +293,10 @@ script commands (one a line; # starts a comment):
   screenshot FILE               draw the current frame into a PNG file
 )";
   }
-  return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH]
+  return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH] [--lang en|tr]
        quiver sim [options] SCRIPT    (see quiver sim --help)
        quiver autoplay [options]      (see quiver autoplay --help)
+       quiver notifications [deliver] (see quiver notifications --help)
 
 Opens the game in a window. Mouse or touch is the finger.
 
@@ -265,6 +307,7 @@ options:
   --config FILE     deployment settings, `key = value` lines
   --fullscreen      start in full screen
   --font PATH       font file for text (default: found through fontconfig)
+  --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
   --help            show this text
 )";
 }

@@ -1,5 +1,5 @@
-// The command line of `quiver`: the window (no sub-command), `quiver sim SCRIPT` and
-// `quiver autoplay`.
+// The command line of `quiver`: the window (no sub-command), `quiver sim SCRIPT`,
+// `quiver autoplay` and `quiver notifications [deliver|install-timer]`.
 //
 // Parsing is strict: an unknown option, a missing or malformed value or a stray argument is a
 // UsageError whose message is one line, printed as `quiver: MESSAGE` with exit status 2.
@@ -30,7 +30,7 @@ class FileLineError : public UsageError {
 inline constexpr int kUsageExit = 2;
 
 struct Options {
-  enum class Mode { Window, Sim, Autoplay };
+  enum class Mode { Window, Sim, Autoplay, Notifications };
   Mode mode = Mode::Window;
   /// --help was given: print helpText(mode) and exit 0.
   bool help = false;
@@ -57,6 +57,12 @@ struct Options {
   int tries = 3;
   /// autoplay --trace: each shot and kill on standard error.
   bool trace = false;
+  /// --lang en|tr (window and sim). Empty: the language of the locale environment.
+  std::string lang;
+  /// notifications: "list" (no sub-command), "deliver" or "install-timer".
+  std::string notificationsCommand = "list";
+  /// notifications deliver --all: every pending reminder now, due or not.
+  bool deliverAll = false;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte

@@ -12,6 +12,12 @@ World::World(Services services) : random_(services.seed) {
   if (auto* silent = dynamic_cast<SilentAudio*>(&audio_->backend())) silent->setClockSource(audio_.get());
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
+  setNotificationStore(nullptr);
+}
+
+void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {
+  if (!store) store = std::make_unique<RecordingNotifications>([this] { return time_.unscaledNow(); });
+  notifications_ = std::make_unique<Notifications>(std::move(store), log_);
 }
 
 World::~World() {
@@ -177,6 +183,7 @@ void World::frame(double realDt) {
     }
   }
   pausePosts_.clear();
+  notifications_->commit();  // a pause hook's cancel and new series: one change
   input_.beginFrame();
   ui_.handleInput(*this);
 
@@ -217,6 +224,7 @@ void World::frame(double realDt) {
     auto it = scenes_.find(pendingScene_);
     if (it != scenes_.end()) buildScene(it->second);
   }
+  notifications_->commit();
 }
 
 void World::flushRemovals() {

@@ -18,7 +18,9 @@
 #include "engine/audio.h"
 #include "engine/component.h"
 #include "engine/input.h"
+#include "engine/localization.h"
 #include "engine/log.h"
+#include "engine/notifications.h"
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/random.h"
@@ -114,6 +116,12 @@ class World {
   Settings& settings() { return *settings_; }
   Log& log() { return log_; }
   Scheduler& scheduler() { return *scheduler_; }
+  Localization& localization() { return localization_; }
+  /// Requests are handed to the backend together at the end of step (a) and of the frame.
+  /// Until setNotificationStore(), the headless twin (RecordingNotifications) keeps them.
+  Notifications& notifications() { return *notifications_; }
+  /// Puts a backend in place of the headless twin; before the first frame.
+  void setNotificationStore(std::unique_ptr<NotificationStore> store);
 
  private:
   friend class Object;
@@ -135,6 +143,8 @@ class World {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Scheduler> scheduler_;
+  Localization localization_;
+  std::unique_ptr<Notifications> notifications_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation

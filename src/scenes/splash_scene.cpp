@@ -1,7 +1,9 @@
-// The first scene: the title card, and "Manage" with "HeadShot-Audio", which outlive it.
+// The first scene: the title card, and "Manage" with "HeadShot-Audio" and "Notify", which
+// outlive it.
 #include <vector>
 
 #include "game/manage.h"
+#include "notifications/notify.h"
 #include "scenes/content.h"
 #include "scenes/palette.h"
 #include "scenes/sounds.h"
@@ -94,6 +96,13 @@ void buildSplash(engine::World& world) {
   m.Coin = 0;
   m.Lock = 0;
   makeSound(world, "HeadShot-Audio", &root);
+
+  // The reminders, which outlive every scene too; one per launch, should the splash come again.
+  if (!world.find("Notify")) {
+    engine::Object& reminders = world.create("Notify");
+    reminders.setSurviveLoads(true);
+    reminders.add<Notify>();
+  }
 
   // The title card.
   engine::Object& card = world.create("SplashCanvas");

@@ -1,0 +1,35 @@
+#include "notifications/notify.h"
+
+#include <chrono>
+
+void Notify::start() {
+  using W = engine::WordIDs;
+  const engine::Localization& words = world().localization();
+  title = words.getText(W::twodaysisalongtimeforanarcher);
+  content = words.getText(W::Therecanbenoexcellenceinarcherywithoutgreateffort);
+  titletwo = words.getText(W::Fourdaysisalongtimeforanarcher);
+  contenttwo = words.getText(W::Agoodarcherisknownforhisaimnothisarrows);
+  titlethree = words.getText(W::Sixdaysisalongtimeforanarcher);
+  contentthree = words.getText(W::Nothingclearsatroubledmindbetterthanbowing);
+  titlefour = words.getText(W::Eightdaysisalongtimeforanarcher);
+  contentfour = words.getText(W::Thehistoryofthebowandarrowisthehistoryofhumanity);
+  titlefive = words.getText(W::Tendaysisalongtimeforanarcher);
+  contentfive = words.getText(W::Theshotwillgosmoothlyonlywhenitsurprisesthearcher);
+  titlesix = words.getText(W::Fifteendaysisalongtimeforanarcher);
+  contentsix = words.getText(W::ThearcheristherealweaponThebowisjustalongpieceofwood);
+}
+
+void Notify::onPause(bool paused) {
+  engine::Notifications& n = world().notifications();
+  n.cancelAll();  // both ways: a new series replaces the old one, a return withdraws it
+  if (!paused) return;
+  const std::string* texts[6][2] = {{&title, &content},           {&titletwo, &contenttwo},
+                                    {&titlethree, &contentthree}, {&titlefour, &contentfour},
+                                    {&titlefive, &contentfive},   {&titlesix, &contentsix}};
+  for (int i = 0; i < 6; ++i) {
+    // A whole number of days: the clock is read once, when the request is made, so the delay is
+    // exact rather than short by however long reading the clock twice took.
+    const engine::Seconds delay = std::chrono::days(kDays[i]);
+    n.scheduleWithAppIcon(delay, *texts[i][0], *texts[i][1], kColor, engine::SmallIcon::Bell);
+  }
+}
