@@ -8,6 +8,9 @@
 // Pause: losing focus, minimising or hiding the window sends the app to the background; getting
 // it back (shown, not minimised, focused) brings it back. While in the background no frames run
 // unless the world asks for it (a video that keeps playing); the loop sleeps on the event queue.
+// Closing the window (or a quit request) is going to the background for good: unless the app is
+// there already, one last frame runs to deliver that pause change before the loop ends, so what
+// components do on leaving (scheduling reminders) happens on every way out.
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -121,6 +124,13 @@ class WindowLoop {
     if (background_ == posted_) return;
     posted_ = background_;
     world_.postPause(posted_);
+  }
+  /// The window closes: a last frame tells the world the app is leaving, unless it already knows.
+  void leave() {
+    if (posted_) return;
+    posted_ = background_ = true;
+    world_.postPause(true);
+    world_.frame(0.0);
   }
   /// In the background with nothing asking to keep running: no frames.
   bool sleeping() const { return posted_ && world_.paused() && !world_.runInBackground(); }
@@ -289,6 +299,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         if (spent < kFrameWithoutVsync) SDL_Delay(static_cast<Uint32>((kFrameWithoutVsync - spent) * 1000.0));
       }
     }
+    loop.leave();
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

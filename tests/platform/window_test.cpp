@@ -145,9 +145,9 @@ TEST(Window, OneFingerPauseAndCloseThroughTheLoop) {
   if (d.helper.joinable()) d.helper.join();
   EXPECT_EQ(status, 0);
 
-  // Closing ends the loop before the next frame.
+  // Closing ends the loop after one last frame, which tells the world the app is leaving.
   ASSERT_FALSE(d.seen.empty());
-  EXPECT_EQ(d.seen.back().frame, 14u);
+  EXPECT_EQ(d.seen.back().frame, 15u);
 
   auto expectAt = [&](std::uint64_t frame, bool pressed, bool released, Vec2 where) {
     const Driver::Seen* s = d.at(frame);
@@ -169,11 +169,54 @@ TEST(Window, OneFingerPauseAndCloseThroughTheLoop) {
 
   // Focus lost: the pause hook runs in the next frame, then no frames run until it comes back,
   // and the time away is not game time.
-  ASSERT_EQ(d.pauses.size(), 2u);
+  ASSERT_EQ(d.pauses.size(), 3u);
   EXPECT_TRUE(d.pauses[0].paused);
   EXPECT_EQ(d.pauses[0].frame, 11u);
   EXPECT_FALSE(d.pauses[1].paused);
   EXPECT_EQ(d.pauses[1].frame, 12u);
   EXPECT_GE(d.pauses[1].real - d.pauses[0].real, 0.25);
   EXPECT_LT(d.pauses[1].game - d.pauses[0].game, 0.1);
+  EXPECT_TRUE(d.pauses[2].paused);
+  EXPECT_EQ(d.pauses[2].frame, 15u);
+}
+
+namespace {
+
+/// Sends the app to the background, then closes the window while it is there.
+class CloseInBackground : public Component {
+  QV_COMPONENT(CloseInBackground)
+ public:
+  std::vector<std::uint64_t> frames;
+  std::vector<std::pair<bool, std::uint64_t>> pauses;
+  std::thread helper;
+  void update() override {
+    frames.push_back(world().time().frame());
+    if (world().time().frame() == 3) pushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  }
+  void onPause(bool paused) override {
+    pauses.push_back({paused, world().time().frame()});
+    if (paused && !helper.joinable())
+      helper = std::thread([] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      });
+  }
+};
+
+}  // namespace
+
+TEST(Window, ClosingFromTheBackgroundTellsTheWorldNothingMore) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World w;
+  w.log().setEcho(false);
+  CloseInBackground& d = w.create("Driver").add<CloseInBackground>();
+  EXPECT_EQ(platform::runWindow(w, platform::WindowOptions{}), 0);
+  if (d.helper.joinable()) d.helper.join();
+  // The pause reached the world in frame 4; the close, while asleep in the background, ran no
+  // further frame and no second pause.
+  ASSERT_EQ(d.pauses.size(), 1u);
+  EXPECT_EQ(d.pauses[0], std::make_pair(true, std::uint64_t{4}));
+  ASSERT_FALSE(d.frames.empty());
+  EXPECT_EQ(d.frames.back(), 4u);
 }
