@@ -77,6 +77,15 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::connect(std::string& why) {
     why = "no notification service (libnotify cannot start)";
     return nullptr;
   }
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    why = std::string("no notification service: no session bus (") +
+          (error && error->message ? error->message : "unknown error") + ")";
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  g_object_unref(bus);
   char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
   if (!notify_get_server_info(&name, &vendor, &version, &spec)) {
     why = "no notification service on the session bus";
