@@ -2,7 +2,9 @@
 
 #include <chrono>
 
-void Notify::start() {
+void Notify::start() { fetchTexts(); }
+
+void Notify::fetchTexts() {
   using W = engine::WordIDs;
   const engine::Localization& words = world().localization();
   title = words.getText(W::twodaysisalongtimeforanarcher);
@@ -20,6 +22,9 @@ void Notify::start() {
 }
 
 void Notify::onPause(bool paused) {
+  // A pause change can come in the frame that starts the component, before its start step: the
+  // texts are fetched then, or the reminders would go out blank.
+  if (!started()) fetchTexts();
   engine::Notifications& n = world().notifications();
   n.cancelAll();  // both ways: a new series replaces the old one, a return withdraws it
   if (!paused) return;

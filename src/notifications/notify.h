@@ -31,4 +31,7 @@ class Notify : public engine::Component {
 
   void start() override;
   void onPause(bool paused) override;
+
+ private:
+  void fetchTexts();
 };

@@ -157,6 +157,22 @@ TEST(Notify, EachPauseChangeReachesTheBackendAsOneChange) {
   EXPECT_TRUE(changes[2].added.empty());
 }
 
+TEST(Notify, APauseBeforeTheStartStepStillCarriesTheTexts) {
+  // The splash is built at the end of the first frame; the pause reaches Notify in the second,
+  // before its start step.
+  engine::World world;
+  world.log().setEcho(false);
+  content::registerContent(world);
+  world.loadScene(content::kFirstScene);
+  world.frame(kDt);
+  world.postPause(true);
+  world.frame(kDt);
+  std::vector<engine::Notification> pending = world.notifications().pending();
+  ASSERT_EQ(pending.size(), 6u);
+  EXPECT_EQ(pending[0].title, "Two days without a shot");
+  EXPECT_EQ(pending[5].message, "The archer is the weapon; the bow is only a bent stick.");
+}
+
 TEST(Notify, TextsAreFetchedOnceOnStart) {
   Launch game(Language::Turkish);
   Notify& n = game.notify();
