@@ -86,8 +86,8 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::connect(std::string& why) {
     return nullptr;
   }
   g_object_unref(bus);
-  char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-  if (!notify_get_server_info(&name, &vendor, &version, &spec)) {
+  char *name = nullptr, *vendor = nullptr, *version = nullptr, *protocol = nullptr;
+  if (!notify_get_server_info(&name, &vendor, &version, &protocol)) {
     why = "no notification service on the session bus";
     return nullptr;
   }
@@ -96,7 +96,7 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::connect(std::string& why) {
   g_free(name);
   g_free(vendor);
   g_free(version);
-  g_free(spec);
+  g_free(protocol);
   return n;
 }
 
