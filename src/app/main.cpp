@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "ads/ads_controller.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
 
@@ -46,6 +47,11 @@ int runWindow(const app::Options& o) {
   w.height = o.height;
   w.fullscreen = o.fullscreen;
   w.fontPath = o.fontPath;
+  engine::World& world = a->world();
+  w.onKey = [&world](std::string_view key) {
+    if (key != "F10") return;
+    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+  };
   return platform::runWindow(a->world(), w);
 }
 

@@ -250,6 +250,10 @@ script commands (one a line; # starts a comment):
   load SCENE                    request a scene load
   dump                          print the state now as one line of JSON
   screenshot FILE               draw the current frame into a PNG file
+  ad fill on|off                test ads: loads succeed or fail (on at start)
+  ad fail-show on|off           test ads: shows fail or work (off at start)
+  ad close                      the player closes the full-screen ad
+  ad reward                     the rewarded ad on screen earns its reward
 )";
   }
   return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH]
@@ -266,6 +270,8 @@ options:
   --fullscreen      start in full screen
   --font PATH       font file for text (default: found through fontconfig)
   --help            show this text
+
+F10 opens the ad inspector (when ads are configured).
 )";
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/ads_controller.h"
+#include "ads/show_interstitial_on_start.h"
 #include "player/destroy_this.h"
 #include "scenes/content.h"
 
@@ -53,6 +55,7 @@ constexpr Color kHeartRed{228, 52, 72, 255};
 constexpr Color kSteel{205, 210, 220, 255};
 constexpr Color kPadlock{200, 170, 60, 255};
 constexpr Color kRedArrow{230, 36, 36, 255};
+constexpr Color kOfferOrange{236, 140, 36, 255};
 
 constexpr Color kWhiteA(std::uint8_t a) { return engine::kWhite.withAlpha(a); }
 
@@ -532,6 +535,7 @@ Screens buildScreens(World& w) {
   Object& win = node(w, root, "WinMenu", {0, 0});
   blocker(win);
   auto& wm = win.add<WinMenu>();
+  if (adsConfigured(w)) win.add<ShowInterstitialOnStart>();
   Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
   for (int i = 0; i < 3; ++i)
     picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
@@ -570,6 +574,7 @@ Screens buildScreens(World& w) {
   Object& lose = node(w, root, "AgainMenu", {0, 0});
   blocker(lose);
   auto& ag = lose.add<Again>();
+  if (adsConfigured(w)) lose.add<ShowInterstitialOnStart>();
   Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
   ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
   ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
@@ -766,6 +771,15 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   Shapes soundOff = roundFace(84, kButtonBlue);
   append(soundOff, speakerIcon({-4, 2}, 30, false));
   Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
+  if (adsConfigured(w)) {
+    // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
+    textButton(w, start, "RewardButton", {0, -275}, {330, 78}, kOfferOrange,
+               "FREE +" + std::to_string(StartGame::kReward), 34,
+               [&w] {
+                 if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ShowRewardedAd();
+               },
+               coinIcon({-92, 0}, 20));
+  }
 
   // Shop: four cards with their prices.
   Object& shop = panel(w, root, "ShopPanel", {0, -30}, {1040, 520});
