@@ -9,7 +9,8 @@
 // put on the SDK's main-thread queue, except three steps done at once on the SDK thread:
 // storing a loaded app-open ad (`appOpenAd`), setting and clearing `isShowingAppOpenAd`, and
 // storing, subscribing and clearing the rewarded interstitial (`rewardedInterstitialAd`). Those
-// three fields are atomics, replaced whole. Nothing else here is touched off the main thread.
+// three fields are an atomic flag and two references replaced atomically (AtomicShared).
+// Nothing else here is touched off the main thread.
 //
 // The component lives for the whole launch (its object survives scene loads), since the SDK
 // keeps its handlers for as long as the ads live.
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/atomic_shared.h"
 #include "engine/world.h"
 
 class AdsController : public engine::Component {
@@ -36,11 +38,11 @@ class AdsController : public engine::Component {
   std::string AndroidRewardedInterstitialId;
   std::string AndroidRewardedId;
   std::string AndroidAppOpenId;
-  std::atomic<std::shared_ptr<engine::AppOpenAd>> appOpenAd;  // loaded, waiting to be shown
+  engine::AtomicShared<engine::AppOpenAd> appOpenAd;  // loaded, waiting to be shown
   std::shared_ptr<engine::BannerView> bannerView;
   std::shared_ptr<engine::InterstitialAd> interstitialAd;
   std::shared_ptr<engine::RewardedAd> rewardedAd;
-  std::atomic<std::shared_ptr<engine::RewardedInterstitialAd>> rewardedInterstitialAd;
+  engine::AtomicShared<engine::RewardedInterstitialAd> rewardedInterstitialAd;
   std::atomic<bool> isShowingAppOpenAd{false};
   Hook BannerOnAdLoadedEvent;
   Hook BannerOnAdFailedToLoadEvent;

@@ -32,6 +32,12 @@ void buildAds(engine::World& world) {
   ads.RewardedAdOnUserEarnedRewardEvent.push_back([w] {
     if (auto* menu = engine::findComponent<StartGame>(*w, "MainMenu")) menu->RewardCoin();
   });
+  // A rewarded ad is shown once: when it closes, the next one is requested, so the free-coins
+  // offer works again.
+  engine::Ref<AdsController> ref(&ads);
+  ads.RewardedAdOnAdClosedEvent.push_back([ref] {
+    if (AdsController* c = ref.get()) c->RequestAndLoadRewardedAd();
+  });
 }
 
 }  // namespace content

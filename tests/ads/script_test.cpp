@@ -76,10 +76,18 @@ TEST_F(AdsScript, StartUpLoadsThenTheRewardPaysThirtyCoins) {
   EXPECT_EQ(d[0]["ads"]["banner"], true);
   EXPECT_EQ(d[0]["ads"]["screen"], nullptr);
 
-  EXPECT_EQ(ops(d[1]), Strings{"show rewarded"});
+  // Once it closes, the scene asks for the next rewarded ad, so the offer works again.
+  EXPECT_EQ(ops(d[1]), (Strings{"show rewarded", "load rewarded npa=0"}));
   EXPECT_EQ(d[1]["manage"]["Coin"], 30);
   EXPECT_EQ(d[1]["settings"]["Coin"], 30);
   EXPECT_EQ(d[1]["ads"]["screen"], nullptr);
+}
+
+TEST_F(AdsScript, TheOfferPaysEveryTimeItIsWatched) {
+  std::string once = "tap RewardButton\nframes 1\nad reward\nad close\nframes 2\n";
+  auto d = sim("wait 4\n" + once + once + once + "dump\n");
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["manage"]["Coin"], 90);
 }
 
 TEST_F(AdsScript, ConsentStoredDuringARunReachesTheNextLaunch) {
