@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/reminders.h"
+#include "engine/test_ads.h"
 #include "platform/sdl_audio.h"
 #include "platform/sqlite_notifications.h"
 #include "platform/sqlite_settings.h"
@@ -50,6 +51,35 @@ void handOver(engine::Log& from, engine::Log& to) {
   to.setEcho(false);
   for (const std::string& line : from.take()) to.info(line);
   to.setEcho(true);
+}
+
+/// The "ads" dump key: the SDK calls since the previous dump, the full-screen ad on screen and
+/// whether a banner shows.
+Json dumpAds(engine::World& world) {
+  Json out = Json::object();
+  auto* sdk = dynamic_cast<engine::TestAdSdk*>(&world.ads());
+  Json calls = Json::array();
+  if (sdk) {
+    for (const engine::TestAdSdk::Call& c : sdk->takeCalls()) {
+      Json j = Json::object();
+      j["op"] = c.op;
+      if (c.kind) j["kind"] = engine::adKindName(*c.kind);
+      if (c.op == "load") {
+        j["unit"] = c.unit;
+        j["keywords"] = c.request.keywords;
+        Json extras = Json::object();
+        for (const auto& [k, v] : c.request.extras) extras[k] = v;
+        j["extras"] = std::move(extras);
+      }
+      if (c.op == "configure") j["testDevices"] = c.testDeviceIds;
+      calls.push_back(std::move(j));
+    }
+  }
+  out["calls"] = std::move(calls);
+  std::optional<engine::AdKind> screen = sdk ? sdk->screen() : std::nullopt;
+  out["screen"] = screen ? Json(engine::adKindName(*screen)) : Json(nullptr);
+  out["banner"] = sdk && sdk->bannerShown();
+  return out;
 }
 
 }  // namespace
@@ -103,6 +133,10 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
   // Left empty, settings and audio get the World's in-memory and silent twins.
+  for (const auto& [key, value] : app->config_.values()) services.deployment.emplace(key, value);
+  // The window's test ads come and go on the SDK's own clock; headless runs step them per frame.
+  services.ads = std::make_unique<engine::TestAdSdk>(sim ? engine::TestAdSdk::Pace::Stepped
+                                                         : engine::TestAdSdk::Pace::Live);
 
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
@@ -125,6 +159,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   }
   addReminderDump(app->dumpSections_);
 
+  app->dumpSections_.add("ads", dumpAds);
   content::registerContent(world);
   world.loadScene(content::kFirstScene);
   return app;

@@ -17,6 +17,7 @@
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/reminders.h"
+#include "ads/ads_controller.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
 
@@ -49,6 +50,11 @@ int runWindow(const app::Options& o) {
   w.height = o.height;
   w.fullscreen = o.fullscreen;
   w.fontPath = o.fontPath;
+  engine::World& world = a->world();
+  w.onKey = [&world](std::string_view key) {
+    if (key != "F10") return;
+    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+  };
   return platform::runWindow(a->world(), w);
 }
 

@@ -291,6 +291,10 @@ script commands (one a line; # starts a comment):
   load SCENE                    request a scene load
   dump                          print the state now as one line of JSON
   screenshot FILE               draw the current frame into a PNG file
+  ad fill on|off                test ads: loads succeed or fail (on at start)
+  ad fail-show on|off           test ads: shows fail or work (off at start)
+  ad close                      the player closes the full-screen ad
+  ad reward                     the rewarded ad on screen earns its reward
 )";
   }
   return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH] [--lang en|tr]
@@ -309,6 +313,8 @@ options:
   --font PATH       font file for text (default: found through fontconfig)
   --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
   --help            show this text
+
+F10 opens the ad inspector (when ads are configured).
 )";
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "engine/test_ads.h"
 #include "game/manage.h"
 #include "platform/sdl_screenshot.h"
 
@@ -226,6 +227,31 @@ void ScriptRunner::runLine(std::string_view line) {
     arity(1, 1, "load SCENE");
     if (!world.hasScene(t[1].text)) throw ScriptError("load: no scene named " + quoted(t[1].text));
     world.loadScene(t[1].text);
+  } else if (cmd == "ad") {
+    // The test-mode ad SDK's controls; they act at the next frame, after what was asked before.
+    auto* sdk = dynamic_cast<engine::TestAdSdk*>(&world.ads());
+    if (!sdk) throw ScriptError("ad: the ad SDK of this run takes no test commands");
+    if (args < 1) throw ScriptError("missing arguments: usage: ad fill|fail-show on|off, ad close, ad reward");
+    std::string_view what = t[1].text;
+    auto onOff = [&](const char* usage) {
+      arity(2, 2, usage);
+      if (t[2].text == "on") return true;
+      if (t[2].text == "off") return false;
+      throw ScriptError(std::string(usage) + ": on or off, not " + quoted(t[2].text));
+    };
+    if (what == "fill") {
+      sdk->setFill(onOff("ad fill on|off"));
+    } else if (what == "fail-show") {
+      sdk->setFailShow(onOff("ad fail-show on|off"));
+    } else if (what == "close") {
+      arity(1, 1, "ad close");
+      sdk->closeFullScreen();
+    } else if (what == "reward") {
+      arity(1, 1, "ad reward");
+      sdk->earnReward();
+    } else {
+      throw ScriptError("ad needs fill, fail-show, close or reward, not " + quoted(what));
+    }
   } else if (cmd == "dump") {
     arity(0, 0, "dump");
     dump();

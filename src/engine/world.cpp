@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/test_ads.h"
+
 namespace engine {
 
 World::World(Services services) : random_(services.seed) {
@@ -13,6 +15,8 @@ World::World(Services services) : random_(services.seed) {
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
   setNotificationStore(nullptr);
+  ads_ = services.ads ? std::move(services.ads) : std::make_unique<TestAdSdk>();
+  deployment_ = std::move(services.deployment);
 }
 
 void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {
@@ -21,6 +25,8 @@ void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {
 }
 
 World::~World() {
+  // The ad SDK's threads stop before anything they could call back into goes.
+  ads_->shutdown();
   // Routines first (their frames may hold handles), then every object's removal hooks while the
   // physics world still exists, then the objects themselves.
   scheduler_.reset();
@@ -173,7 +179,8 @@ void World::frame(double realDt) {
   time_.beginFrame(realDt);
   audio_->setClock(time_.unscaledNow());
 
-  // (a) app events and input
+  // (a) the ad SDK's step (its callbacks and main-thread queue), then app events and input
+  ads_->frameStep(*this);
   for (bool p : pausePosts_) {
     paused_ = p;
     std::size_t n = components_.size();
@@ -269,6 +276,16 @@ void World::flushRemovals() {
                               [](const std::unique_ptr<Object>& o) { return o->removing_; }),
                owned_.end());
   scheduler_->dropOrphans();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::optional<std::string> World::deployment(std::string_view key) const {
+  auto it = deployment_.find(key);
+  if (it == deployment_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace engine

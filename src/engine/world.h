@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ads.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/component.h"
@@ -56,6 +59,10 @@ struct Services {
   std::unique_ptr<Settings> settings;   // default: MemorySettings
   std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
   std::uint64_t seed = 1;
+  std::unique_ptr<AdSdk> ads = nullptr;  // default: the test-mode SDK at the stepped pace
+  /// Deployment settings (ad-unit identifiers, web addresses): key to value, as the
+  /// deployment file gave them. A service whose keys are missing is off.
+  std::map<std::string, std::string, std::less<>> deployment = {};
 };
 
 class World {
@@ -122,6 +129,9 @@ class World {
   Notifications& notifications() { return *notifications_; }
   /// Puts a backend in place of the headless twin; before the first frame.
   void setNotificationStore(std::unique_ptr<NotificationStore> store);
+  AdSdk& ads() { return *ads_; }
+  /// A deployment setting, or nullopt when the deployment did not set it.
+  std::optional<std::string> deployment(std::string_view key) const;
 
  private:
   friend class Object;
@@ -145,6 +155,8 @@ class World {
   std::unique_ptr<Scheduler> scheduler_;
   Localization localization_;
   std::unique_ptr<Notifications> notifications_;
+  std::unique_ptr<AdSdk> ads_;
+  std::map<std::string, std::string, std::less<>> deployment_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation

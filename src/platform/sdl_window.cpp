@@ -38,8 +38,9 @@ constexpr double kFrameWithoutVsync = 1.0 / 60.0;
 
 class WindowLoop {
  public:
-  WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer)
-      : world_(world), window_(window), renderer_(renderer) {}
+  WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer,
+             std::function<void(std::string_view)> onKey)
+      : world_(world), window_(window), renderer_(renderer), onKey_(std::move(onKey)) {}
 
   /// Handles one event; false when the window is to close.
   bool handle(const SDL_Event& e) {
@@ -77,6 +78,9 @@ class WindowLoop {
         break;
       case SDL_APP_DIDENTERFOREGROUND:
         setBackground(false);
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat && onKey_) onKey_(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
@@ -165,6 +169,7 @@ class WindowLoop {
   engine::World& world_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
+  std::function<void(std::string_view)> onKey_;
   bool background_ = false;  // where the events say the app is
   bool posted_ = false;      // what the world was last told
   bool redraw_ = false;
@@ -251,7 +256,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     SdlPainter painter(renderer, fontPath);
     if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
-    WindowLoop loop(world, window, renderer);
+    WindowLoop loop(world, window, renderer, options.onKey);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool first = true;

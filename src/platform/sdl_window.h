@@ -2,7 +2,9 @@
 // app events, driving a World frame by frame.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/world.h"
 
@@ -13,6 +15,8 @@ struct WindowOptions {
   bool fullscreen = false;
   std::string title = "Quiver";
   std::string fontPath;  // empty: found through fontconfig
+  /// A key went down, named as SDL names it ("F10"); run between frames, on the main thread.
+  std::function<void(std::string_view key)> onKey;
 };
 
 /// True when a window can be opened; otherwise `why` says why in one line.

@@ -27,5 +27,13 @@ void buildBackdrop(engine::World& world);  // sky, backgrounds, ground, rise, ta
 void buildPlayer(engine::World& world);    // "Player", "BowController", "Point-Target", "Shield"
 void buildEnemies(engine::World& world);   // the level director
 void buildHud(engine::World& world);       // labels, power-up bar, menus, shop, map, screens
+/// The deployment keys of the ad units and the test device.
+inline constexpr const char* kAdKeys[] = {"ads.banner",   "ads.interstitial",          "ads.rewarded",
+                                          "ads.app_open", "ads.rewarded_interstitial", "ads.test_device"};
+/// True when the deployment sets any of kAdKeys: ads are on for this launch.
+bool adsConfigured(const engine::World& world);
+/// The "AdsController" object, surviving scene loads, when ads are on; otherwise the log says
+/// they are off (ads_content.cpp). Called by the splash.
+void buildAds(engine::World& world);
 
 }  // namespace content

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/ads_controller.h"
+#include "ads/show_interstitial_on_start.h"
 #include "player/destroy_this.h"
 #include "scenes/content.h"
 
@@ -53,6 +55,9 @@ constexpr Color kHeartRed{228, 52, 72, 255};
 constexpr Color kSteel{205, 210, 220, 255};
 constexpr Color kPadlock{200, 170, 60, 255};
 constexpr Color kRedArrow{230, 36, 36, 255};
+constexpr Color kOfferOrange{236, 140, 36, 255};
+// How far the menu's wallet moves down, below the 50-pixel test banner, when ads are on.
+constexpr float kBannerRoom = 64;
 
 constexpr Color kWhiteA(std::uint8_t a) { return engine::kWhite.withAlpha(a); }
 
@@ -461,9 +466,11 @@ Hud buildLevelHud(World& w) {
   Object& root = canvas(w, "HudCanvas", 10);
 
   // Labels along the top; Manage writes them.
-  hud.coin = &infoPill(w, root, "CoinLabel", {-322, 322}, 370, "Coin Score : 0");
+  // With ads on, the test banner takes the top centre (320 x 50): what it would cover moves.
+  const bool banner = adsConfigured(w);
+  hud.coin = &infoPill(w, root, "CoinLabel", {banner ? -352.0f : -322.0f, 322}, 370, "Coin Score : 0");
   picture(w, hud.coin->object(), "CoinLabelIcon", {-160, 0}, coinIcon({0, 0}, 15));
-  hud.level = &infoPill(w, root, "LevelLabel", {0, 322}, 230, "Level : 1");
+  hud.level = &infoPill(w, root, "LevelLabel", {0, banner ? 260.0f : 322.0f}, 230, "Level : 1");
   hud.score = &infoPill(w, root, "ScoreLabel", {330, 322}, 260, "Score : 0");
 
   // The bar: four power-ups on a slot strip, each with a count badge.
@@ -532,6 +539,7 @@ Screens buildScreens(World& w) {
   Object& win = node(w, root, "WinMenu", {0, 0});
   blocker(win);
   auto& wm = win.add<WinMenu>();
+  if (adsConfigured(w)) win.add<ShowInterstitialOnStart>();
   Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
   for (int i = 0; i < 3; ++i)
     picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
@@ -570,6 +578,7 @@ Screens buildScreens(World& w) {
   Object& lose = node(w, root, "AgainMenu", {0, 0});
   blocker(lose);
   auto& ag = lose.add<Again>();
+  if (adsConfigured(w)) lose.add<ShowInterstitialOnStart>();
   Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
   ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
   ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
@@ -742,7 +751,9 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   // Start menu: title, play, levels, shop, sound.
   Object& start = node(w, root, "StartMenu", {0, 0});
   picture(w, start, "MenuShade", {0, 0}, {rect({0, 0}, {1400, 800}, {10, 14, 30, 90})});
-  picture(w, start, "TitleEmblem", {-400, 200},
+  // With ads on, the wallet moves below the test banner and the title makes room for it.
+  const float bannerRoom = adsConfigured(w) ? kBannerRoom : 0;
+  picture(w, start, "TitleEmblem", {-400, 200 - bannerRoom * 0.4f},
           [] {
             // A drawn bow with an arrow on the string, aimed up and to the right.
             Shapes s;
@@ -753,8 +764,8 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
             append(s, arrowIcon({-52, -52}, {70, 70}, 70, palette::kArrowShaft, palette::kArrowHead));
             return s;
           }());
-  shadowedLabel(w, start, "Title", {30, 205}, "QUIVER", 120, palette::kGold);
-  label(w, start, "Subtitle", {30, 120}, "Forty levels. One finger.", 30);
+  shadowedLabel(w, start, "Title", {30, 205 - bannerRoom * 0.7f}, "QUIVER", 120, palette::kGold);
+  label(w, start, "Subtitle", {30, 120 - bannerRoom * 0.55f}, "Forty levels. One finger.", 30);
   textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, "PLAY", 54,
              bind(sg, &StartGame::PlayButton), playIcon({-90, 3}, 34, engine::kWhite));
   textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, "LEVELS", 38,
@@ -766,9 +777,18 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   Shapes soundOff = roundFace(84, kButtonBlue);
   append(soundOff, speakerIcon({-4, 2}, 30, false));
   Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
+  if (adsConfigured(w)) {
+    // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
+    textButton(w, start, "RewardButton", {0, -275}, {330, 78}, kOfferOrange,
+               "FREE +" + std::to_string(StartGame::kReward), 34,
+               [&w] {
+                 if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ShowRewardedAd();
+               },
+               coinIcon({-92, 0}, 20));
+  }
 
   // Shop: four cards with their prices.
-  Object& shop = panel(w, root, "ShopPanel", {0, -30}, {1040, 520});
+  Object& shop = panel(w, root, "ShopPanel", {0, -30 - bannerRoom * 0.65f}, {1040, 520});
   ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
   const ShopItem goods[4] = {
       {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
@@ -799,7 +819,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   shop.setActive(false);
 
   // The wallet: coins and owned power-ups, seen in the menu and the shop.
-  Object& wallet = node(w, root, "MenuWallet", {300, 318});
+  Object& wallet = node(w, root, "MenuWallet", {300, 318 - bannerRoom});
   image(wallet, {640, 64}, {roundRect({0, -3}, {640, 64}, 32, kShadow), roundRect({0, 0}, {640, 64}, 32, palette::kUiPanel)});
   picture(w, wallet, "MenuCoinIcon", {-280, 0}, coinIcon({0, 0}, 20));
   auto& coins = label(w, wallet, "MenuCoinLabel", {-215, 2}, "0", 34, palette::kGold);

@@ -96,6 +96,7 @@ void buildSplash(engine::World& world) {
   m.Coin = 0;
   m.Lock = 0;
   makeSound(world, "HeadShot-Audio", &root);
+  buildAds(world);
 
   // The reminders, which outlive every scene too; one per launch, should the splash come again.
   if (!world.find("Notify")) {

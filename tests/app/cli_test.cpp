@@ -181,7 +181,8 @@ TEST(Script, BadLinesStopTheRunWithScriptLineReason) {
 TEST(Script, StandardInputErrorsAreNamedDash) {
   Result r = run({"sim", "-"}, "frames 1\nbogus\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("-:2: ", 0), 0u) << r.err;
+  // Log lines of the run may come before it; the error is a line of its own.
+  EXPECT_TRUE(r.err.rfind("-:2: ", 0) == 0 || r.err.find("\n-:2: ") != std::string::npos) << r.err;
 }
 
 TEST(Script, OnlyDumpsReachStandardOutput) {

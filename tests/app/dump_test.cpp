@@ -112,12 +112,13 @@ TEST(Dump, ManageShowsEveryFieldWithReferencesByName) {
 
 TEST(Dump, ExtraSectionsComeAfterTheBaseKeysAndCannotReplaceThem) {
   auto a = simApp();
-  EXPECT_TRUE(a->dumpSections().add("ads", [](engine::World&) { return Json::array({"init"}); }));
-  EXPECT_FALSE(a->dumpSections().add("ads", [](engine::World&) { return Json(); }));
+  EXPECT_TRUE(a->dumpSections().add("extra", [](engine::World&) { return Json::array({"init"}); }));
+  EXPECT_FALSE(a->dumpSections().add("extra", [](engine::World&) { return Json(); }));
+  EXPECT_FALSE(a->dumpSections().add("ads", [](engine::World&) { return Json(); }));  // the app's own
   EXPECT_FALSE(a->dumpSections().add("settings", [](engine::World&) { return Json(); }));
   Json j = app::dumpState(a->world(), a->dumpSections());
   EXPECT_EQ(j.back(), Json::array({"init"}));
-  EXPECT_EQ(std::prev(j.end()).key(), "ads");
+  EXPECT_EQ(std::prev(j.end()).key(), "extra");
 }
 
 TEST(Dump, LogAndSoundsListWhatHappenedSinceThePreviousDump) {
