@@ -4,7 +4,9 @@
 #include <random>
 
 #include "app/options.h"
+#include "platform/curl_web.h"
 #include "platform/sdl_audio.h"
+#include "platform/sdl_pictures.h"
 #include "platform/sqlite_settings.h"
 #include "scenes/content.h"
 
@@ -99,6 +101,11 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     services.audio = platform::openSdlAudio(early);
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
+  // The real web in both, so a script can run against a server on loopback.
+  platform::CurlWebOptions web;
+  if (sim) web.settleSeconds = setup.frameSeconds;
+  services.web = platform::openCurlWeb(web, early);
+  services.pictures = platform::makeSdlPictureCodec();
   // Left empty, settings and audio get the World's in-memory and silent twins.
 
   app->world_ = std::make_unique<engine::World>(std::move(services));

@@ -12,6 +12,8 @@ World::World(Services services) : random_(services.seed) {
   if (auto* silent = dynamic_cast<SilentAudio*>(&audio_->backend())) silent->setClockSource(audio_.get());
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
+  web_ = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
+  pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
 }
 
 World::~World() {
@@ -167,7 +169,8 @@ void World::frame(double realDt) {
   time_.beginFrame(realDt);
   audio_->setClock(time_.unscaledNow());
 
-  // (a) app events and input
+  // (a) web answers, app events and input
+  web_->poll();
   for (bool p : pausePosts_) {
     paused_ = p;
     std::size_t n = components_.size();

@@ -21,12 +21,14 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/picture.h"
 #include "engine/random.h"
 #include "engine/render.h"
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/web.h"
 
 namespace engine {
 
@@ -54,6 +56,8 @@ struct Services {
   std::unique_ptr<Settings> settings;   // default: MemorySettings
   std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
   std::uint64_t seed = 1;
+  std::unique_ptr<Web> web;             // default: ScriptedWeb with nothing scripted (no network)
+  std::unique_ptr<PictureCodec> pictures;  // default: NoPictureCodec
 };
 
 class World {
@@ -114,6 +118,9 @@ class World {
   Settings& settings() { return *settings_; }
   Log& log() { return log_; }
   Scheduler& scheduler() { return *scheduler_; }
+  /// Web requests; polled at the start of step (a), so answers enter the frame there.
+  Web& web() { return *web_; }
+  PictureCodec& pictures() { return *pictures_; }
 
  private:
   friend class Object;
@@ -135,6 +142,8 @@ class World {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Web> web_;
+  std::unique_ptr<PictureCodec> pictures_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation
