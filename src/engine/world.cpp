@@ -13,6 +13,8 @@ World::World(Services services) : random_(services.seed) {
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
   web_ = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
+  browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();
+  browser_->setLog(&log_);
   pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
 }
 
@@ -171,6 +173,7 @@ void World::frame(double realDt) {
 
   // (a) web answers, app events and input
   web_->poll();
+  browser_->poll();
   for (bool p : pausePosts_) {
     paused_ = p;
     std::size_t n = components_.size();

@@ -16,6 +16,7 @@
 
 #include "engine/animator.h"
 #include "engine/audio.h"
+#include "engine/browser.h"
 #include "engine/component.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -57,6 +58,7 @@ struct Services {
   std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
   std::uint64_t seed = 1;
   std::unique_ptr<Web> web;             // default: ScriptedWeb with nothing scripted (no network)
+  std::unique_ptr<Browser> browser;     // default: RecordingBrowser
   std::unique_ptr<PictureCodec> pictures;  // default: NoPictureCodec
 };
 
@@ -120,6 +122,7 @@ class World {
   Scheduler& scheduler() { return *scheduler_; }
   /// Web requests; polled at the start of step (a), so answers enter the frame there.
   Web& web() { return *web_; }
+  Browser& browser() { return *browser_; }
   PictureCodec& pictures() { return *pictures_; }
 
  private:
@@ -143,6 +146,7 @@ class World {
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Web> web_;
+  std::unique_ptr<Browser> browser_;
   std::unique_ptr<PictureCodec> pictures_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
