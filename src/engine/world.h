@@ -18,6 +18,7 @@
 #include "engine/audio.h"
 #include "engine/browser.h"
 #include "engine/component.h"
+#include "engine/deployment.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -124,6 +125,8 @@ class World {
   Web& web() { return *web_; }
   Browser& browser() { return *browser_; }
   PictureCodec& pictures() { return *pictures_; }
+  /// Deployment settings (web addresses, ad units); empty unless the app fills them.
+  Deployment& deployment() { return deployment_; }
 
  private:
   friend class Object;
@@ -148,6 +151,7 @@ class World {
   std::unique_ptr<Web> web_;
   std::unique_ptr<Browser> browser_;
   std::unique_ptr<PictureCodec> pictures_;
+  Deployment deployment_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation
