@@ -6,9 +6,12 @@
 #include "app/options.h"
 #include "app/reminders.h"
 #include "engine/test_ads.h"
+#include "platform/curl_web.h"
 #include "platform/sdl_audio.h"
 #include "platform/sqlite_notifications.h"
+#include "platform/sdl_pictures.h"
 #include "platform/sqlite_settings.h"
+#include "platform/xdg_browser.h"
 #include "scenes/content.h"
 
 namespace app {
@@ -133,10 +136,18 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
   // Left empty, settings and audio get the World's in-memory and silent twins.
-  for (const auto& [key, value] : app->config_.values()) services.deployment.emplace(key, value);
   // The window's test ads come and go on the SDK's own clock; headless runs step them per frame.
   services.ads = std::make_unique<engine::TestAdSdk>(sim ? engine::TestAdSdk::Pace::Stepped
                                                          : engine::TestAdSdk::Pace::Live);
+  // The real web in both, so a script can run against a server on loopback; the browser only in
+  // the window (sim records what it would have opened).
+  platform::CurlWebOptions web;
+  if (sim) web.settleSeconds = setup.frameSeconds;
+  services.web = platform::openCurlWeb(web, early);
+  if (!sim) services.browser = platform::makeXdgBrowser();
+  services.pictures = platform::makeSdlPictureCodec();
+  // Left empty, settings, audio and the browser get the World's in-memory, silent and recording
+  // twins.
 
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
@@ -160,6 +171,12 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   addReminderDump(app->dumpSections_);
 
   app->dumpSections_.add("ads", dumpAds);
+  for (const auto& [key, value] : setup.config.values()) world.deployment().set(key, value);
+  app->dumpSections_.add("opened", [](engine::World& w) {
+    auto* recording = dynamic_cast<engine::RecordingBrowser*>(&w.browser());
+    return recording ? Json(recording->take()) : Json::array();
+  });
+
   content::registerContent(world);
   world.loadScene(content::kFirstScene);
   return app;

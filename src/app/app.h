@@ -26,6 +26,9 @@ struct AppSetup {
   AppConfig config;
   /// --lang. Unset: the language of the locale environment (LC_ALL, LC_MESSAGES, LANG).
   std::optional<engine::Language> language;
+  /// Sim: the frame time. Web answers that come within it enter the next frame, so a run against
+  /// a loopback server that answers at once is the same from run to run.
+  double frameSeconds = 1.0 / 60.0;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_controller.h"
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/reminders.h"
-#include "ads/ads_controller.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
 
@@ -34,6 +34,7 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.seed = o.seed;
   setup.dataDir = o.dataDir;
   if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
+  setup.frameSeconds = o.dt;
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
   return setup;
 }

@@ -16,7 +16,10 @@ World::World(Services services) : random_(services.seed) {
   scheduler_ = std::make_unique<Scheduler>();
   setNotificationStore(nullptr);
   ads_ = services.ads ? std::move(services.ads) : std::make_unique<TestAdSdk>();
-  deployment_ = std::move(services.deployment);
+  web_ = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
+  browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();
+  browser_->setLog(&log_);
+  pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
 }
 
 void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {
@@ -179,7 +182,10 @@ void World::frame(double realDt) {
   time_.beginFrame(realDt);
   audio_->setClock(time_.unscaledNow());
 
-  // (a) the ad SDK's step (its callbacks and main-thread queue), then app events and input
+  // (a) web answers, the ad SDK's step (its callbacks and main-thread queue), then app events
+  // and input
+  web_->poll();
+  browser_->poll();
   ads_->frameStep(*this);
   for (bool p : pausePosts_) {
     paused_ = p;
@@ -280,12 +286,3 @@ void World::flushRemovals() {
 
 }  // namespace engine
 
-namespace engine {
-
-std::optional<std::string> World::deployment(std::string_view key) const {
-  auto it = deployment_.find(key);
-  if (it == deployment_.end()) return std::nullopt;
-  return it->second;
-}
-
-}  // namespace engine

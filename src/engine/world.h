@@ -19,19 +19,23 @@
 #include "engine/ads.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
+#include "engine/browser.h"
 #include "engine/component.h"
+#include "engine/deployment.h"
 #include "engine/input.h"
 #include "engine/localization.h"
 #include "engine/log.h"
 #include "engine/notifications.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/picture.h"
 #include "engine/random.h"
 #include "engine/render.h"
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/web.h"
 
 namespace engine {
 
@@ -60,9 +64,9 @@ struct Services {
   std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
   std::uint64_t seed = 1;
   std::unique_ptr<AdSdk> ads = nullptr;  // default: the test-mode SDK at the stepped pace
-  /// Deployment settings (ad-unit identifiers, web addresses): key to value, as the
-  /// deployment file gave them. A service whose keys are missing is off.
-  std::map<std::string, std::string, std::less<>> deployment = {};
+  std::unique_ptr<Web> web;             // default: ScriptedWeb with nothing scripted (no network)
+  std::unique_ptr<Browser> browser;     // default: RecordingBrowser
+  std::unique_ptr<PictureCodec> pictures;  // default: NoPictureCodec
 };
 
 class World {
@@ -130,8 +134,13 @@ class World {
   /// Puts a backend in place of the headless twin; before the first frame.
   void setNotificationStore(std::unique_ptr<NotificationStore> store);
   AdSdk& ads() { return *ads_; }
-  /// A deployment setting, or nullopt when the deployment did not set it.
-  std::optional<std::string> deployment(std::string_view key) const;
+  /// Web requests; polled at the start of step (a), so answers enter the frame there.
+  Web& web() { return *web_; }
+  Browser& browser() { return *browser_; }
+  PictureCodec& pictures() { return *pictures_; }
+  /// Deployment settings (web addresses, ad units); empty unless the app fills them.
+  Deployment& deployment() { return deployment_; }
+  const Deployment& deployment() const { return deployment_; }
 
  private:
   friend class Object;
@@ -156,7 +165,10 @@ class World {
   Localization localization_;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<AdSdk> ads_;
-  std::map<std::string, std::string, std::less<>> deployment_;
+  std::unique_ptr<Web> web_;
+  std::unique_ptr<Browser> browser_;
+  std::unique_ptr<PictureCodec> pictures_;
+  Deployment deployment_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation

@@ -8,7 +8,7 @@ namespace content {
 
 bool adsConfigured(const engine::World& world) {
   for (const char* key : kAdKeys)
-    if (world.deployment(key)) return true;
+    if (world.deployment().get(key)) return true;
   return false;
 }
 
@@ -20,7 +20,7 @@ void buildAds(engine::World& world) {
   engine::Object& o = world.create("AdsController");
   o.setSurviveLoads(true);
   auto& ads = o.add<AdsController>();
-  auto setting = [&](const char* key) { return world.deployment(key).value_or(""); };
+  auto setting = [&](const char* key) { return world.deployment().text(key); };
   ads.AndroidTestDeviceId = setting("ads.test_device");
   ads.AndroidBannerId = setting("ads.banner");
   ads.AndroidInterstitialId = setting("ads.interstitial");

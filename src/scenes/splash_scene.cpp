@@ -104,6 +104,7 @@ void buildSplash(engine::World& world) {
     reminders.setSurviveLoads(true);
     reminders.add<Notify>();
   }
+  buildConsent(world);
 
   // The title card.
   engine::Object& card = world.create("SplashCanvas");
