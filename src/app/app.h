@@ -24,6 +24,8 @@ struct AppSetup {
   /// private temporary folder removed at exit.
   std::string dataDir;
   AppConfig config;
+  /// The font text is drawn and measured with; empty: found through fontconfig.
+  std::string fontPath;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.

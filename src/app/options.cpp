@@ -233,7 +233,7 @@ options:
   --size WxH        size of screenshots in pixels (default 1280x720)
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
-  --font PATH       font file for screenshots (default: found through fontconfig)
+  --font PATH       font file for screenshots and layout (default: found through fontconfig)
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -242,6 +242,7 @@ script commands (one a line; # starts a comment):
   press X Y | move X Y | release X Y
                                 pointer event at world coordinates, seen by the next frame
   tap NAME                      press and release on the live object NAME (2 frames)
+  key Escape                    the back key, seen by the next frame (a confirmed quit ends the run)
   pause true|false              the app goes to the background / comes back
   set FIELD VALUE               write a field of Manage: integer, real, true/false or X,Y
   setting int KEY N | setting text KEY TEXT | setting delete KEY

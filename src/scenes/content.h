@@ -27,5 +27,8 @@ void buildBackdrop(engine::World& world);  // sky, backgrounds, ground, rise, ta
 void buildPlayer(engine::World& world);    // "Player", "BowController", "Point-Target", "Shield"
 void buildEnemies(engine::World& world);   // the level director
 void buildHud(engine::World& world);       // labels, power-up bar, menus, shop, map, screens
+/// The "Paused" veil over everything while the app is in the background; survives scene loads,
+/// so it is built once, with the splash (hud_content.cpp).
+void buildPausedVeil(engine::World& world);
 
 }  // namespace content
