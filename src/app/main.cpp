@@ -45,6 +45,7 @@ int runWindow(const app::Options& o) {
   platform::WindowOptions w;
   w.width = o.width;
   w.height = o.height;
+  w.sizeGiven = o.sizeGiven;
   w.fullscreen = o.fullscreen;
   w.fontPath = o.fontPath;
   return platform::runWindow(a->world(), w);

@@ -138,6 +138,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--size") {
       only(!autoplay, "the window and quiver sim");
       parseSize(value(), o.width, o.height);
+      o.sizeGiven = true;
     } else if (name == "--data-dir") {
       // The autoplayer's progress is its own: it never touches a player's stored settings.
       if (autoplay)
@@ -257,14 +258,16 @@ script commands (one a line; # starts a comment):
        quiver sim [options] SCRIPT    (see quiver sim --help)
        quiver autoplay [options]      (see quiver autoplay --help)
 
-Opens the game in a window. Mouse or touch is the finger.
+Opens the game in a window. Mouse or touch is the finger; Esc goes back (and, on the main menu,
+asks whether to quit); F11 toggles full screen. The window opens where and as big as it was
+last time.
 
 options:
   --seed N          seed of the game's random generator (default: a fresh one each launch)
-  --size WxH        window size in pixels (default 1280x720)
+  --size WxH        window size in pixels (default: as last time, at first 1280x720)
   --data-dir DIR    folder for stored settings (default $XDG_DATA_HOME/quiver or ~/.local/share/quiver)
   --config FILE     deployment settings, `key = value` lines
-  --fullscreen      start in full screen
+  --fullscreen      start in full screen (default: as last time)
   --font PATH       font file for text (default: found through fontconfig)
   --help            show this text
 )";
