@@ -143,6 +143,8 @@ class WindowLoop {
     redraw_ = false;
     return r;
   }
+  /// Goes full screen (at launch, when asked for or as last time).
+  void startFullScreen() { setFullScreen(true); }
   /// The window's place as it is now, for the next launch.
   const WindowPlace& place() {
     notePlace();
@@ -159,25 +161,42 @@ class WindowLoop {
         world_.input().pushKey(engine::Key::Back);
         break;
       case SDLK_F11:
-        toggleFullScreen();
+        setFullScreen(!fullScreen_);
         break;
       default:
         break;
     }
   }
 
-  void toggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & kFullScreenFlags) != 0;
-    if (!full) notePlace();  // the place to come back to
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-      place_.fullscreen = !full;
-      redraw_ = true;
+  /// Full screen as a borderless window over the whole display it is on: it needs nothing of
+  /// a window manager (with none, as on a bare X server, a full-screen request would go
+  /// unanswered and leave SDL with a size the window does not have), and managers take such a
+  /// window for a full-screen one.
+  void setFullScreen(bool on) {
+    if (on == fullScreen_) return;
+    if (on) {
+      notePlace();  // the place to come back to
+      int display = SDL_GetWindowDisplayIndex(window_);
+      SDL_Rect r{};
+      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) != 0 || r.w <= 0 || r.h <= 0) return;
+      fullScreen_ = true;
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, r.x, r.y);
+      SDL_SetWindowSize(window_, r.w, r.h);
+    } else {
+      fullScreen_ = false;
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, place_.width, place_.height);
+      SDL_SetWindowPosition(window_, place_.placed ? place_.x : int(SDL_WINDOWPOS_CENTERED),
+                            place_.placed ? place_.y : int(SDL_WINDOWPOS_CENTERED));
     }
+    place_.fullscreen = on;
+    redraw_ = true;
   }
 
   /// Records the window's place and size while it is not in full screen.
   void notePlace() {
-    if (SDL_GetWindowFlags(window_) & (kFullScreenFlags | SDL_WINDOW_MINIMIZED)) return;
+    if (fullScreen_ || (SDL_GetWindowFlags(window_) & (kFullScreenFlags | SDL_WINDOW_MINIMIZED))) return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
@@ -213,6 +232,7 @@ class WindowLoop {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   WindowPlace place_;
+  bool fullScreen_ = false;
   bool background_ = false;  // where the events say the app is
   bool posted_ = false;      // what the world was last told
   bool redraw_ = false;
@@ -332,7 +352,6 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   }
   place.fullscreen = place.fullscreen || options.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (place.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow(options.title.c_str(),
                                         place.placed ? place.x : int(SDL_WINDOWPOS_CENTERED),
                                         place.placed ? place.y : int(SDL_WINDOWPOS_CENTERED),
@@ -369,6 +388,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
     WindowLoop loop(world, window, renderer, place);
+    if (place.fullscreen) loop.startFullScreen();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool first = true;
