@@ -168,27 +168,41 @@ class WindowLoop {
     }
   }
 
-  /// Full screen as a borderless window over the whole display it is on: it needs nothing of
-  /// a window manager (with none, as on a bare X server, a full-screen request would go
-  /// unanswered and leave SDL with a size the window does not have), and managers take such a
-  /// window for a full-screen one.
+  /// Full screen. With a window manager (the window has a frame) it is asked for full screen
+  /// as usual. With none, as on a bare X server, such a request goes unanswered and would leave
+  /// SDL with a size the window does not have, so the window itself becomes borderless and as
+  /// big as its display (the same at launch, before the frame is known).
   void setFullScreen(bool on) {
     if (on == fullScreen_) return;
     if (on) {
       notePlace();  // the place to come back to
-      int display = SDL_GetWindowDisplayIndex(window_);
-      SDL_Rect r{};
-      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) != 0 || r.w <= 0 || r.h <= 0) return;
+      int top = 0, left = 0, bottom = 0, right = 0;
+      const bool framed = SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+                          (top | left | bottom | right) != 0;
+      if (framed) {
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+        byManager_ = true;
+      } else {
+        int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) != 0 || r.w <= 0 || r.h <= 0) return;
+        byManager_ = false;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        SDL_SetWindowSize(window_, r.w, r.h);
+      }
       fullScreen_ = true;
-      SDL_SetWindowBordered(window_, SDL_FALSE);
-      SDL_SetWindowPosition(window_, r.x, r.y);
-      SDL_SetWindowSize(window_, r.w, r.h);
     } else {
       fullScreen_ = false;
-      SDL_SetWindowBordered(window_, SDL_TRUE);
-      SDL_SetWindowSize(window_, place_.width, place_.height);
-      SDL_SetWindowPosition(window_, place_.placed ? place_.x : int(SDL_WINDOWPOS_CENTERED),
-                            place_.placed ? place_.y : int(SDL_WINDOWPOS_CENTERED));
+      if (byManager_) {
+        SDL_SetWindowFullscreen(window_, 0);
+      } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, place_.width, place_.height);
+        // The frame's place: the frame a manager may now add is not known yet.
+        SDL_SetWindowPosition(window_, place_.placed ? place_.x : int(SDL_WINDOWPOS_CENTERED),
+                              place_.placed ? place_.y : int(SDL_WINDOWPOS_CENTERED));
+      }
     }
     place_.fullscreen = on;
     redraw_ = true;
@@ -201,8 +215,13 @@ class WindowLoop {
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return;
-    place_.x = x;
-    place_.y = y;
+    // SDL reports where the window's inside is, but a new window is put with its frame at the
+    // place asked for: the frame's place is kept, or the window would creep down by its title
+    // bar at every launch.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = 0;
+    place_.x = x - left;
+    place_.y = y - top;
     place_.width = w;
     place_.height = h;
     place_.placed = true;
@@ -232,6 +251,7 @@ class WindowLoop {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   WindowPlace place_;
+  bool byManager_ = false;  // full screen was asked of the window manager
   bool fullScreen_ = false;
   bool background_ = false;  // where the events say the app is
   bool posted_ = false;      // what the world was last told
