@@ -596,6 +596,18 @@ struct Screens {
   Object* again = nullptr;
 };
 
+/// The coins a screen reports: the coin, then "Coin : N", laid out from the text's width so the
+/// number never runs into the coin. `screen` names the parts ("WinCoinIcon", "WinCoinLabel").
+engine::Label& coinRow(World& w, Object& parent, const std::string& screen, Vec2 at, float fontSize) {
+  Object& row = node(w, parent, screen + "CoinRow", at);
+  auto& layout = row.add<LabelRow>();
+  Object& icon = picture(w, row, screen + "CoinIcon", {0, 0}, coinIcon({0, 0}, 16));
+  auto& l = label(w, row, screen + "CoinLabel", {0, 0}, "Coin : 0", fontSize, palette::kGold);
+  layout.Cells = {{engine::ObjectRef(&icon), {}, 32, 16}, {engine::ObjectRef(&l.object()), engine::Ref<engine::Label>(&l), 0, 0}};
+  layout.AnchorX = at.x;
+  return l;
+}
+
 Screens buildScreens(World& w) {
   Screens sc;
   Object& root = canvas(w, "ScreensCanvas", 30);
@@ -615,8 +627,7 @@ Screens buildScreens(World& w) {
   ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
   wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
   wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
-  picture(w, wp, "WinCoinIcon", {-120, -8}, coinIcon({0, 0}, 16));
-  wm.Coin = &label(w, wp, "WinCoinLabel", {20, -8}, "Coin : 0", 38, palette::kGold);
+  wm.Coin = &coinRow(w, wp, "Win", {0, -8}, 38);
   Shapes homeShapes = roundFace(96, kButtonBlue);
   append(homeShapes, homeIcon({0, 3}, 30, engine::kWhite));
   button(w, wp, "WinHomeButton", {-160, -150}, {96, 96}, std::move(homeShapes), bind(wm, &WinMenu::HomeButton));
@@ -646,8 +657,7 @@ Screens buildScreens(World& w) {
   ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
   ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
   ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
-  picture(w, lp, "AgainCoinIcon", {-110, -24}, coinIcon({0, 0}, 16));
-  ag.Coin = &label(w, lp, "AgainCoinLabel", {20, -24}, "Coin : 0", 36, palette::kGold);
+  ag.Coin = &coinRow(w, lp, "Again", {0, -24}, 36);
   textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, "Again", 40,
              bind(ag, &Again::AgainButton), againIcon({-80, 3}, 28, engine::kWhite));
   lose.setActive(false);

@@ -127,6 +127,14 @@ TEST(Hud, LabelsNeverRunIntoTheirIconsOrTheNextPill) {
       EXPECT_GT(pill.right, text.right) << name;
       left = pill.right;
     }
+    // The win and lose screens report the coins beside a coin too.
+    for (std::string screen : {"Win", "Again"}) {
+      g.any(screen == "Win" ? "WinMenu" : "AgainMenu")->setActive(true);
+      g.component<engine::Label>(screen + "CoinLabel").text = "Coin : " + std::to_string(c.coins);
+      g.frames(1);
+      EXPECT_LT(drawnExtent(*g.any(screen + "CoinIcon")).right, textExtent(g.world, *g.any(screen + "CoinLabel")).left)
+          << screen;
+    }
   }
 }
 
