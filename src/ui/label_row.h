@@ -36,6 +36,8 @@ class LabelRow : public engine::Drawable {
   engine::Ref<LabelRow> After;  // a row on the left that this one keeps clear of
   float Spacing = 0;
 
+  QV_FIELDS(AnchorX, Padding, MinWidth, After, Spacing)
+
   /// Places the cells and the row; returns the row's outer width (background included).
   float layout();
   /// The row's outer left and right edges in its parent's units, as last laid out.

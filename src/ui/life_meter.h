@@ -15,7 +15,7 @@ class LifeMeter : public engine::Component {
   engine::Ref<engine::Image> FillImage; // the fill's image, coloured by the life left
   float Full = 100;                     // a full life
 
-  QV_FIELDS(Manage, Fill, Full)
+  QV_FIELDS(Manage, Fill, FillImage, Full)
 
   void start() override;
   void update() override;
