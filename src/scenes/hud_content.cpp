@@ -1007,6 +1007,7 @@ void buildBackKey(World& w) {
 }  // namespace
 
 void buildPausedVeil(World& world) {
+  if (findAny(world, "PausedCanvas")) return;  // the splash loaded again: the veil is still there
   Object& root = canvas(world, "PausedCanvas", 100);
   root.setSurviveLoads(true);
   Object& veil = node(world, root, "PausedVeil", {0, 0});

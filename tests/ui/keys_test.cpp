@@ -113,4 +113,11 @@ TEST(PausedVeil, IsUpWhileTheAppIsAwayAndPlayGoesOn) {
   EXPECT_TRUE(g.live("Player"));
   EXPECT_TRUE(g.live("PowerUpBar"));
   EXPECT_FLOAT_EQ(g.manage().Life, 60);
+
+  // The splash loaded again builds no second veil.
+  g.world.loadScene("Splash");
+  g.frames(2);
+  int veils = 0;
+  for (engine::Object* o : g.world.objects()) veils += o->name() == "PausedCanvas" && !o->removing();
+  EXPECT_EQ(veils, 1);
 }
