@@ -12,6 +12,7 @@
 #include "platform/sdl_pictures.h"
 #include "platform/sqlite_settings.h"
 #include "platform/xdg_browser.h"
+#include "platform/text_metrics.h"
 #include "scenes/content.h"
 
 namespace app {
@@ -152,6 +153,8 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
   handOver(early, world.log());
+  // Layout measures with the font the window and screenshots draw with, in sim as in the window.
+  world.setTextMetrics(platform::openFontMetrics(setup.fontPath));
   if (!sim && !setup.seed)
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");

@@ -29,6 +29,8 @@ struct AppSetup {
   /// Sim: the frame time. Web answers that come within it enter the next frame, so a run against
   /// a loopback server that answers at once is the same from run to run.
   double frameSeconds = 1.0 / 60.0;
+  /// The font text is drawn and measured with; empty: found through fontconfig.
+  std::string fontPath;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.

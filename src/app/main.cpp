@@ -35,6 +35,7 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.dataDir = o.dataDir;
   if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
   setup.frameSeconds = o.dt;
+  setup.fontPath = o.fontPath;
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
   return setup;
 }
@@ -49,6 +50,7 @@ int runWindow(const app::Options& o) {
   platform::WindowOptions w;
   w.width = o.width;
   w.height = o.height;
+  w.sizeGiven = o.sizeGiven;
   w.fullscreen = o.fullscreen;
   w.fontPath = o.fontPath;
   engine::World& world = a->world();

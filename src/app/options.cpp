@@ -146,6 +146,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--size") {
       only(!autoplay, "the window and quiver sim");
       parseSize(value(), o.width, o.height);
+      o.sizeGiven = true;
     } else if (name == "--data-dir") {
       // The autoplayer's progress is its own: it never touches a player's stored settings.
       if (autoplay)
@@ -273,7 +274,7 @@ options:
   --size WxH        size of screenshots in pixels (default 1280x720)
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
-  --font PATH       font file for screenshots (default: found through fontconfig)
+  --font PATH       font file for screenshots and layout (default: found through fontconfig)
   --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
   --help            show this text
 
@@ -283,6 +284,7 @@ script commands (one a line; # starts a comment):
   press X Y | move X Y | release X Y
                                 pointer event at world coordinates, seen by the next frame
   tap NAME                      press and release on the live object NAME (2 frames)
+  key Escape                    the back key, seen by the next frame (a confirmed quit ends the run)
   pause true|false              the app goes to the background / comes back
   set FIELD VALUE               write a field of Manage: integer, real, true/false or X,Y
   setting int KEY N | setting text KEY TEXT | setting delete KEY
@@ -302,14 +304,16 @@ script commands (one a line; # starts a comment):
        quiver autoplay [options]      (see quiver autoplay --help)
        quiver notifications [deliver] (see quiver notifications --help)
 
-Opens the game in a window. Mouse or touch is the finger.
+Opens the game in a window. Mouse or touch is the finger; Esc goes back (and, on the main menu,
+asks whether to quit); F11 toggles full screen. The window opens where and as big as it was
+last time.
 
 options:
   --seed N          seed of the game's random generator (default: a fresh one each launch)
-  --size WxH        window size in pixels (default 1280x720)
+  --size WxH        window size in pixels (default: as last time, at first 1280x720)
   --data-dir DIR    folder for stored settings (default $XDG_DATA_HOME/quiver or ~/.local/share/quiver)
   --config FILE     deployment settings, `key = value` lines
-  --fullscreen      start in full screen
+  --fullscreen      start in full screen (default: as last time)
   --font PATH       font file for text (default: found through fontconfig)
   --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
   --help            show this text

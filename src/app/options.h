@@ -41,6 +41,8 @@ struct Options {
   double dt = 1.0 / 60.0;
   /// --size WxH: the window's size, or the size of sim screenshots.
   int width = 1280, height = 720;
+  /// --size was given (the window then does not take the size it had last time).
+  bool sizeGiven = false;
   /// --data-dir DIR. Empty: the window uses defaultDataDir(); sim keeps nothing on disk.
   std::string dataDir;
   /// --config FILE. Empty: none.

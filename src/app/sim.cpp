@@ -124,7 +124,7 @@ ScriptRunner::ScriptRunner(App& app, SimSettings settings, std::FILE* out)
 
 void ScriptRunner::runFrames(std::int64_t n) {
   engine::World& world = app_.world();
-  for (std::int64_t i = 0; i < n; ++i) {
+  for (std::int64_t i = 0; i < n && !world.quitRequested(); ++i) {
     world.frame(settings_.dt);
     ++frames_;
   }
@@ -183,6 +183,10 @@ void ScriptRunner::runLine(std::string_view line) {
     runFrames(1);
     world.input().pushRelease(at);
     runFrames(1);
+  } else if (cmd == "key") {
+    arity(1, 1, "key Escape");
+    if (t[1].text != "Escape") throw ScriptError("key knows Escape (the back key), not " + quoted(t[1].text));
+    world.input().pushKey(engine::Key::Back);
   } else if (cmd == "pause") {
     arity(1, 1, "pause true|false");
     std::optional<bool> p = toBool(t[1].text);
@@ -274,6 +278,12 @@ int runScript(App& app, const SimSettings& settings, std::istream& in, const std
   std::uint64_t lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
+    if (app.world().quitRequested()) {
+      // The player quit: as in the window, the game is over and nothing more happens.
+      std::fprintf(stderr, "%s:%llu: the game was quit; the rest of the script is not run\n",
+                   scriptName.c_str(), static_cast<unsigned long long>(lineNo));
+      break;
+    }
     try {
       runner.runLine(line);
     } catch (const ScriptError& e) {

@@ -4,6 +4,8 @@ namespace engine {
 
 void Input::beginFrame() {
   pressed_ = released_ = false;
+  keys_ = queuedKeys_;
+  queuedKeys_ = 0;
   for (const Event& e : queue_) {
     pointer_ = e.at;
     switch (e.kind) {

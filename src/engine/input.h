@@ -4,6 +4,10 @@
 //
 // Events queued during a frame are applied at step (a) of the next one. A press and a release in
 // the same frame set both pressed() and released() for that frame.
+//
+// Keys: the few that the game itself answers, by what they mean rather than which key it is
+// (a keyboard's Esc and a phone's back button are both Key::Back). Window-only keys (full screen)
+// stay in the platform.
 #pragma once
 
 #include <vector>
@@ -11,6 +15,8 @@
 #include "engine/math.h"
 
 namespace engine {
+
+enum class Key { Back };
 
 class Input {
  public:
@@ -22,11 +28,14 @@ class Input {
   bool released() const { return released_; }
   /// Last known pointer position, in world units.
   Vec2 pointer() const { return pointer_; }
+  /// The key went down this frame (once per press; held keys do not repeat).
+  bool keyPressed(Key k) const { return (keys_ & bit(k)) != 0; }
 
   // Feeding, by the platform or the script runner.
   void pushPress(Vec2 world) { queue_.push_back({Event::Press, world}); }
   void pushMove(Vec2 world) { queue_.push_back({Event::Move, world}); }
   void pushRelease(Vec2 world) { queue_.push_back({Event::Release, world}); }
+  void pushKey(Key k) { queuedKeys_ |= bit(k); }
   /// Applies queued events; called by the frame loop at step (a).
   void beginFrame();
 
@@ -35,7 +44,9 @@ class Input {
     enum Kind { Press, Move, Release } kind;
     Vec2 at;
   };
+  static unsigned bit(Key k) { return 1u << static_cast<unsigned>(k); }
   std::vector<Event> queue_;
+  unsigned keys_ = 0, queuedKeys_ = 0;
   bool pressed_ = false, held_ = false, released_ = false;
   Vec2 pointer_{};
 };

@@ -390,6 +390,13 @@ void Drawable::Context::flush() {
   scratch.clear();
 }
 
+float EstimatedTextMetrics::width(std::string_view utf8, float height) {
+  std::size_t points = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++points;  // not a continuation byte
+  return 0.6f * height * static_cast<float>(points);
+}
+
 // --- drawables ----------------------------------------------------------------------------
 
 void Sprite::draw(Context& ctx) {

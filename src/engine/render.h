@@ -39,6 +39,23 @@ class Painter {
   virtual bool subpixel() const { return true; }
 };
 
+/// Measures one line of text as the text backend draws it: its advance width at a height, in the
+/// units of the height. Layout (labels beside icons, panels that fit their text) asks this rather
+/// than guessing, and the window and the headless runner measure with the same font, so both lay
+/// out alike and a run lays out the same every time.
+class TextMetrics {
+ public:
+  virtual ~TextMetrics() = default;
+  virtual float width(std::string_view utf8, float height) = 0;
+};
+
+/// The twin for runs with no font at hand: each character (UTF-8 code point) is 0.6 of the
+/// height wide, near DejaVu Sans Bold's average.
+class EstimatedTextMetrics : public TextMetrics {
+ public:
+  float width(std::string_view utf8, float height) override;
+};
+
 /// Where the 16:9 view lands in a window of the given size.
 struct Viewport {
   float x = 0, y = 0, w = 1280, h = 720;  // pixels

@@ -15,6 +15,7 @@ World::World(Services services) : random_(services.seed) {
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
   setNotificationStore(nullptr);
+  text_ = std::make_unique<EstimatedTextMetrics>();
   ads_ = services.ads ? std::move(services.ads) : std::make_unique<TestAdSdk>();
   web_ = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
   browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();

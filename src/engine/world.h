@@ -115,6 +115,10 @@ class World {
   void setRunInBackground(bool v) { runInBackground_ = v; }
   bool runInBackground() const { return runInBackground_; }
   bool paused() const { return paused_; }
+  /// A component asks for the app to end (the player confirmed quitting); the window closes
+  /// after the frame, the script runner stops.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // --- services -------------------------------------------------------------------------
   Time& time() { return time_; }
@@ -126,6 +130,11 @@ class World {
   Audio& audio() { return *audio_; }
   Settings& settings() { return *settings_; }
   Log& log() { return log_; }
+  /// How wide text is drawn (EstimatedTextMetrics until a backend is set).
+  TextMetrics& textMetrics() { return *text_; }
+  void setTextMetrics(std::unique_ptr<TextMetrics> m) {
+    if (m) text_ = std::move(m);
+  }
   Scheduler& scheduler() { return *scheduler_; }
   Localization& localization() { return localization_; }
   /// Requests are handed to the backend together at the end of step (a) and of the frame.
@@ -169,6 +178,7 @@ class World {
   std::unique_ptr<Browser> browser_;
   std::unique_ptr<PictureCodec> pictures_;
   Deployment deployment_;
+  std::unique_ptr<TextMetrics> text_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation
@@ -188,6 +198,7 @@ class World {
   std::vector<bool> pausePosts_;
   bool paused_ = false;
   bool runInBackground_ = false;
+  bool quitRequested_ = false;
 };
 
 /// Convenience for components: the component of type T on the live object named `name`.

@@ -5,6 +5,9 @@
 // dropped so a tap counts once. Pixels map to world coordinates through the same letterbox the
 // drawing uses.
 //
+// Keys: Esc (and a phone's back key) is the game's back key; F11 toggles full screen. The
+// window remembers its place and size between launches (see WindowPlace).
+//
 // Pause: losing focus, minimising or hiding the window sends the app to the background; getting
 // it back (shown, not minimised, focused) brings it back. While in the background no frames run
 // unless the world asks for it (a video that keeps playing); the loop sleeps on the event queue.
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -36,11 +40,13 @@ bool isHeadlessDriver(const char* driver) {
 constexpr double kMaxDt = 0.1;            // a long stall is not replayed as one huge step
 constexpr double kFrameWithoutVsync = 1.0 / 60.0;
 
+constexpr Uint32 kFullScreenFlags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
+
 class WindowLoop {
  public:
-  WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer,
+  WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, WindowPlace place,
              std::function<void(std::string_view)> onKey)
-      : world_(world), window_(window), renderer_(renderer), onKey_(std::move(onKey)) {}
+      : world_(world), window_(window), renderer_(renderer), onKey_(std::move(onKey)), place_(place) {}
 
   /// Handles one event; false when the window is to close.
   bool handle(const SDL_Event& e) {
@@ -66,7 +72,11 @@ class WindowLoop {
             break;
           }
           case SDL_WINDOWEVENT_EXPOSED:
+            redraw_ = true;
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MOVED:
+            notePlace();
             redraw_ = true;
             break;
           default:
@@ -81,6 +91,7 @@ class WindowLoop {
         break;
       case SDL_KEYDOWN:
         if (!e.key.repeat && onKey_) onKey_(SDL_GetKeyName(e.key.keysym.sym));
+        handleKey(e.key);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
@@ -144,8 +155,90 @@ class WindowLoop {
     redraw_ = false;
     return r;
   }
+  /// Goes full screen (at launch, when asked for or as last time).
+  void startFullScreen() { setFullScreen(true); }
+  /// The window's place as it is now, for the next launch.
+  const WindowPlace& place() {
+    notePlace();
+    return place_;
+  }
 
  private:
+  /// The keys the window answers: kept in one place, apart from the pointer and app events.
+  void handleKey(const SDL_KeyboardEvent& k) {
+    if (k.repeat) return;  // a held key acts once
+    switch (k.keysym.sym) {
+      case SDLK_ESCAPE:
+      case SDLK_AC_BACK:
+        world_.input().pushKey(engine::Key::Back);
+        break;
+      case SDLK_F11:
+        setFullScreen(!fullScreen_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  /// Full screen. With a window manager (the window has a frame) it is asked for full screen
+  /// as usual. With none, as on a bare X server, such a request goes unanswered and would leave
+  /// SDL with a size the window does not have, so the window itself becomes borderless and as
+  /// big as its display (the same at launch, before the frame is known).
+  void setFullScreen(bool on) {
+    if (on == fullScreen_) return;
+    if (on) {
+      notePlace();  // the place to come back to
+      int top = 0, left = 0, bottom = 0, right = 0;
+      const bool framed = SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+                          (top | left | bottom | right) != 0;
+      if (framed) {
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+        byManager_ = true;
+      } else {
+        int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) != 0 || r.w <= 0 || r.h <= 0) return;
+        byManager_ = false;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        SDL_SetWindowSize(window_, r.w, r.h);
+      }
+      fullScreen_ = true;
+    } else {
+      fullScreen_ = false;
+      if (byManager_) {
+        SDL_SetWindowFullscreen(window_, 0);
+      } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, place_.width, place_.height);
+        // The frame's place: the frame a manager may now add is not known yet.
+        SDL_SetWindowPosition(window_, place_.placed ? place_.x : int(SDL_WINDOWPOS_CENTERED),
+                              place_.placed ? place_.y : int(SDL_WINDOWPOS_CENTERED));
+      }
+    }
+    place_.fullscreen = on;
+    redraw_ = true;
+  }
+
+  /// Records the window's place and size while it is not in full screen.
+  void notePlace() {
+    if (fullScreen_ || (SDL_GetWindowFlags(window_) & (kFullScreenFlags | SDL_WINDOW_MINIMIZED))) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    // SDL reports where the window's inside is, but a new window is put with its frame at the
+    // place asked for: the frame's place is kept, or the window would creep down by its title
+    // bar at every launch.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = 0;
+    place_.x = x - left;
+    place_.y = y - top;
+    place_.width = w;
+    place_.height = h;
+    place_.placed = true;
+  }
+
   void setBackground(bool b) { background_ = b; }
 
   engine::Vec2 windowToPixels(int x, int y) const {
@@ -170,6 +263,9 @@ class WindowLoop {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   std::function<void(std::string_view)> onKey_;
+  WindowPlace place_;
+  bool byManager_ = false;  // full screen was asked of the window manager
+  bool fullScreen_ = false;
   bool background_ = false;  // where the events say the app is
   bool posted_ = false;      // what the world was last told
   bool redraw_ = false;
@@ -178,7 +274,64 @@ class WindowLoop {
   SDL_FingerID finger_ = 0;
 };
 
+std::vector<ScreenRect> screens() {
+  std::vector<ScreenRect> out;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) == 0) out.push_back({r.x, r.y, r.w, r.h});
+  }
+  return out;
+}
+
+constexpr const char* kKeyX = "WindowX";
+constexpr const char* kKeyY = "WindowY";
+constexpr const char* kKeyWidth = "WindowWidth";
+constexpr const char* kKeyHeight = "WindowHeight";
+constexpr const char* kKeyFullScreen = "WindowFullScreen";
+constexpr int kMinWidth = 160, kMinHeight = 90, kMaxSide = 8192;
+
 }  // namespace
+
+WindowPlace restorePlace(engine::Settings& settings, const std::vector<ScreenRect>& screens,
+                         const WindowPlace& fallback) {
+  WindowPlace p = fallback;
+  if (!settings.has(kKeyWidth) || !settings.has(kKeyHeight)) return p;
+  const int w = settings.getInt(kKeyWidth, 0), h = settings.getInt(kKeyHeight, 0);
+  if (w < kMinWidth || w > kMaxSide || h < kMinHeight || h > kMaxSide) return p;  // not a size
+  p.width = w;
+  p.height = h;
+  p.fullscreen = settings.getInt(kKeyFullScreen, 0) == 1;
+  p.placed = false;
+  if (!settings.has(kKeyX) || !settings.has(kKeyY)) return p;
+  const std::int64_t x = settings.getInt(kKeyX, 0), y = settings.getInt(kKeyY, 0);
+  // The window's top strip, where it is taken to be dragged, must lie well on a screen: a
+  // screen unplugged since, or a place from a damaged store, would leave it out of reach.
+  constexpr std::int64_t kStrip = 32, kReach = 100;
+  for (const ScreenRect& r : screens) {
+    const std::int64_t across = std::min<std::int64_t>(x + w, std::int64_t(r.x) + r.w) - std::max<std::int64_t>(x, r.x);
+    const std::int64_t down = std::min<std::int64_t>(y + kStrip, std::int64_t(r.y) + r.h) - std::max<std::int64_t>(y, r.y);
+    if (across >= std::min<std::int64_t>(kReach, w) && down >= kStrip / 2) {
+      p.x = static_cast<int>(x);
+      p.y = static_cast<int>(y);
+      p.placed = true;
+      break;
+    }
+  }
+  return p;
+}
+
+void storePlace(engine::Settings& settings, const WindowPlace& place) {
+  auto put = [&](const char* key, int v) {
+    if (!settings.has(key) || settings.getInt(key, v + 1) != v) settings.setInt(key, v);
+  };
+  put(kKeyWidth, place.width);
+  put(kKeyHeight, place.height);
+  put(kKeyFullScreen, place.fullscreen ? 1 : 0);
+  if (place.placed) {
+    put(kKeyX, place.x);
+    put(kKeyY, place.y);
+  }
+}
 
 bool displayAvailable(std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -220,17 +373,28 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     world.log().error(std::string("cannot open a window: ") + SDL_GetError());
     return 1;
   }
+  // Where the window was last time, unless the command line says otherwise.
+  WindowPlace asked;
+  asked.width = std::max(options.width, kMinWidth);
+  asked.height = std::max(options.height, kMinHeight);
+  asked.fullscreen = options.fullscreen;
+  WindowPlace place = restorePlace(world.settings(), screens(), asked);
+  if (options.sizeGiven) {
+    place.width = asked.width;
+    place.height = asked.height;
+  }
+  place.fullscreen = place.fullscreen || options.fullscreen;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  int w = std::max(options.width, 160), h = std::max(options.height, 90);
-  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, w, h, flags);
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(),
+                                        place.placed ? place.x : int(SDL_WINDOWPOS_CENTERED),
+                                        place.placed ? place.y : int(SDL_WINDOWPOS_CENTERED),
+                                        place.width, place.height, flags);
   if (!window) {
     world.log().error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return 1;
   }
-  SDL_SetWindowMinimumSize(window, 160, 90);
+  SDL_SetWindowMinimumSize(window, kMinWidth, kMinHeight);
   SDL_Renderer* renderer =
       software ? nullptr
                : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -256,7 +420,8 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     SdlPainter painter(renderer, fontPath);
     if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
-    WindowLoop loop(world, window, renderer, options.onKey);
+    WindowLoop loop(world, window, renderer, place, options.onKey);
+    if (place.fullscreen) loop.startFullScreen();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool first = true;
@@ -288,6 +453,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       last = now;
       first = false;
       world.frame(dt);
+      if (world.quitRequested()) break;  // the player confirmed quitting
       drawNow();
       if (world.time().frame() == 1) {
         double ms = msSinceLaunch();
@@ -305,6 +471,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       }
     }
     loop.leave();
+    storePlace(world.settings(), loop.place());
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

@@ -38,5 +38,8 @@ bool adsConfigured(const engine::World& world);
 /// The "AdsController" object, surviving scene loads, when ads are on; otherwise the log says
 /// they are off (ads_content.cpp). Called by the splash.
 void buildAds(engine::World& world);
+/// The "Paused" veil over everything while the app is in the background; survives scene loads,
+/// so it is built once, with the splash (hud_content.cpp).
+void buildPausedVeil(engine::World& world);
 
 }  // namespace content

@@ -18,8 +18,15 @@
 
 #include "scenes/art.h"
 #include "scenes/palette.h"
+#include "enemies/level_plan.h"
 #include "ui/again.h"
+#include "ui/announcer.h"
+#include "ui/back_key.h"
 #include "ui/button_controller.h"
+#include "ui/label_row.h"
+#include "ui/life_meter.h"
+#include "ui/paused_veil.h"
+#include "ui/shop_feedback.h"
 #include "ui/level_button.h"
 #include "ui/map.h"
 #include "ui/start_game.h"
@@ -29,6 +36,7 @@ namespace content {
 namespace {
 
 using art::rect;
+using art::capsule;
 using art::ellipse;
 using art::polygon;
 using art::polyline;
@@ -49,6 +57,7 @@ constexpr Color kPanelEdge{70, 78, 110, 255};
 constexpr Color kButtonBlue{60, 140, 230, 255};
 constexpr Color kButtonGreen{70, 180, 80, 255};
 constexpr Color kButtonRed{215, 60, 60, 255};
+constexpr Color kButtonGrey{128, 130, 138, 255};
 constexpr Color kBarSlot{24, 28, 44, 235};
 constexpr Color kShieldBlue{70, 150, 240, 255};
 constexpr Color kHeartRed{228, 52, 72, 255};
@@ -450,28 +459,70 @@ struct Hud {
   engine::Label* coin = nullptr;
 };
 
-engine::Label& infoPill(World& w, Object& parent, std::string_view name, Vec2 at, float width,
-                        std::string text) {
-  Object& o = node(w, parent, name, at);
-  image(o, {width, 50}, {roundRect({0, -3}, {width, 50}, 25, kShadow), roundRect({0, 0}, {width, 50}, 25, palette::kUiPanel)});
-  auto& l = o.add<engine::Label>();
-  l.text = std::move(text);
-  l.fontSize = 30;
-  l.color = palette::kUiText;
-  return l;
+/// A pill along the top of the level: a dark capsule holding a label (and an icon on its left),
+/// laid out from the label's measured width so that neither runs into the other or into the
+/// next pill, whatever the number.
+struct Pill {
+  engine::Label* label = nullptr;
+  LabelRow* row = nullptr;
+};
+
+Pill infoPill(World& w, Object& parent, std::string_view name, float minWidth, std::string text,
+              Shapes icon = {}) {
+  Object& o = node(w, parent, std::string(name) + "Pill", {0, 322});
+  Pill p;
+  p.row = &o.add<LabelRow>();  // before the background, so it is sized before it is drawn
+  image(o, {minWidth, 50}, {capsule({0, -3}, {minWidth, 50}, kShadow), capsule({0, 0}, {minWidth, 50}, palette::kUiPanel)});
+  if (!icon.empty()) {
+    Object& ic = picture(w, o, std::string(name) + "Icon", {0, 0}, std::move(icon));
+    p.row->Cells.push_back({engine::ObjectRef(&ic), {}, 28, 12});
+  }
+  p.label = &label(w, o, name, {0, 0}, std::move(text), 30);
+  p.row->Cells.push_back({engine::ObjectRef(&p.label->object()), engine::Ref<engine::Label>(p.label), 0, 0});
+  p.row->Padding = 26;
+  p.row->MinWidth = minWidth;
+  return p;
+}
+
+/// A bar that fills from its left end: a dark track with the fill as a child, whose x scale is
+/// the share shown (the fill's shapes are white; its image's colour tints them).
+Object& meterBar(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 size) {
+  Object& track = picture(w, parent, std::string(name) + "Track", at,
+                          {capsule({0, 0}, {size.x + 6, size.y + 6}, {10, 12, 20, 220})});
+  Object& fill = node(w, track, name, {-size.x * 0.5f, 0});
+  image(fill, size, {rect({size.x * 0.5f, 0}, size, engine::kWhite),
+                     rect({size.x * 0.5f, size.y * 0.25f}, {size.x, size.y * 0.3f}, kWhiteA(70))});
+  return fill;
 }
 
 Hud buildLevelHud(World& w) {
   Hud hud;
   Object& root = canvas(w, "HudCanvas", 10);
 
-  // Labels along the top; Manage writes them.
-  // With ads on, the test banner takes the top centre (320 x 50): what it would cover moves.
-  const bool banner = adsConfigured(w);
-  hud.coin = &infoPill(w, root, "CoinLabel", {banner ? -352.0f : -322.0f, 322}, 370, "Coin Score : 0");
-  picture(w, hud.coin->object(), "CoinLabelIcon", {-160, 0}, coinIcon({0, 0}, 15));
-  hud.level = &infoPill(w, root, "LevelLabel", {0, banner ? 260.0f : 322.0f}, 230, "Level : 1");
-  hud.score = &infoPill(w, root, "ScoreLabel", {330, 322}, 260, "Score : 0");
+  // Labels along the top; Manage writes them. The coin pill starts beside the home button, the
+  // level pill is centred and the score pill stands to its right; each moves right only as far
+  // as the text on its left needs. With ads on, the test banner takes the top centre (320 x 50):
+  // what it would cover moves.
+  const bool adBanner = adsConfigured(w);
+  Pill coin = infoPill(w, root, "CoinLabel", 370, "Coin Score : 0", coinIcon({0, 0}, 15));
+  coin.row->anchor = LabelRow::Anchor::Left;
+  coin.row->AnchorX = adBanner ? -537 : -507;
+  Pill level = infoPill(w, root, "LevelLabel", 230, "Level : 1");
+  level.row->AnchorX = 0;
+  level.row->After = engine::Ref<LabelRow>(coin.row);
+  level.row->Spacing = 18;
+  if (adBanner) {
+    // Below the banner, out of the row: nothing on its left can push it.
+    level.row->object().setLocalPosition({0, 260, 0});
+    level.row->After = {};
+  }
+  Pill score = infoPill(w, root, "ScoreLabel", 260, "Score : 0");
+  score.row->AnchorX = 330;
+  score.row->After = engine::Ref<LabelRow>(adBanner ? coin.row : level.row);
+  score.row->Spacing = 18;
+  hud.coin = coin.label;
+  hud.level = level.label;
+  hud.score = score.label;
 
   // The bar: four power-ups on a slot strip, each with a count badge.
   Object& bar = node(w, root, "PowerUpBar", {0, -308});
@@ -514,6 +565,15 @@ Hud buildLevelHud(World& w) {
   bc.IntenseShootingText = counts[2];
   bc.ThreeArrowText = counts[3];
   bc.DisplayTheNumberOfItems = {badges[1], badges[2], badges[3], badges[0]};  // life, intense, three, shield
+  // The player's life, beside the bar for the whole level.
+  Object& life = node(w, bar, "LifeMeter", {-400, 0});
+  image(life, {250, 60}, {capsule({0, -3}, {250, 60}, kShadow), capsule({0, 0}, {250, 60}, kBarSlot)});
+  picture(w, life, "LifeMeterIcon", {-94, 0}, heartIcon({0, 0}, 20));
+  auto& meter = life.add<LifeMeter>();
+  Object& fill = meterBar(w, life, "LifeMeterFill", {22, 0}, {170, 20});
+  meter.Fill = engine::ObjectRef(&fill);
+  meter.FillImage = engine::Ref<engine::Image>(fill.get<engine::Image>());
+
   bc.GreenParticle = w.findTemplate("GreenParticle");
   bc.BlueParticle = w.findTemplate("BlueParticle");
 
@@ -521,6 +581,23 @@ Hud buildLevelHud(World& w) {
   Shapes home = roundFace(76, kButtonBlue);
   append(home, homeIcon({0, 2}, 24, engine::kWhite));
   hud.home = &button(w, root, "HomeButton", {-592, 316}, {76, 76}, std::move(home), bind(bc, &ButtonController::HomeButton));
+
+  // Announcements: the banner as balloons or the boss come, and the boss's life while it lives.
+  auto& an = root.add<Announcer>();
+  an.BossNames = {"Bronze Warden", "Silver Marksman", "Golden Champion", "Black Archer King"};
+  Object& banner = node(w, root, "Banner", {0, 150});
+  ribbon(w, banner, "BannerRibbon", {0, 0}, 560, palette::kUiButton, "");
+  an.BannerText = engine::Ref<engine::Label>(&shadowedLabel(w, banner, "BannerText", {0, 2}, "", 46));
+  an.Banner = engine::ObjectRef(&banner);
+  Object& bossBar = node(w, root, "BossBar", {0, 252});
+  image(bossBar, {440, 70}, {capsule({0, -3}, {440, 70}, kShadow), capsule({0, 0}, {440, 70}, palette::kUiPanel)});
+  an.BossName = engine::Ref<engine::Label>(&label(w, bossBar, "BossName", {0, 13}, "", 24, palette::kGold));
+  Object& bossFill = meterBar(w, bossBar, "BossFill", {0, -14}, {380, 14});
+  bossFill.get<engine::Image>()->color = kButtonRed;
+  an.BossFill = engine::ObjectRef(&bossFill);
+  an.BossBar = engine::ObjectRef(&bossBar);
+  banner.setActive(false);
+  bossBar.setActive(false);
   return hud;
 }
 
@@ -530,6 +607,18 @@ struct Screens {
   Object* win = nullptr;
   Object* again = nullptr;
 };
+
+/// The coins a screen reports: the coin, then "Coin : N", laid out from the text's width so the
+/// number never runs into the coin. `screen` names the parts ("WinCoinIcon", "WinCoinLabel").
+engine::Label& coinRow(World& w, Object& parent, const std::string& screen, Vec2 at, float fontSize) {
+  Object& row = node(w, parent, screen + "CoinRow", at);
+  auto& layout = row.add<LabelRow>();
+  Object& icon = picture(w, row, screen + "CoinIcon", {0, 0}, coinIcon({0, 0}, 16));
+  auto& l = label(w, row, screen + "CoinLabel", {0, 0}, "Coin : 0", fontSize, palette::kGold);
+  layout.Cells = {{engine::ObjectRef(&icon), {}, 32, 16}, {engine::ObjectRef(&l.object()), engine::Ref<engine::Label>(&l), 0, 0}};
+  layout.AnchorX = at.x;
+  return l;
+}
 
 Screens buildScreens(World& w) {
   Screens sc;
@@ -551,8 +640,7 @@ Screens buildScreens(World& w) {
   ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
   wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
   wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
-  picture(w, wp, "WinCoinIcon", {-120, -8}, coinIcon({0, 0}, 16));
-  wm.Coin = &label(w, wp, "WinCoinLabel", {20, -8}, "Coin : 0", 38, palette::kGold);
+  wm.Coin = &coinRow(w, wp, "Win", {0, -8}, 38);
   Shapes homeShapes = roundFace(96, kButtonBlue);
   append(homeShapes, homeIcon({0, 3}, 30, engine::kWhite));
   button(w, wp, "WinHomeButton", {-160, -150}, {96, 96}, std::move(homeShapes), bind(wm, &WinMenu::HomeButton));
@@ -583,8 +671,7 @@ Screens buildScreens(World& w) {
   ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
   ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
   ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
-  picture(w, lp, "AgainCoinIcon", {-110, -24}, coinIcon({0, 0}, 16));
-  ag.Coin = &label(w, lp, "AgainCoinLabel", {20, -24}, "Coin : 0", 36, palette::kGold);
+  ag.Coin = &coinRow(w, lp, "Again", {0, -24}, 36);
   textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, "Again", 40,
              bind(ag, &Again::AgainButton), againIcon({-80, 3}, 28, engine::kWhite));
   lose.setActive(false);
@@ -679,6 +766,42 @@ Shapes pageArt(int page) {
   return s;
 }
 
+/// Whether any wave of a level's plan is of this kind.
+bool levelHas(int level, level_plan::Kind kind) {
+  for (int i = 0; i < 5; ++i)
+    if (level_plan::entry(level, i).kind == kind) return true;
+  return false;
+}
+
+/// A round badge holding a balloon on its string.
+Shapes balloonMark(Vec2 c, float h) {
+  Shapes s{ellipse({c.x, c.y - 0.1f * h}, {2.2f * h, 2.2f * h}, kShadow),
+           ellipse(c, {2.1f * h, 2.1f * h}, engine::kWhite),
+           ellipse(c, {1.8f * h, 1.8f * h}, kButtonBlue)};
+  s.push_back(polyline({{c.x, c.y - 0.3f * h}, {c.x + 0.12f * h, c.y - 0.55f * h}, {c.x - 0.05f * h, c.y - 0.8f * h}},
+                       0.08f * h, engine::kWhite));
+  s.push_back(ellipse({c.x, c.y + 0.18f * h}, {0.9f * h, 1.05f * h}, kButtonRed));
+  s.push_back(polygon({{c.x - 0.14f * h, c.y - 0.4f * h}, {c.x + 0.14f * h, c.y - 0.4f * h}, {c.x, c.y - 0.28f * h}}, kButtonRed));
+  s.push_back(ellipse({c.x - 0.2f * h, c.y + 0.38f * h}, {0.22f * h, 0.3f * h}, kWhiteA(170)));
+  return s;
+}
+
+/// A round badge holding a crown: a boss waits at the end of the level.
+Shapes bossMark(Vec2 c, float h) {
+  Shapes s{ellipse({c.x, c.y - 0.1f * h}, {2.2f * h, 2.2f * h}, kShadow),
+           ellipse(c, {2.1f * h, 2.1f * h}, engine::kWhite),
+           ellipse(c, {1.8f * h, 1.8f * h}, kButtonRed)};
+  // A band and three points, each convex.
+  s.push_back(rect({c.x, c.y - 0.2f * h}, {1.3f * h, 0.46f * h}, palette::kGold));
+  for (float x : {-0.65f, 0.0f, 0.65f}) {
+    float top = x == 0 ? 0.62f : 0.48f;
+    s.push_back(polygon({{c.x + (x - 0.32f) * h, c.y}, {c.x + (x + 0.32f) * h, c.y}, {c.x + x * h, c.y + top * h}},
+                        palette::kGold));
+  }
+  s.push_back(rect({c.x, c.y - 0.33f * h}, {1.2f * h, 0.16f * h}, shade(palette::kGold, 0.7f)));
+  return s;
+}
+
 Object& buildMap(World& w, Object& parent, Object& startMenu) {
   Object& mapRoot = node(w, parent, "LevelMap", {0, 0});
   auto& map = mapRoot.add<Map>();
@@ -712,6 +835,11 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
                                return s;
                              }());
       lb.Lock = &lock;
+      // Levels that end with balloons or a boss say so on their button, locked or not.
+      if (levelHas(n, level_plan::Kind::Balloons))
+        picture(w, b, "BalloonMark-" + num, {36, -34}, balloonMark({0, 0}, 17));
+      else if (levelHas(n, level_plan::Kind::Boss))
+        picture(w, b, "BossMark-" + num, {36, -34}, bossMark({0, 0}, 17));
       Object& red = picture(w, b, "RedArrow-" + num, {0, 84}, redArrowIcon({0, 0}, 30));
       red.setActive(false);
       lb.RedArrow = &red;
@@ -789,6 +917,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
 
   // Shop: four cards with their prices.
   Object& shop = panel(w, root, "ShopPanel", {0, -30 - bannerRoom * 0.65f}, {1040, 520});
+  auto& fb = shop.add<ShopFeedback>();
   ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
   const ShopItem goods[4] = {
       {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
@@ -809,20 +938,38 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
     label(w, card, std::string(g.button) + "Name", {0, -12}, g.name, 30, palette::kGold);
     label(w, card, std::string(g.button) + "Blurb", {0, -50}, g.blurb, 19);
     Object& buy = button(w, card, g.button, {0, -130}, {180, 76}, buttonFace({180, 76}, kButtonGreen),
-                         bind(sg, g.buy));
+                         [feedback = engine::Ref<ShopFeedback>(&fb), i] {
+                           if (ShopFeedback* f = feedback.get()) f->Buy(static_cast<std::size_t>(i));
+                         });
     picture(w, buy, std::string(g.button) + "Coin", {-38, 2}, coinIcon({0, 0}, 15));
-    label(w, buy, std::string(g.button) + "Price", {18, 4}, std::to_string(g.price), 36);
+    auto& price = label(w, buy, std::string(g.button) + "Price", {18, 4}, std::to_string(g.price), 36);
+    fb.Goods.push_back({engine::ObjectRef(&buy), g.price, buttonFace({180, 76}, kButtonGreen),
+                        buttonFace({180, 76}, kButtonGrey), engine::Ref<engine::Label>(&price),
+                        bind(sg, g.buy)});
   }
+  // The answer to a tap on a price the coins do not reach.
+  Object& note = node(w, shop, "NotEnoughCoins", {0, -232});
+  image(note, {300, 40}, {capsule({0, 0}, {300, 40}, kButtonRed)});
+  label(w, note, "NotEnoughCoinsText", {0, 1}, "Not enough coins", 24);
+  fb.Note = engine::ObjectRef(&note);
   Shapes back = roundFace(80, kButtonBlue);
   append(back, chevron({-3, 2}, 26, false, engine::kWhite));
   button(w, shop, "ShopBackButton", {-470, 220}, {80, 80}, std::move(back), bind(sg, &StartGame::ExitMenu));
   shop.setActive(false);
 
   // The wallet: coins and owned power-ups, seen in the menu and the shop.
+  // A row laid out from the numbers' measured widths, its right end kept in the corner.
   Object& wallet = node(w, root, "MenuWallet", {300, 318 - bannerRoom});
-  image(wallet, {640, 64}, {roundRect({0, -3}, {640, 64}, 32, kShadow), roundRect({0, 0}, {640, 64}, 32, palette::kUiPanel)});
-  picture(w, wallet, "MenuCoinIcon", {-280, 0}, coinIcon({0, 0}, 20));
-  auto& coins = label(w, wallet, "MenuCoinLabel", {-215, 2}, "0", 34, palette::kGold);
+  auto& row = wallet.add<LabelRow>();  // before the background, so it is sized before it is drawn
+  image(wallet, {640, 64}, {capsule({0, -3}, {640, 64}, kShadow), capsule({0, 0}, {640, 64}, palette::kUiPanel)});
+  row.anchor = LabelRow::Anchor::Right;
+  row.AnchorX = 620;
+  row.Padding = 26;
+  row.MinWidth = 480;
+  Object& coinIconObject = picture(w, wallet, "MenuCoinIcon", {0, 0}, coinIcon({0, 0}, 20));
+  auto& coins = label(w, wallet, "MenuCoinLabel", {0, 2}, "0", 34, palette::kGold);
+  row.Cells.push_back({engine::ObjectRef(&coinIconObject), {}, 40, 10});
+  row.Cells.push_back({engine::ObjectRef(&coins.object()), engine::Ref<engine::Label>(&coins), 0, 34});
   struct Owned {
     const char* label;
     Shapes icon;
@@ -833,9 +980,11 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
                           {"MenuThreeShotLabel", threeShotIcon({0, 0}, 18)}};
   engine::Label* ownedLabels[4];
   for (int i = 0; i < 4; ++i) {
-    float x = -120.0f + 105.0f * i;
-    picture(w, wallet, std::string(owned[i].label) + "Icon", {x, 0}, owned[i].icon);
-    ownedLabels[i] = &label(w, wallet, owned[i].label, {x + 44, 2}, "0", 30);
+    Object& icon = picture(w, wallet, std::string(owned[i].label) + "Icon", {0, 0}, owned[i].icon);
+    ownedLabels[i] = &label(w, wallet, owned[i].label, {0, 2}, "0", 30);
+    row.Cells.push_back({engine::ObjectRef(&icon), {}, 40, 10});
+    row.Cells.push_back({engine::ObjectRef(&ownedLabels[i]->object()), engine::Ref<engine::Label>(ownedLabels[i]), 0,
+                         i < 3 ? 30.0f : 0.0f});
   }
 
   Object& mapRoot = buildMap(w, root, start);
@@ -866,7 +1015,34 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   sg.Map = &mapRoot;
 }
 
+/// The back key's router, with the small confirm it shows on the main menu.
+void buildBackKey(World& w) {
+  Object& root = canvas(w, "QuitCanvas", 40);
+  auto& bk = root.add<BackKey>();
+  Object& confirm = node(w, root, "QuitConfirm", {0, 0});
+  blocker(confirm);
+  Object& p = panel(w, confirm, "QuitPanel", {0, 0}, {520, 280});
+  shadowedLabel(w, p, "QuitQuestion", {0, 62}, "Quit the game?", 44);
+  textButton(w, p, "QuitNoButton", {-120, -60}, {200, 84}, kButtonBlue, "Stay", 36, bind(bk, &BackKey::QuitNo));
+  textButton(w, p, "QuitYesButton", {120, -60}, {200, 84}, kButtonRed, "Quit", 36, bind(bk, &BackKey::QuitYes));
+  confirm.setActive(false);
+  bk.QuitConfirm = engine::ObjectRef(&confirm);
+}
+
 }  // namespace
+
+void buildPausedVeil(World& world) {
+  if (findAny(world, "PausedCanvas")) return;  // the splash loaded again: the veil is still there
+  Object& root = canvas(world, "PausedCanvas", 100);
+  root.setSurviveLoads(true);
+  Object& veil = node(world, root, "PausedVeil", {0, 0});
+  image(veil, {1280, 720}, {rect({0, 0}, {1400, 800}, {8, 10, 20, 170})});
+  picture(world, veil, "PausedIcon", {0, 70},
+          {roundRect({-26, 0}, {30, 96}, 8, engine::kWhite), roundRect({26, 0}, {30, 96}, 8, engine::kWhite)});
+  shadowedLabel(world, veil, "PausedLabel", {0, -40}, "Paused", 72);
+  veil.setActive(false);
+  root.add<PausedVeil>().Veil = engine::ObjectRef(&veil);
+}
 
 void buildHud(World& world) {
   registerEffects(world);
@@ -890,13 +1066,15 @@ void buildHud(World& world) {
   }
   items.emplace_back(hud.bar);
   items.emplace_back(hud.home);
-  items.emplace_back(&hud.score->object());
-  items.emplace_back(&hud.level->object());
-  items.emplace_back(&hud.coin->object());
+  // The top labels come with their pills.
+  items.emplace_back(hud.score->object().parent());
+  items.emplace_back(hud.level->object().parent());
+  items.emplace_back(hud.coin->object().parent());
   for (const engine::ObjectRef& o : items)
     if (o) o->setActive(false);
 
   buildMainMenu(world, hud, screens, std::move(items), findAny(world, "Shield"), intenseAnchor);
+  buildBackKey(world);
 }
 
 }  // namespace content

@@ -105,6 +105,7 @@ void buildSplash(engine::World& world) {
     reminders.add<Notify>();
   }
   buildConsent(world);
+  buildPausedVeil(world);
 
   // The title card.
   engine::Object& card = world.create("SplashCanvas");
