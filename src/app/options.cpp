@@ -94,11 +94,15 @@ Options parseOptions(const std::vector<std::string>& args) {
   } else if (!args.empty() && args[0] == "autoplay") {
     o.mode = Options::Mode::Autoplay;
     i = 1;
+  } else if (!args.empty() && args[0] == "replay") {
+    o.mode = Options::Mode::Replay;
+    i = 1;
   }
   const bool sim = o.mode == Options::Mode::Sim;
   const bool autoplay = o.mode == Options::Mode::Autoplay;
   const bool window = o.mode == Options::Mode::Window;
-  const char* here = sim ? " sim" : autoplay ? " autoplay" : "";
+  const bool replay = o.mode == Options::Mode::Replay;
+  const char* here = sim ? " sim" : autoplay ? " autoplay" : replay ? " replay" : "";
   std::vector<std::string> positional;
   bool optionsEnded = false;
 
@@ -133,11 +137,18 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (!allowed) throw UsageError(name + " is only for " + where + " (see quiver --help)");
     };
 
-    if (name == "--seed") {
+    if (replay && name != "--headless" && name != "--size" && name != "--fullscreen" && name != "--font")
+      throw UsageError(name + " is not for quiver replay: the replay holds its seed and settings (see quiver replay --help)");
+    if (name == "--headless") {
+      only(replay, "quiver replay");
+      if (hasInline) throw UsageError("--headless takes no value");
+      o.headless = true;
+    } else if (name == "--seed") {
       o.seed = parseSeed(value());
     } else if (name == "--size") {
       only(!autoplay, "the window and quiver sim");
       parseSize(value(), o.width, o.height);
+      o.sizeGiven = true;
     } else if (name == "--data-dir") {
       // The autoplayer's progress is its own: it never touches a player's stored settings.
       if (autoplay)
@@ -172,7 +183,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (hasInline) throw UsageError("--trace takes no value");
       o.trace = true;
     } else if (name == "--fullscreen") {
-      only(window, "the window");
+      only(window || replay, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
       o.fullscreen = true;
     } else {
@@ -187,6 +198,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       throw UsageError("too many arguments: sim takes one SCRIPT, got '" + positional[1] +
                        "' after '" + positional[0] + "'");
     o.script = positional[0];
+  } else if (replay) {
+    if (positional.empty()) throw UsageError("replay needs a FILE: a replay from the replays folder");
+    if (positional.size() > 1)
+      throw UsageError("too many arguments: replay takes one FILE, got '" + positional[1] + "' after '" +
+                       positional[0] + "'");
+    o.replayFile = positional[0];
   } else if (autoplay && !positional.empty()) {
     throw UsageError("unexpected argument '" + positional[0] + "' (see quiver autoplay --help)");
   } else if (!positional.empty()) {
@@ -196,6 +213,29 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText(Options::Mode mode) {
+  if (mode == Options::Mode::Replay) {
+    return R"(usage: quiver replay [--headless] [--size WxH] [--fullscreen] [--font PATH] FILE
+
+Plays back a recorded session: its seed, its stored settings at launch (kept in memory; the
+player's own are not touched), and what entered each of its frames (the finger, pauses, frame
+times). Every window session is recorded into replays/ in the data folder (the last 20 are
+kept); F9 in the window saves the session so far at once and names the file.
+
+In a window it plays at the recorded pace and then holds the last frame until closed. With
+--headless it runs without a window and prints the final state as one line of JSON (the dump
+of quiver sim). When the session saved its state (at its end, or on F9), standard error says
+whether the replay ends in that same state.
+Exit status: 0; 1 when a headless replay ends in another state than the session saved; 2 for a
+damaged replay, one of another version, or a bad command line (said in one line).
+
+options:
+  --headless        no window: play to the end and print the final dump
+  --size WxH        window size in pixels (default: the recorded one)
+  --fullscreen      start in full screen
+  --font PATH       font file for text (default: found through fontconfig)
+  --help            show this text
+)";
+  }
   if (mode == Options::Mode::Autoplay) {
     return R"(usage: quiver autoplay [--levels A-B] [--seed N] [--dt S] [--tries N] [--trace] [--config FILE]
 
@@ -255,6 +295,7 @@ script commands (one a line; # starts a comment):
   return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH]
        quiver sim [options] SCRIPT    (see quiver sim --help)
        quiver autoplay [options]      (see quiver autoplay --help)
+       quiver replay [options] FILE   (see quiver replay --help)
 
 Opens the game in a window. Mouse or touch is the finger.
 

@@ -30,7 +30,7 @@ class FileLineError : public UsageError {
 inline constexpr int kUsageExit = 2;
 
 struct Options {
-  enum class Mode { Window, Sim, Autoplay };
+  enum class Mode { Window, Sim, Autoplay, Replay };
   Mode mode = Mode::Window;
   /// --help was given: print helpText(mode) and exit 0.
   bool help = false;
@@ -57,6 +57,11 @@ struct Options {
   int tries = 3;
   /// autoplay --trace: each shot and kill on standard error.
   bool trace = false;
+  /// replay: the replay file, and --headless (play it to the end and print the dump).
+  std::string replayFile;
+  bool headless = false;
+  /// --size was given (a replay's window otherwise takes the recorded size).
+  bool sizeGiven = false;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte

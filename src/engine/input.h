@@ -14,6 +14,12 @@ namespace engine {
 
 class Input {
  public:
+  /// A queued pointer event, at world coordinates.
+  struct Event {
+    enum Kind { Press, Move, Release } kind;
+    Vec2 at;
+  };
+
   /// The pointer went down this frame.
   bool pressed() const { return pressed_; }
   /// The pointer is down now.
@@ -27,14 +33,12 @@ class Input {
   void pushPress(Vec2 world) { queue_.push_back({Event::Press, world}); }
   void pushMove(Vec2 world) { queue_.push_back({Event::Move, world}); }
   void pushRelease(Vec2 world) { queue_.push_back({Event::Release, world}); }
+  /// Events waiting for the next frame, in order (what a replay records at step (a)).
+  const std::vector<Event>& queued() const { return queue_; }
   /// Applies queued events; called by the frame loop at step (a).
   void beginFrame();
 
  private:
-  struct Event {
-    enum Kind { Press, Move, Release } kind;
-    Vec2 at;
-  };
   std::vector<Event> queue_;
   bool pressed_ = false, held_ = false, released_ = false;
   Vec2 pointer_{};

@@ -168,6 +168,7 @@ void World::frame(double realDt) {
   audio_->setClock(time_.unscaledNow());
 
   // (a) app events and input
+  replay_.beginFrame(realDt, input_.queued(), pausePosts_);
   for (bool p : pausePosts_) {
     paused_ = p;
     std::size_t n = components_.size();

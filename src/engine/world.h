@@ -23,6 +23,7 @@
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/render.h"
+#include "engine/replay.h"
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/time.h"
@@ -114,6 +115,8 @@ class World {
   Settings& settings() { return *settings_; }
   Log& log() { return log_; }
   Scheduler& scheduler() { return *scheduler_; }
+  /// What enters the frames from outside, recorded or played back (see replay.h).
+  Replay& replay() { return replay_; }
 
  private:
   friend class Object;
@@ -131,6 +134,7 @@ class World {
   Ui ui_;
   Camera camera_;
   Log log_;
+  Replay replay_;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;

@@ -8,16 +8,22 @@
 // Pause: losing focus, minimising or hiding the window sends the app to the background; getting
 // it back (shown, not minimised, focused) brings it back. While in the background no frames run
 // unless the world asks for it (a video that keeps playing); the loop sleeps on the event queue.
+//
+// Replays: the frame time is kept on the replay's grid of ticks (the rounding carried over, so
+// game time follows real time) and pointer positions on its grid of steps (far below a pixel),
+// so a session's recording stays small. Playing a replay, the recording is the input.
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "platform/fonts.h"
 #include "platform/launch_clock.h"
@@ -35,11 +41,13 @@ constexpr double kFrameWithoutVsync = 1.0 / 60.0;
 
 class WindowLoop {
  public:
-  WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer)
-      : world_(world), window_(window), renderer_(renderer) {}
+  WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options)
+      : world_(world), window_(window), renderer_(renderer), options_(options),
+        replaying_(static_cast<bool>(options.playFrame)) {}
 
   /// Handles one event; false when the window is to close.
   bool handle(const SDL_Event& e) {
+    if (replaying_ && isFingerEvent(e.type)) return true;  // the recording is the finger
     switch (e.type) {
       case SDL_QUIT:
         return false;
@@ -68,6 +76,9 @@ class WindowLoop {
           default:
             break;
         }
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) handleKey(e.key.keysym);
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         setBackground(true);
@@ -118,7 +129,7 @@ class WindowLoop {
   /// batch of events, so a window that is hidden and shown again at once (as some drivers do
   /// while it opens) causes no pause at all.
   void postPause() {
-    if (background_ == posted_) return;
+    if (replaying_ || background_ == posted_) return;  // a replay's pauses are in the recording
     posted_ = background_;
     world_.postPause(posted_);
   }
@@ -132,6 +143,21 @@ class WindowLoop {
   }
 
  private:
+  static bool isFingerEvent(Uint32 type) {
+    return type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP || type == SDL_MOUSEMOTION ||
+           type == SDL_FINGERDOWN || type == SDL_FINGERUP || type == SDL_FINGERMOTION;
+  }
+  /// The window's keys: one place for each of them.
+  void handleKey(const SDL_Keysym& key) {
+    switch (key.sym) {
+      case SDLK_F9:
+        if (options_.saveReplay) options_.saveReplay();
+        break;
+      default:
+        break;
+    }
+  }
+
   void setBackground(bool b) { background_ = b; }
 
   engine::Vec2 windowToPixels(int x, int y) const {
@@ -149,12 +175,15 @@ class WindowLoop {
   engine::Vec2 toWorld(engine::Vec2 pixel) const {
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    return engine::Camera::screenToWorld(pixel, engine::Camera::fit(pw, ph));
+    engine::Vec2 w = engine::Camera::screenToWorld(pixel, engine::Camera::fit(pw, ph));
+    return {engine::Replay::snapPosition(w.x), engine::Replay::snapPosition(w.y)};
   }
 
   engine::World& world_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
+  const WindowOptions& options_;
+  bool replaying_;
   bool background_ = false;  // where the events say the app is
   bool posted_ = false;      // what the world was last told
   bool redraw_ = false;
@@ -241,11 +270,17 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     SdlPainter painter(renderer, fontPath);
     if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
-    WindowLoop loop(world, window, renderer);
+    WindowLoop loop(world, window, renderer, options);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    auto clock = [&]() -> double {
+      return options.clock ? options.clock() : double(SDL_GetPerformanceCounter()) / frequency;
+    };
+    double last = clock();
+    engine::Replay::DtGrid grid;
     bool first = true;
     bool running = true;
+    bool replayOver = false;
+    double deadline = last;
     auto drawNow = [&]() {
       int pw = 0, ph = 0;
       SDL_GetRendererOutputSize(renderer, &pw, &ph);
@@ -254,6 +289,14 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     };
     while (running) {
       SDL_Event e;
+      if (options.beforeEvents) options.beforeEvents();
+      if (replayOver) {
+        // The recording is over: keep its last picture until the window is closed.
+        if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
+        while (running && SDL_PollEvent(&e)) running = loop.handle(e);
+        if (running && loop.takeRedraw()) drawNow();
+        continue;
+      }
       if (loop.sleeping()) {
         // In the background: wait for the app to come back; keep the picture fresh on expose.
         if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
@@ -263,17 +306,23 @@ int runWindow(engine::World& world, const WindowOptions& options) {
           if (loop.takeRedraw()) drawNow();
           continue;
         }
-        last = SDL_GetPerformanceCounter();  // the time away is not game time
+        last = clock();  // the time away is not game time
       }
       while (running && SDL_PollEvent(&e)) running = loop.handle(e);
       if (!running) break;
       loop.postPause();
-      Uint64 now = SDL_GetPerformanceCounter();
-      double dt = first ? 0.0 : std::min(double(now - last) / frequency, kMaxDt);
+      const double now = clock();
+      if (options.playFrame) {
+        replayOver = !options.playFrame();
+        if (replayOver) world.log().info("the replay is over; close the window to quit");
+      } else {
+        double dt = first ? 0.0 : grid.next(std::min(now - last, kMaxDt));
+        world.frame(dt);
+        if (options.afterFrame) options.afterFrame();
+      }
       last = now;
       first = false;
-      world.frame(dt);
-      drawNow();
+      if (options.drawEvery <= 1 || world.time().frame() % std::uint64_t(options.drawEvery) == 0) drawNow();
       if (world.time().frame() == 1) {
         double ms = msSinceLaunch();
         if (ms >= 0) {
@@ -283,10 +332,13 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         }
       }
       loop.takeRedraw();
-      // Without vsync (or hidden, where presenting may not wait) the loop paces itself.
-      if (!vsync || loop.inBackground()) {
-        double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-        if (spent < kFrameWithoutVsync) SDL_Delay(static_cast<Uint32>((kFrameWithoutVsync - spent) * 1000.0));
+      // Without vsync (or hidden, where presenting may not wait) the loop paces itself, to
+      // deadlines one frame apart: frames then last the same to a fraction of a millisecond,
+      // which is what keeps a session's recording small.
+      if (!options.clock && (!vsync || loop.inBackground())) {
+        deadline = std::max(deadline + kFrameWithoutVsync, now);
+        double wait = deadline - clock();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       }
     }
   }
