@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/balance.h"
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/sim.h"
@@ -115,8 +116,26 @@ int runAutoplay(const app::Options& o) {
   s.maxTries = o.tries;
   s.trace = o.trace;
   s.dt = o.dt;
+  s.profile = o.beginner ? app::AutoplayProfile::Beginner : app::AutoplayProfile::Bot;
+  s.powerUps = o.powerUps;
+  s.figures = o.figures;
   int status = app::runAutoplay(*a, s, out);
   a.reset();
+  if (std::fclose(out) != 0 && status == 0) status = 1;
+  return status;
+}
+
+int runBalance(const app::Options& o) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::FILE* out = takeStandardOutput();  // for the CSV rows alone
+  if (!out) return usageError("standard output is not open");
+  app::BalanceSettings s;
+  s.firstLevel = o.firstLevel;
+  s.lastLevel = o.lastLevel;
+  s.seeds = o.seeds;
+  s.jobs = o.jobs;
+  s.outDir = o.outDir;
+  int status = app::runBalanceCommand(s, o.csv ? out : nullptr);
   if (std::fclose(out) != 0 && status == 0) status = 1;
   return status;
 }
@@ -162,6 +181,7 @@ int main(int argc, char** argv) {
       case app::Options::Mode::Sim: return runSim(o);
       case app::Options::Mode::Autoplay: return runAutoplay(o);
       case app::Options::Mode::Replay: return runReplay(o);
+      case app::Options::Mode::Balance: return runBalance(o);
       case app::Options::Mode::Window: break;
     }
     return runWindow(o);

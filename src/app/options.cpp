@@ -94,6 +94,9 @@ Options parseOptions(const std::vector<std::string>& args) {
   } else if (!args.empty() && args[0] == "autoplay") {
     o.mode = Options::Mode::Autoplay;
     i = 1;
+  } else if (!args.empty() && args[0] == "balance") {
+    o.mode = Options::Mode::Balance;
+    i = 1;
   } else if (!args.empty() && args[0] == "replay") {
     o.mode = Options::Mode::Replay;
     i = 1;
@@ -102,7 +105,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   const bool autoplay = o.mode == Options::Mode::Autoplay;
   const bool window = o.mode == Options::Mode::Window;
   const bool replay = o.mode == Options::Mode::Replay;
-  const char* here = sim ? " sim" : autoplay ? " autoplay" : replay ? " replay" : "";
+  const bool balance = o.mode == Options::Mode::Balance;
+  const char* here = sim ? " sim" : autoplay ? " autoplay" : replay ? " replay" : balance ? " balance" : "";
   std::vector<std::string> positional;
   bool optionsEnded = false;
 
@@ -139,7 +143,46 @@ Options parseOptions(const std::vector<std::string>& args) {
 
     if (replay && name != "--headless" && name != "--size" && name != "--fullscreen" && name != "--font")
       throw UsageError(name + " is not for quiver replay: the replay holds its seed and settings (see quiver replay --help)");
-    if (name == "--headless") {
+    if (balance && name != "--levels" && name != "--seeds" && name != "--out" && name != "--csv" &&
+        name != "--jobs")
+      throw UsageError("unknown option '" + name + "' (see quiver balance --help)");
+    auto count = [&](int lo, int hi) {
+      const std::string v = value();
+      std::optional<int> n = wholeIn(v, lo, hi);
+      if (!n)
+        throw UsageError(name + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         ", not '" + v + "'");
+      return *n;
+    };
+    auto flag = [&](bool& f) {
+      if (hasInline) throw UsageError(name + " takes no value");
+      f = true;
+    };
+    if (name == "--seeds") {
+      only(balance, "quiver balance");
+      o.seeds = count(1, Options::kMaxSeeds);
+    } else if (name == "--out") {
+      only(balance, "quiver balance");
+      o.outDir = value();
+      if (o.outDir.empty()) throw UsageError("--out needs a folder");
+    } else if (name == "--csv") {
+      only(balance, "quiver balance");
+      flag(o.csv);
+    } else if (name == "--jobs") {
+      only(balance, "quiver balance");
+      o.jobs = count(1, Options::kMaxJobs);
+    } else if (name == "--profile") {
+      only(autoplay, "quiver autoplay");
+      const std::string v = value();
+      if (v != "bot" && v != "beginner") throw UsageError("--profile needs bot or beginner, not '" + v + "'");
+      o.beginner = v == "beginner";
+    } else if (name == "--power-ups") {
+      only(autoplay, "quiver autoplay");
+      o.powerUps = count(0, Options::kMaxPowerUps);
+    } else if (name == "--figures") {
+      only(autoplay, "quiver autoplay");
+      flag(o.figures);
+    } else if (name == "--headless") {
       only(replay, "quiver replay");
       if (hasInline) throw UsageError("--headless takes no value");
       o.headless = true;
@@ -168,7 +211,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(!window, "quiver sim and quiver autoplay");
       o.dt = parseDt(value());
     } else if (name == "--levels") {
-      only(autoplay, "quiver autoplay");
+      only(autoplay || balance, "quiver autoplay and quiver balance");
       parseLevels(value(), o.firstLevel, o.lastLevel);
     } else if (name == "--tries") {
       only(autoplay, "quiver autoplay");
@@ -198,6 +241,9 @@ Options parseOptions(const std::vector<std::string>& args) {
       throw UsageError("too many arguments: sim takes one SCRIPT, got '" + positional[1] +
                        "' after '" + positional[0] + "'");
     o.script = positional[0];
+  } else if (balance) {
+    if (!positional.empty()) throw UsageError("unexpected argument '" + positional[0] + "' (see quiver balance --help)");
+    if (o.outDir.empty()) throw UsageError("balance needs --out DIR: the folder for report.html");
   } else if (replay) {
     if (positional.empty()) throw UsageError("replay needs a FILE: a replay from the replays folder");
     if (positional.size() > 1)
@@ -213,6 +259,26 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText(Options::Mode mode) {
+  if (mode == Options::Mode::Balance) {
+    return R"(usage: quiver balance [--levels A-B] [--seeds N] [--jobs N] [--csv] --out DIR
+
+Plays each level of the range with the autoplayer over N seeds, once as the bot and once as a
+beginner (slower aim, a spread of error), one try each from a fresh start at the level with one
+of each power-up, in parallel processes (one per core). Writes DIR/report.html: a table per
+profile with a row per level (win rate, game time, shots, hits, damage taken, power-ups used,
+coins earned) and plots (difficulty along the levels, coins earned against the shop's prices,
+the time to clear each wave).
+Exit status: 0 when the report is written, 1 when it cannot be, 2 for a bad command line.
+
+options:
+  --levels A-B      the levels to play, 1 to 40 (default 1-40)
+  --seeds N         seeds per level and profile, 1 to 1000 (default 8); seeds 1 to N
+  --jobs N          processes at once (default: one per core)
+  --csv             the raw rows on standard output, one per level, seed and profile
+  --out DIR         the folder for report.html (made when missing)
+  --help            show this text
+)";
+  }
   if (mode == Options::Mode::Replay) {
     return R"(usage: quiver replay [--headless] [--size WxH] [--fullscreen] [--font PATH] FILE
 
@@ -256,6 +322,10 @@ options:
   --seed N          seed of the game's random generator (default 1); a seed gives the same run
   --dt S            frame time in seconds, more than 0 and at most 1 (default 1/60)
   --tries N         tries per level, 1 to 100 (default 3)
+  --profile P       bot (default) or beginner: slower aim and a spread of error
+  --power-ups N     start with N of each power-up (stored in memory, like the level)
+  --figures         after each level line, its figures: damage taken, power-ups used,
+                    coins earned and the time each wave took to clear
   --trace           each shot (target, aim, drag) and each kill on standard error
   --config FILE     deployment settings, `key = value` lines
   --help            show this text
@@ -296,8 +366,11 @@ script commands (one a line; # starts a comment):
        quiver sim [options] SCRIPT    (see quiver sim --help)
        quiver autoplay [options]      (see quiver autoplay --help)
        quiver replay [options] FILE   (see quiver replay --help)
+       quiver balance [options]       (see quiver balance --help)
 
-Opens the game in a window. Mouse or touch is the finger.
+Opens the game in a window. Mouse or touch is the finger. Every session is recorded into
+replays/ in the data folder (the last 20 are kept); F9 saves the session so far at once and
+names the file (see quiver replay --help).
 
 options:
   --seed N          seed of the game's random generator (default: a fresh one each launch)

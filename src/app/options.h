@@ -30,7 +30,7 @@ class FileLineError : public UsageError {
 inline constexpr int kUsageExit = 2;
 
 struct Options {
-  enum class Mode { Window, Sim, Autoplay, Replay };
+  enum class Mode { Window, Sim, Autoplay, Replay, Balance };
   Mode mode = Mode::Window;
   /// --help was given: print helpText(mode) and exit 0.
   bool help = false;
@@ -57,6 +57,17 @@ struct Options {
   int tries = 3;
   /// autoplay --trace: each shot and kill on standard error.
   bool trace = false;
+  /// autoplay --profile beginner, --power-ups N (of each, stored first), --figures (a figures
+  /// line after each level line).
+  bool beginner = false;
+  int powerUps = 0;
+  bool figures = false;
+  /// balance --seeds N, --out DIR, --csv (the raw rows on standard output), --jobs N (0: one
+  /// per core).
+  int seeds = 8;
+  std::string outDir;
+  bool csv = false;
+  int jobs = 0;
   /// replay: the replay file, and --headless (play it to the end and print the dump).
   std::string replayFile;
   bool headless = false;
@@ -70,6 +81,9 @@ struct Options {
   static constexpr double kMaxDt = 1.0;
   static constexpr int kLastLevel = 40;
   static constexpr int kMaxTries = 100;
+  static constexpr int kMaxSeeds = 1000;
+  static constexpr int kMaxPowerUps = 99;
+  static constexpr int kMaxJobs = 256;
 };
 
 /// Parses argv[1..]. Throws UsageError.
