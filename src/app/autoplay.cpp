@@ -579,7 +579,10 @@ std::string fixed1(double v) {
 class Autoplayer {
  public:
   Autoplayer(App& app, const AutoplaySettings& settings)
-      : world_(app.world()), settings_(settings), errors_(app.seed() ^ 0x9e3779b97f4a7c15ull) {}
+      // The beginner's errors differ from level to level as well as from seed to seed.
+      : world_(app.world()),
+        settings_(settings),
+        errors_(app.seed() ^ 0x9e3779b97f4a7c15ull ^ (std::uint64_t(settings.firstLevel) * 0x100000001b3ull)) {}
 
   void run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel);
 
