@@ -101,7 +101,8 @@ struct Cursor {
 bool onGrid(float v, std::int32_t& q) {
   if (!std::isfinite(v) || std::abs(v) > 1.0e6f) return false;
   q = static_cast<std::int32_t>(std::lround(v * Replay::kPositionSteps));
-  return static_cast<float>(q) / Replay::kPositionSteps == v;
+  // -0 would come back as +0, and the sign of a zero can matter (atan2): it goes raw.
+  return static_cast<float>(q) / Replay::kPositionSteps == v && !(q == 0 && std::signbit(v));
 }
 
 }  // namespace
@@ -163,7 +164,8 @@ void Replay::beginFrame(double dt, const std::vector<Input::Event>& input, const
 
   // What is new in this frame, coded only when something is.
   std::int64_t ticks = std::llround(dt * kDtTicksPerSecond);
-  const bool dtOnGrid = std::isfinite(dt) && std::abs(dt) < 1.0e6 && double(ticks) / kDtTicksPerSecond == dt;
+  const bool dtOnGrid = std::isfinite(dt) && std::abs(dt) < 1.0e6 && !std::signbit(dt) &&
+                        double(ticks) / kDtTicksPerSecond == dt;
   std::uint64_t bits = 0;
   std::memcpy(&bits, &dt, sizeof bits);
   const bool dtNew = dtOnGrid ? (dtRaw_ || ticks != dtTicks_) : (!dtRaw_ || bits != dtBits_);

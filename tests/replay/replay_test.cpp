@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -126,6 +127,43 @@ TEST(Replay, HeadlessCommandPrintsTheFinalDumpAndChecksTheSavedState) {
   r = apptest::run({"replay", "--headless", other});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ends in another state"), std::string::npos) << r.err;
+}
+
+TEST(Replay, FrameTimesAndPositionsComeBackBitForBit) {
+  // On the grids, off them, and the zeros whose sign a grid would lose.
+  const double dts[] = {0.0, -0.0, 1.0 / 60, 17.0 / 960, 0.0123456789, 1.0 / 60, 0.1, 1e-9, 0.0};
+  const float positions[] = {0.0f, -0.0f, 1.0f / 256, -3.5f, 1.23456f, 1.0e7f, -1.0e-30f, 8.88f, -5.0f};
+  engine::Replay r;
+  r.startRecording();
+  for (std::size_t i = 0; i < std::size(dts); ++i) {
+    std::vector<engine::Input::Event> in;
+    in.push_back({engine::Input::Event::Press, {positions[i], positions[(i + 3) % std::size(positions)]}});
+    in.push_back({engine::Input::Event::Release, {positions[(i + 1) % std::size(positions)], positions[i]}});
+    r.beginFrame(dts[i], in, {});
+    r.beginFrame(dts[i], {}, {});  // and a frame with nothing new
+  }
+  std::string why;
+  std::optional<engine::ReplayFile> f = engine::Replay::parse(r.save("{}", true), &why);
+  ASSERT_TRUE(f) << why;
+  engine::ReplayReader reader(*f);
+  engine::ReplayFrame frame;
+  auto bits = [](auto v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+  };
+  for (std::size_t i = 0; i < std::size(dts); ++i) {
+    ASSERT_TRUE(reader.next(frame));
+    EXPECT_EQ(bits(frame.dt), bits(dts[i])) << i;
+    ASSERT_EQ(frame.input.size(), 2u);
+    EXPECT_EQ(bits(frame.input[0].at.x), bits(positions[i])) << i;
+    EXPECT_EQ(bits(frame.input[0].at.y), bits(positions[(i + 3) % std::size(positions)])) << i;
+    EXPECT_EQ(bits(frame.input[1].at.x), bits(positions[(i + 1) % std::size(positions)])) << i;
+    ASSERT_TRUE(reader.next(frame));
+    EXPECT_EQ(bits(frame.dt), bits(dts[i])) << i;
+    EXPECT_TRUE(frame.input.empty());
+  }
+  EXPECT_FALSE(reader.next(frame));
 }
 
 // --- damaged files ----------------------------------------------------------------------------
