@@ -133,14 +133,19 @@ class Replay {
   // --- grids -----------------------------------------------------------------------------
   /// A position on the grid (the nearest step).
   static float snapPosition(float v);
-  /// Keeps real time as whole ticks, carrying what is rounded off into the next frame, so the
-  /// game's clock never drifts from the real one by more than half a tick.
+  /// Turns real frame times into whole ticks for the game. A frame gets the same number of
+  /// ticks as the one before while the game's clock stays within kHoldTicks of the real one;
+  /// what is rounded off is carried into the next frames, so the clocks never drift apart.
+  /// Frames paced to a display (or to deadlines) then get one steady dt, which codes in nothing,
+  /// however much each frame's measured time jitters.
   class DtGrid {
    public:
+    static constexpr double kHoldTicks = 4;  // about 4 ms
     double next(double realDt);
 
    private:
     double carry_ = 0;
+    double last_ = -1;
   };
 
  private:

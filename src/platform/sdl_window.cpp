@@ -262,7 +262,10 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
-  const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  // SDL's software renderer reports vsync but its present does not wait (on a virtual display
+  // the loop ran at hundreds of frames a second): only a GPU renderer's vsync paces the loop.
+  const bool vsync =
+      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
 
   std::string fontPath = font.get();
   if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
