@@ -406,9 +406,11 @@ float Replay::snapPosition(float v) {
 
 double Replay::DtGrid::next(double realDt) {
   if (!std::isfinite(realDt) || realDt < 0) realDt = 0;
-  const double want = realDt * kDtTicksPerSecond + carry_;
-  const double ticks =
-      last_ > 0 && std::abs(want - last_) <= kHoldTicks ? last_ : std::max(0.0, std::round(want));
+  const double real = realDt * kDtTicksPerSecond;
+  rate_ = rate_ < 0 ? real : rate_ + (real - rate_) / 16;
+  const double want = real + carry_;
+  const bool hold = last_ > 0 && std::abs(rate_ - last_) <= 0.25 && std::abs(want - last_) <= kHoldTicks;
+  const double ticks = hold ? last_ : std::max(0.0, std::round(want));
   carry_ = want - ticks;
   last_ = ticks;
   return ticks / kDtTicksPerSecond;

@@ -133,11 +133,11 @@ class Replay {
   // --- grids -----------------------------------------------------------------------------
   /// A position on the grid (the nearest step).
   static float snapPosition(float v);
-  /// Turns real frame times into whole ticks for the game. A frame gets the same number of
-  /// ticks as the one before while the game's clock stays within kHoldTicks of the real one;
-  /// what is rounded off is carried into the next frames, so the clocks never drift apart.
-  /// Frames paced to a display (or to deadlines) then get one steady dt, which codes in nothing,
-  /// however much each frame's measured time jitters.
+  /// Turns real frame times into whole ticks for the game. When frames come at a steady rate of
+  /// a whole number of ticks (60 Hz is 16), each gets the same dt as the one before while the
+  /// game's clock stays within kHoldTicks of the real one, however much each frame's measured
+  /// time jitters: such a dt codes in nothing. Otherwise the dt is rounded. Either way what is
+  /// rounded off is carried into the next frames, so the clocks never drift apart.
   class DtGrid {
    public:
     static constexpr double kHoldTicks = 4;  // about 4 ms
@@ -146,6 +146,7 @@ class Replay {
    private:
     double carry_ = 0;
     double last_ = -1;
+    double rate_ = -1;  // the measured frame time, smoothed, in ticks
   };
 
  private:

@@ -166,6 +166,40 @@ TEST(Replay, FrameTimesAndPositionsComeBackBitForBit) {
   EXPECT_FALSE(reader.next(frame));
 }
 
+TEST(Replay, WindowFrameTimesHoldSteadyAndTheGameClockFollowsTheRealOne) {
+  // Measured frame times of a window: vsync with a little jitter, deadlines with late wakes
+  // on a loaded machine, a 144 Hz display, and slow frames with stalls.
+  struct Case {
+    const char* name;
+    double (*measured)(int i);
+    int mostChanges;  // frames out of 3600 whose dt differs from the frame before
+  } cases[] = {
+      {"vsync", [](int i) { return 1.0 / 60 + ((i * 7919) % 11 - 5) * 0.00004; }, 10},
+      {"late wakes", [](int i) { return 1.0 / 60 + (i % 97 == 0 ? 0.003 : 0) - (i % 97 == 1 ? 0.003 : 0); }, 10},
+      {"59.94 Hz", [](int) { return 1001.0 / 60000; }, 40},
+      {"144 Hz", [](int) { return 1.0 / 144; }, 3600},
+      {"slow and stalling", [](int i) { return i % 500 == 0 ? 0.1 : 0.02 + ((i * 31) % 7) * 0.001; }, 3600},
+  };
+  for (const Case& c : cases) {
+    engine::Replay::DtGrid grid;
+    double real = 0, game = 0, previous = -1;
+    int changes = 0;
+    for (int i = 0; i < 3600; ++i) {
+      const double m = c.measured(i);
+      const double dt = grid.next(m);
+      real += m;
+      game += dt;
+      EXPECT_EQ(std::round(dt * engine::Replay::kDtTicksPerSecond), dt * engine::Replay::kDtTicksPerSecond)
+          << c.name << ": off the grid";
+      EXPECT_LE(std::abs(game - real), (engine::Replay::DtGrid::kHoldTicks + 0.5) / engine::Replay::kDtTicksPerSecond)
+          << c.name << " at frame " << i;
+      changes += i > 0 && dt != previous;
+      previous = dt;
+    }
+    EXPECT_LE(changes, c.mostChanges) << c.name;
+  }
+}
+
 // --- damaged files ----------------------------------------------------------------------------
 
 std::string withChecksum(std::string content) {
@@ -300,6 +334,29 @@ TEST(Replay, FolderKeepsTheNewestTwentyReplaysAndTheSessionsOwn) {
   EXPECT_FALSE(fs::exists(folder / name(8)));
 }
 
+TEST(Replay, RunningSessionIsOnDiskAndPlayableBeforeItEnds) {
+  // What a crash would leave: the file brought up to date every so many frames.
+  TempDir dir;
+  std::unique_ptr<app::App> a = simApp(4);
+  app::SessionRecorder recorder(*a, dir.path() / "replays", 640, 360);
+  app::ScriptRunner run(*a, {}, stdout);
+  for (std::uint64_t i = 0; i < app::SessionRecorder::kSaveEvery + 5; ++i) {
+    if (i == 250) run.runLine("tap PlayButton");
+    a->world().frame(1.0 / 60);
+    recorder.afterFrame();
+  }
+  app::LoadedReplay r = app::loadReplay(recorder.sessionFile().string());
+  EXPECT_FALSE(r.file.finished);
+  EXPECT_EQ(r.file.frames, app::SessionRecorder::kSaveEvery);
+  EXPECT_FALSE(r.header.contains("state"));
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer player(*b, r);
+  while (player.step()) {
+  }
+  EXPECT_EQ(player.framesPlayed(), app::SessionRecorder::kSaveEvery);
+}
+
 // --- a five-minute session through the window loop ----------------------------------------------
 
 /// Drives the real window loop headless: a clock of its own and SDL events pushed as a player's
@@ -331,6 +388,14 @@ class ScriptedPlayer {
     if (f == 240 || f == 3000) tapOn("PlayButton", f);
     if (f == 241 || f == 3001) release();
     if (f == 9000) window(SDL_WINDOWEVENT_FOCUS_LOST);
+    if (f == 12000 && !f9_) {
+      f9_ = true;
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_F9;
+      e.key.keysym.scancode = SDL_SCANCODE_F9;
+      SDL_PushEvent(&e);
+    }
     if (f % 37 == 5) motion(pixel({-2.0f + float(f % 5), 1.0f}));  // hovering
     if (f >= 400) {
       const std::uint64_t c = (f - 400) % 150, shot = (f - 400) / 150;
@@ -382,6 +447,7 @@ class ScriptedPlayer {
   std::uint64_t frames_;
   std::uint64_t lastFrame_ = ~0ull;
   double t_ = 100.0;
+  bool f9_ = false;
   SDL_Point tapAt_{};
 };
 
@@ -402,6 +468,12 @@ TEST(Replay, FiveMinuteWindowSessionReplaysToTheSameState) {
   w.width = width;
   w.height = height;
   w.afterFrame = [&] { recorder.afterFrame(); };
+  std::vector<fs::path> snapshots;
+  std::string stateAtF9;
+  w.saveReplay = [&] {
+    snapshots.push_back(recorder.saveSnapshot());
+    stateAtF9 = lasting(a->world());
+  };
   w.beforeEvents = [&] { player.beforeEvents(); };
   w.clock = [&] { return player.clock(); };
   w.drawEvery = 60;
@@ -428,6 +500,49 @@ TEST(Replay, FiveMinuteWindowSessionReplaysToTheSameState) {
   // The session did play: the level was started and shots were made.
   EXPECT_EQ(want["scene"], "Play");
   EXPECT_NE(want["manage"], app::Json(nullptr));
+
+  // F9 saved the session up to that moment, and playing that file ends in that moment's state.
+  ASSERT_EQ(snapshots.size(), 1u);
+  ASSERT_FALSE(snapshots[0].empty());
+  EXPECT_NE(snapshots[0], file);
+  app::LoadedReplay atF9 = app::loadReplay(snapshots[0].string());
+  EXPECT_EQ(atF9.file.frames, 12000u);
+  std::unique_ptr<app::App> c = app::buildReplayApp(atF9);
+  c->world().log().setEcho(false);
+  app::ReplayPlayer playF9(*c, atF9);
+  while (playF9.step()) {
+  }
+  EXPECT_EQ(lasting(c->world()), stateAtF9);
+  EXPECT_EQ(app::stateFingerprint(c->world()), atF9.header["state"].get<std::string>());
+
+  // Played back through the window loop itself, the replay ends in the same state too.
+  std::unique_ptr<app::App> d = app::buildReplayApp(r);
+  d->world().log().setEcho(false);
+  app::ReplayPlayer playInWindow(*d, r);
+  platform::WindowOptions pw;
+  pw.width = width;
+  pw.height = height;
+  pw.drawEvery = 60;
+  bool over = false;
+  pw.playFrame = [&] { return (over = !playInWindow.step()) == false; };
+  pw.beforeEvents = [&] {
+    // Live input is not used while a replay plays: a stray click changes nothing.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 10;
+    SDL_PushEvent(&e);
+    if (over) {
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    }
+  };
+  double t = 0;
+  pw.clock = [&] { return t += 1.0 / 60; };
+  ASSERT_EQ(platform::runWindow(d->world(), pw), 0);
+  EXPECT_EQ(playInWindow.framesPlayed(), session.time().frame());
+  EXPECT_EQ(app::dumpLasting(d->world()), want);
 }
 
 }  // namespace
