@@ -106,7 +106,10 @@ fs::path SessionRecorder::write(const fs::path& path, bool finished, bool withSt
   return path;
 }
 
-fs::path SessionRecorder::save(bool finished) { return write(file_, finished, finished); }
+fs::path SessionRecorder::save(bool finished) {
+  if (app_.world().replay().recordedFrames() == 0) return {};  // no frame ran: nothing to play
+  return write(file_, finished, finished);
+}
 
 fs::path SessionRecorder::saveSnapshot() {
   fs::path path = folder_ / (stem_ + "-f9-" + std::to_string(++snapshots_) + kReplayExtension);

@@ -40,7 +40,8 @@ class SessionRecorder {
   SessionRecorder(App& app, std::filesystem::path folder, int width, int height);
 
   /// Brings the session's own file up to date (finished: the session has ended; its state's
-  /// fingerprint is then included). Returns the file, or an empty path (logged) on failure.
+  /// fingerprint is then included). Returns the file, or an empty path on failure (logged) or
+  /// before the first frame (a window that never opened leaves no file).
   std::filesystem::path save(bool finished);
   /// F9: the session so far, with its state's fingerprint, in a file of its own that later saves
   /// do not change. Returns the file, or an empty path (logged) on failure.
