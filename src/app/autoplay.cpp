@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,12 @@ constexpr float kPatience = 1.0f;
 constexpr float kSureWidth = 0.5f;
 /// Seconds without a shot between plans when nothing could be aimed at (keeps the search cheap).
 constexpr double kReplanWait = 0.1;
+/// The beginner: frames it drags before letting go, seconds it takes before each aim, and the
+/// spread (one standard deviation) of its error in angle (degrees) and in pull (a fraction).
+constexpr int kBeginnerHoldFrames = 20;
+constexpr double kBeginnerPause = 0.9;
+constexpr float kBeginnerAngleError = 2.5f;
+constexpr float kBeginnerPullError = 0.07f;
 
 // --- the player's launch rules --------------------------------------------------------------
 
@@ -571,7 +578,11 @@ std::string fixed1(double v) {
 
 class Autoplayer {
  public:
-  Autoplayer(App& app, const AutoplaySettings& settings) : world_(app.world()), settings_(settings) {}
+  Autoplayer(App& app, const AutoplaySettings& settings)
+      // The beginner's errors differ from level to level as well as from seed to seed.
+      : world_(app.world()),
+        settings_(settings),
+        errors_(app.seed() ^ 0x9e3779b97f4a7c15ull ^ (std::uint64_t(settings.firstLevel) * 0x100000001b3ull)) {}
 
   void run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel);
 
@@ -597,8 +608,20 @@ class Autoplayer {
   const char* powerUpToUse(const ::Manage& m);
   bool arrowThreatens(const Object& arrow, const Object& player) const;
 
+  bool beginner() const { return settings_.profile == AutoplayProfile::Beginner; }
+  int holdFrames() const { return beginner() ? kBeginnerHoldFrames : kHoldFrames; }
+  /// The beginner's miss: the drag turned and stretched by a spread of error.
+  Vec2 spoil(Vec2 drag);
+
   World& world_;
   AutoplaySettings settings_;
+  std::mt19937_64 errors_;  // the beginner's errors: apart from the game's generator
+
+  // Figures of the current try.
+  float lastLife_ = -1;
+  int lastEnemies_ = 0;
+  int coinsAtStart_ = 0;
+  double tryStart_ = 0, lastWaveAt_ = 0;
 
   // Tracking, for shots and hits.
   struct RiderTrack {
@@ -678,6 +701,13 @@ void Autoplayer::forget() {
   nextPlan_ = 0;
 }
 
+Vec2 Autoplayer::spoil(Vec2 drag) {
+  std::normal_distribution<float> angle(0.0f, kBeginnerAngleError), pull(1.0f, kBeginnerPullError);
+  const float a = angle(errors_) * 3.14159265f / 180.0f, k = std::clamp(pull(errors_), 0.6f, 1.4f);
+  const float c = std::cos(a), sn = std::sin(a);
+  return Vec2{(drag.x * c - drag.y * sn) * k, (drag.x * sn + drag.y * c) * k};
+}
+
 /// How many arrows took `loss` of life at once, given the damage of each zone: the fewest
 /// zone damages that add up to it (one, when none do).
 int hitsIn(float loss, const float (&zones)[3]) {
@@ -699,6 +729,15 @@ int hitsIn(float loss, const float (&zones)[3]) {
 /// view was popped (above it, it left by itself).
 void Autoplayer::observe(LevelResult& r) {
   const double now = world_.time().now();
+  if (::Manage* m = manage()) {
+    if (lastLife_ >= 0 && m->Life < lastLife_) r.damage += lastLife_ - std::max(0.0f, m->Life);
+    lastLife_ = std::max(0.0f, m->Life);
+    if (lastEnemies_ > 0 && m->Enemy <= 0) {
+      r.waves.push_back(now - lastWaveAt_);
+      lastWaveAt_ = now;
+    }
+    lastEnemies_ = m->Enemy;
+  }
   for (Object* o : world_.objects()) {
     if (o->removing()) continue;
     if (o->get<::Arrow>() || o->get<::ThreeArrow>()) {
@@ -792,7 +831,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
   s.arrow = arrowShape_;
   // Press, move, the held frames and the release frame come first; the arrow's first step is
   // in the frame after the release, and what it meets then has moved in every one of them.
-  s.leadTime = float((2 + kHoldFrames) * settings_.dt);
+  s.leadTime = float((2 + holdFrames()) * settings_.dt);
 
   std::map<const Object*, int> motionOf;  // by root
   auto motionFor = [&](const Object& o) -> int {
@@ -995,8 +1034,14 @@ const char* Autoplayer::powerUpToUse(const ::Manage& m) {
 Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
   forget();
   const double start = world_.time().now();
+  tryStart_ = lastWaveAt_ = start;
+  lastLife_ = -1;
+  lastEnemies_ = 0;
+  r.waves.clear();
+  if (::Manage* m = manage()) coinsAtStart_ = m->Coin;
   auto finish = [&](TryEnd e) {
     r.time += world_.time().now() - start;
+    if (::Manage* m = manage()) r.coins += std::max(0, m->Coin - coinsAtStart_);
     // A finger still down comes up (at a won or lost level that shoots nothing).
     if (finger_ != Finger::Free) {
       world_.input().pushRelease(finger_ == Finger::Tapping ? tapAt_ : plan_.press + plan_.drag);
@@ -1020,11 +1065,13 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
           tapAt_ = liveControl(name)->position().xy();
           in.pushPress(tapAt_);
           finger_ = Finger::Tapping;
+          ++r.powerUps;
           break;
         }
         if (now < nextPlan_) break;
         if (std::optional<Plan> p = choosePlan()) {
           plan_ = *p;
+          if (beginner()) plan_.drag = spoil(plan_.drag);
           in.pushPress(plan_.press);
           finger_ = Finger::Pressed;
         } else {
@@ -1039,7 +1086,7 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
           break;
         }
         in.pushMove(plan_.press + plan_.drag);
-        holdLeft_ = kHoldFrames;
+        holdLeft_ = holdFrames();
         finger_ = Finger::Holding;
         break;
       case Finger::Holding:
@@ -1060,6 +1107,7 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
                        plan_.grade, plan_.width, plan_.strike.x, plan_.strike.y, plan_.tau, plan_.press.x,
                        plan_.press.y, plan_.drag.x, plan_.drag.y, plan_.launch.angle, plan_.launch.speed);
         finger_ = Finger::Free;
+        if (beginner()) nextPlan_ = now + kBeginnerPause;
         break;
       case Finger::Tapping:
         in.pushRelease(tapAt_);
@@ -1074,6 +1122,9 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
 void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel) {
   // Stored progress, as for a player who has unlocked the first level of the range.
   world_.settings().setInt("Lock", settings_.firstLevel);
+  if (settings_.powerUps > 0)
+    for (const char* key : {"NumberOfShield", "NumberOfLife", "NumberOfShootings", "NumberOfThreeArrows"})
+      world_.settings().setInt(key, settings_.powerUps);
   waitForControl("PlayButton", 30);
   bool onMenu = true;
   for (int level = settings_.firstLevel; level <= settings_.lastLevel; ++level) {
@@ -1140,6 +1191,15 @@ std::string formatLevel(const LevelResult& r) {
          std::to_string(r.tries);
 }
 
+std::string formatFigures(const LevelResult& r) {
+  std::string waves;
+  for (double w : r.waves) waves += (waves.empty() ? "" : ",") + fixed1(w);
+  return "figures level " + std::to_string(r.level) + " won " + (r.won ? "1" : "0") + " time " + fixed1(r.time) +
+         " shots " + std::to_string(r.shots) + " hits " + std::to_string(r.hits) + " damage " + fixed1(r.damage) +
+         " powerups " + std::to_string(r.powerUps) + " coins " + std::to_string(r.coins) + " waves " +
+         (waves.empty() ? "-" : waves);
+}
+
 std::string formatSummary(const AutoplaySummary& s, const AutoplaySettings& settings) {
   int won = 0, shots = 0, hits = 0, tries = 0;
   double time = 0;
@@ -1174,7 +1234,10 @@ int runAutoplay(App& app, const AutoplaySettings& settings, std::FILE* out) {
     std::fprintf(out, "%s\n", line.c_str());
     std::fflush(out);
   };
-  AutoplaySummary s = autoplay(app, settings, [&](const LevelResult& r) { print(formatLevel(r)); });
+  AutoplaySummary s = autoplay(app, settings, [&](const LevelResult& r) {
+    print(formatLevel(r));
+    if (settings.figures) print(formatFigures(r));
+  });
   if (!s.error.empty()) std::fprintf(stderr, "quiver autoplay: %s\n", s.error.c_str());
   print(formatSummary(s, settings));
   return s.allWon(settings) ? 0 : 1;

@@ -27,8 +27,16 @@
 
 namespace app {
 
+/// How the autoplayer plays. The bot aims at once and exactly; the beginner takes its time
+/// (a pause before each aim, a slow drag) and misses by a spread of error in angle and pull,
+/// the way a new player does.
+enum class AutoplayProfile { Bot, Beginner };
+
 struct AutoplaySettings {
   int firstLevel = 1, lastLevel = 40;  // both included, 1 to 40
+  AutoplayProfile profile = AutoplayProfile::Bot;
+  /// Stored before the first frame: this many of each power-up (0: left as stored).
+  int powerUps = 0;
   int maxTries = 3;                    // tries per level before the run gives up on it
   double dt = 1.0 / 60.0;              // frame time in seconds
   /// Game seconds one try may take before the autoplayer calls it stuck and leaves the level
@@ -39,6 +47,8 @@ struct AutoplaySettings {
   bool trace = false;
   /// Runs after every frame; for tests that make things happen to the game during a run.
   std::function<void(engine::World&)> afterFrame;
+  /// After each level line, its figures line (formatFigures) too.
+  bool figures = false;
 };
 
 /// What happened in one level. Time, shots and hits add up over every try.
@@ -53,6 +63,12 @@ struct LevelResult {
   /// one more; so an arrow through two archers on the same spot counts twice.
   int hits = 0;
   int stuckTries = 0;  // tries ended because the level made no progress
+  float damage = 0;    // life the player lost, all tries (refills do not count against it)
+  int powerUps = 0;    // power-ups used from the bar, all tries
+  int coins = 0;       // coins earned, all tries
+  /// Game seconds each wave of the last try took to clear, in order (a wave is cleared when
+  /// the manager's count of live enemies falls to 0).
+  std::vector<double> waves;
 };
 
 /// The whole run.
@@ -72,6 +88,9 @@ AutoplaySummary autoplay(App& app, const AutoplaySettings& settings,
 
 /// The line printed for a level: `level 7: won  time 48.3 s  shots 31  hits 22  tries 1`.
 std::string formatLevel(const LevelResult& r);
+/// The figures of a level beyond its line, for tools (`quiver autoplay --figures`):
+/// `figures level 7 won 1 time 20.0 shots 19 hits 19 damage 35.0 powerups 1 coins 12 waves 6.1,5.0`
+std::string formatFigures(const LevelResult& r);
 /// The final line of a run.
 std::string formatSummary(const AutoplaySummary& s, const AutoplaySettings& settings);
 

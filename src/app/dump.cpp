@@ -146,7 +146,7 @@ Json dumpManage(engine::World& world) {
   return j;
 }
 
-Json dumpState(engine::World& world, const DumpSections& extra) {
+Json dumpLasting(engine::World& world) {
   Json j = Json::object();
   j["frame"] = world.time().frame();
   j["time"] = jsonClock(world.time().now());
@@ -162,7 +162,11 @@ Json dumpState(engine::World& world, const DumpSections& extra) {
   for (const auto& [key, value] : world.settings().all())
     std::visit([&, &key = key](const auto& v) { settings[key] = v; }, value);
   j["settings"] = std::move(settings);
+  return j;
+}
 
+Json dumpState(engine::World& world, const DumpSections& extra) {
+  Json j = dumpLasting(world);
   j["log"] = world.log().take();
   j["sounds"] = world.audio().takePlayed();
 

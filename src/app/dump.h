@@ -46,6 +46,9 @@ class DumpSections {
 
 /// Every field of the Manage on the object "Manage", under its own name; null when there is none.
 Json dumpManage(engine::World& world);
+/// The keys of a dump that taking it does not consume ("frame" to "settings"), so it can be
+/// taken at any moment without changing later dumps.
+Json dumpLasting(engine::World& world);
 /// The whole dump.
 Json dumpState(engine::World& world, const DumpSections& extra);
 /// The dump as one line of text (no newline). Text that is not valid UTF-8 is replaced, never

@@ -16,8 +16,10 @@
 #include "ads/ads_controller.h"
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/balance.h"
 #include "app/options.h"
 #include "app/reminders.h"
+#include "app/replay.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
 
@@ -58,7 +60,14 @@ int runWindow(const app::Options& o) {
     if (key != "F10") return;
     if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
   };
-  return platform::runWindow(a->world(), w);
+  // Every session is recorded, so whatever a player sees can be sent as a file and played again.
+  app::SessionRecorder recorder(*a, a->dataDir() / "replays", o.width, o.height);
+  w.saveReplay = [&] { recorder.saveSnapshot(); };
+  w.afterFrame = [&] { recorder.afterFrame(); };
+  int status = platform::runWindow(a->world(), w);
+  std::filesystem::path saved = recorder.save(true);
+  if (!saved.empty()) a->world().log().info("session recorded: " + saved.string());
+  return status;
 }
 
 /// Standard output carries a mode's results alone: this returns a private copy of it, and
@@ -119,10 +128,55 @@ int runAutoplay(const app::Options& o) {
   s.maxTries = o.tries;
   s.trace = o.trace;
   s.dt = o.dt;
+  s.profile = o.beginner ? app::AutoplayProfile::Beginner : app::AutoplayProfile::Bot;
+  s.powerUps = o.powerUps;
+  s.figures = o.figures;
   int status = app::runAutoplay(*a, s, out);
   a.reset();
   if (std::fclose(out) != 0 && status == 0) status = 1;
   return status;
+}
+
+int runBalance(const app::Options& o) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::FILE* out = takeStandardOutput();  // for the CSV rows alone
+  if (!out) return usageError("standard output is not open");
+  app::BalanceSettings s;
+  s.firstLevel = o.firstLevel;
+  s.lastLevel = o.lastLevel;
+  s.seeds = o.seeds;
+  s.jobs = o.jobs;
+  s.outDir = o.outDir;
+  int status = app::runBalanceCommand(s, o.csv ? out : nullptr);
+  if (std::fclose(out) != 0 && status == 0) status = 1;
+  return status;
+}
+
+int runReplay(const app::Options& o) {
+  if (o.headless) {
+    app::setHeadlessEnvironment();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::FILE* out = takeStandardOutput();  // for the dump alone
+    if (!out) return usageError("standard output is not open");
+    int status = app::runReplayHeadless(o.replayFile, out);
+    if (std::fclose(out) != 0 && status == 0) status = 1;
+    return status;
+  }
+  app::LoadedReplay replay = app::loadReplay(o.replayFile);  // a bad file is said before a window opens
+  std::string why;
+  if (!platform::displayAvailable(&why))
+    return usageError((why.empty() ? std::string("no display to open a window on") : why) +
+                      " (quiver replay --headless runs without one)");
+  std::unique_ptr<app::App> a = app::buildReplayApp(replay);
+  app::ReplayPlayer player(*a, replay);
+  platform::WindowOptions w;
+  w.width = o.sizeGiven ? o.width : replay.width;
+  w.height = o.sizeGiven ? o.height : replay.height;
+  w.fullscreen = o.fullscreen;
+  w.fontPath = o.fontPath;
+  w.title = "Quiver replay: " + std::filesystem::path(o.replayFile).filename().string();
+  w.playFrame = [&] { return player.step(); };
+  return platform::runWindow(a->world(), w);
 }
 
 }  // namespace
@@ -139,9 +193,13 @@ int main(int argc, char** argv) {
       case app::Options::Mode::Sim: return runSim(o);
       case app::Options::Mode::Autoplay: return runAutoplay(o);
       case app::Options::Mode::Notifications: return app::runNotificationsCommand(o, stdout);
+      case app::Options::Mode::Replay: return runReplay(o);
+      case app::Options::Mode::Balance: return runBalance(o);
       case app::Options::Mode::Window: break;
     }
     return runWindow(o);
+  } catch (const app::ReplayError& e) {
+    return usageError(e.what());
   } catch (const app::FileLineError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return app::kUsageExit;

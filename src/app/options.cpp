@@ -99,12 +99,25 @@ Options parseOptions(const std::vector<std::string>& args) {
     i = 1;
     if (i < args.size() && (args[i] == "deliver" || args[i] == "install-timer" || args[i] == "list"))
       o.notificationsCommand = args[i++];
+  } else if (!args.empty() && args[0] == "balance") {
+    o.mode = Options::Mode::Balance;
+    i = 1;
+  } else if (!args.empty() && args[0] == "replay") {
+    o.mode = Options::Mode::Replay;
+    i = 1;
   }
   const bool sim = o.mode == Options::Mode::Sim;
   const bool autoplay = o.mode == Options::Mode::Autoplay;
   const bool window = o.mode == Options::Mode::Window;
   const bool reminders = o.mode == Options::Mode::Notifications;
-  const char* here = sim ? " sim" : autoplay ? " autoplay" : reminders ? " notifications" : "";
+  const bool replay = o.mode == Options::Mode::Replay;
+  const bool balance = o.mode == Options::Mode::Balance;
+  const char* here = sim        ? " sim"
+                     : autoplay ? " autoplay"
+                     : reminders ? " notifications"
+                     : replay   ? " replay"
+                     : balance  ? " balance"
+                                : "";
   std::vector<std::string> positional;
   bool optionsEnded = false;
 
@@ -141,7 +154,52 @@ Options parseOptions(const std::vector<std::string>& args) {
 
     if (reminders && name != "--data-dir" && name != "--all")
       throw UsageError("unknown option '" + name + "' (see quiver notifications --help)");
-    if (name == "--seed") {
+    if (replay && name != "--headless" && name != "--size" && name != "--fullscreen" && name != "--font")
+      throw UsageError(name + " is not for quiver replay: the replay holds its seed and settings (see quiver replay --help)");
+    if (balance && name != "--levels" && name != "--seeds" && name != "--out" && name != "--csv" &&
+        name != "--jobs")
+      throw UsageError("unknown option '" + name + "' (see quiver balance --help)");
+    auto count = [&](int lo, int hi) {
+      const std::string v = value();
+      std::optional<int> n = wholeIn(v, lo, hi);
+      if (!n)
+        throw UsageError(name + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         ", not '" + v + "'");
+      return *n;
+    };
+    auto flag = [&](bool& f) {
+      if (hasInline) throw UsageError(name + " takes no value");
+      f = true;
+    };
+    if (name == "--seeds") {
+      only(balance, "quiver balance");
+      o.seeds = count(1, Options::kMaxSeeds);
+    } else if (name == "--out") {
+      only(balance, "quiver balance");
+      o.outDir = value();
+      if (o.outDir.empty()) throw UsageError("--out needs a folder");
+    } else if (name == "--csv") {
+      only(balance, "quiver balance");
+      flag(o.csv);
+    } else if (name == "--jobs") {
+      only(balance, "quiver balance");
+      o.jobs = count(1, Options::kMaxJobs);
+    } else if (name == "--profile") {
+      only(autoplay, "quiver autoplay");
+      const std::string v = value();
+      if (v != "bot" && v != "beginner") throw UsageError("--profile needs bot or beginner, not '" + v + "'");
+      o.beginner = v == "beginner";
+    } else if (name == "--power-ups") {
+      only(autoplay, "quiver autoplay");
+      o.powerUps = count(0, Options::kMaxPowerUps);
+    } else if (name == "--figures") {
+      only(autoplay, "quiver autoplay");
+      flag(o.figures);
+    } else if (name == "--headless") {
+      only(replay, "quiver replay");
+      if (hasInline) throw UsageError("--headless takes no value");
+      o.headless = true;
+    } else if (name == "--seed") {
       o.seed = parseSeed(value());
     } else if (name == "--size") {
       only(!autoplay, "the window and quiver sim");
@@ -166,7 +224,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(!window, "quiver sim and quiver autoplay");
       o.dt = parseDt(value());
     } else if (name == "--levels") {
-      only(autoplay, "quiver autoplay");
+      only(autoplay || balance, "quiver autoplay and quiver balance");
       parseLevels(value(), o.firstLevel, o.lastLevel);
     } else if (name == "--tries") {
       only(autoplay, "quiver autoplay");
@@ -190,7 +248,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (hasInline) throw UsageError("--all takes no value");
       o.deliverAll = true;
     } else if (name == "--fullscreen") {
-      only(window, "the window");
+      only(window || replay, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
       o.fullscreen = true;
     } else {
@@ -208,6 +266,15 @@ Options parseOptions(const std::vector<std::string>& args) {
   } else if (reminders && !positional.empty()) {
     throw UsageError("unexpected argument '" + positional[0] +
                      "' (quiver notifications takes deliver or install-timer; see its --help)");
+  } else if (balance) {
+    if (!positional.empty()) throw UsageError("unexpected argument '" + positional[0] + "' (see quiver balance --help)");
+    if (o.outDir.empty()) throw UsageError("balance needs --out DIR: the folder for report.html");
+  } else if (replay) {
+    if (positional.empty()) throw UsageError("replay needs a FILE: a replay from the replays folder");
+    if (positional.size() > 1)
+      throw UsageError("too many arguments: replay takes one FILE, got '" + positional[1] + "' after '" +
+                       positional[0] + "'");
+    o.replayFile = positional[0];
   } else if (autoplay && !positional.empty()) {
     throw UsageError("unexpected argument '" + positional[0] + "' (see quiver autoplay --help)");
   } else if (!positional.empty()) {
@@ -234,6 +301,46 @@ later; coming back cancels them) wait in the settings file until they are due.
 options:
   --data-dir DIR    the game's data folder (default $XDG_DATA_HOME/quiver or ~/.local/share/quiver)
   --all             deliver: every pending reminder now, due or not (to try it out)
+  if (mode == Options::Mode::Balance) {
+    return R"(usage: quiver balance [--levels A-B] [--seeds N] [--jobs N] [--csv] --out DIR
+
+Plays each level of the range with the autoplayer over N seeds, once as the bot and once as a
+beginner (slower aim, a spread of error), one try each from a fresh start at the level with one
+of each power-up, in parallel processes (one per core). Writes DIR/report.html: a table per
+profile with a row per level (win rate, game time, shots, hits, damage taken, power-ups used,
+coins earned) and plots (difficulty along the levels, coins earned against the shop's prices,
+the time to clear each wave).
+Exit status: 0 when the report is written, 1 when it cannot be, 2 for a bad command line.
+
+options:
+  --levels A-B      the levels to play, 1 to 40 (default 1-40)
+  --seeds N         seeds per level and profile, 1 to 1000 (default 8); seeds 1 to N
+  --jobs N          processes at once (default: one per core)
+  --csv             the raw rows on standard output, one per level, seed and profile
+  --out DIR         the folder for report.html (made when missing)
+  --help            show this text
+)";
+  }
+  if (mode == Options::Mode::Replay) {
+    return R"(usage: quiver replay [--headless] [--size WxH] [--fullscreen] [--font PATH] FILE
+
+Plays back a recorded session: its seed, its stored settings at launch (kept in memory; the
+player's own are not touched), and what entered each of its frames (the finger, pauses, frame
+times). Every window session is recorded into replays/ in the data folder (the last 20 are
+kept); F9 in the window saves the session so far at once and names the file.
+
+In a window it plays at the recorded pace and then holds the last frame until closed. With
+--headless it runs without a window and prints the final state as one line of JSON (the dump
+of quiver sim). When the session saved its state (at its end, or on F9), standard error says
+whether the replay ends in that same state.
+Exit status: 0; 1 when a headless replay ends in another state than the session saved; 2 for a
+damaged replay, one of another version, or a bad command line (said in one line).
+
+options:
+  --headless        no window: play to the end and print the final dump
+  --size WxH        window size in pixels (default: the recorded one)
+  --fullscreen      start in full screen
+  --font PATH       font file for text (default: found through fontconfig)
   --help            show this text
 )";
   }
@@ -257,6 +364,10 @@ options:
   --seed N          seed of the game's random generator (default 1); a seed gives the same run
   --dt S            frame time in seconds, more than 0 and at most 1 (default 1/60)
   --tries N         tries per level, 1 to 100 (default 3)
+  --profile P       bot (default) or beginner: slower aim and a spread of error
+  --power-ups N     start with N of each power-up (stored in memory, like the level)
+  --figures         after each level line, its figures: damage taken, power-ups used,
+                    coins earned and the time each wave took to clear
   --trace           each shot (target, aim, drag) and each kill on standard error
   --config FILE     deployment settings, `key = value` lines
   --help            show this text
@@ -307,6 +418,12 @@ script commands (one a line; # starts a comment):
 Opens the game in a window. Mouse or touch is the finger; Esc goes back (and, on the main menu,
 asks whether to quit); F11 toggles full screen. The window opens where and as big as it was
 last time.
+       quiver replay [options] FILE   (see quiver replay --help)
+       quiver balance [options]       (see quiver balance --help)
+
+Opens the game in a window. Mouse or touch is the finger. Every session is recorded into
+replays/ in the data folder (the last 20 are kept); F9 saves the session so far at once and
+names the file (see quiver replay --help).
 
 options:
   --seed N          seed of the game's random generator (default: a fresh one each launch)

@@ -30,7 +30,7 @@ class FileLineError : public UsageError {
 inline constexpr int kUsageExit = 2;
 
 struct Options {
-  enum class Mode { Window, Sim, Autoplay, Notifications };
+  enum class Mode { Window, Sim, Autoplay, Notifications, Replay, Balance };
   Mode mode = Mode::Window;
   /// --help was given: print helpText(mode) and exit 0.
   bool help = false;
@@ -41,7 +41,8 @@ struct Options {
   double dt = 1.0 / 60.0;
   /// --size WxH: the window's size, or the size of sim screenshots.
   int width = 1280, height = 720;
-  /// --size was given (the window then does not take the size it had last time).
+  /// --size was given (the window then does not take the size it had last time, nor a replay's
+  /// window the recorded size).
   bool sizeGiven = false;
   /// --data-dir DIR. Empty: the window uses defaultDataDir(); sim keeps nothing on disk.
   std::string dataDir;
@@ -65,6 +66,20 @@ struct Options {
   std::string notificationsCommand = "list";
   /// notifications deliver --all: every pending reminder now, due or not.
   bool deliverAll = false;
+  /// autoplay --profile beginner, --power-ups N (of each, stored first), --figures (a figures
+  /// line after each level line).
+  bool beginner = false;
+  int powerUps = 0;
+  bool figures = false;
+  /// balance --seeds N, --out DIR, --csv (the raw rows on standard output), --jobs N (0: one
+  /// per core).
+  int seeds = 8;
+  std::string outDir;
+  bool csv = false;
+  int jobs = 0;
+  /// replay: the replay file, and --headless (play it to the end and print the dump).
+  std::string replayFile;
+  bool headless = false;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte
@@ -73,6 +88,9 @@ struct Options {
   static constexpr double kMaxDt = 1.0;
   static constexpr int kLastLevel = 40;
   static constexpr int kMaxTries = 100;
+  static constexpr int kMaxSeeds = 1000;
+  static constexpr int kMaxPowerUps = 99;
+  static constexpr int kMaxJobs = 256;
 };
 
 /// Parses argv[1..]. Throws UsageError.

@@ -20,6 +20,12 @@ enum class Key { Back };
 
 class Input {
  public:
+  /// A queued pointer event, at world coordinates.
+  struct Event {
+    enum Kind { Press, Move, Release } kind;
+    Vec2 at;
+  };
+
   /// The pointer went down this frame.
   bool pressed() const { return pressed_; }
   /// The pointer is down now.
@@ -36,14 +42,16 @@ class Input {
   void pushMove(Vec2 world) { queue_.push_back({Event::Move, world}); }
   void pushRelease(Vec2 world) { queue_.push_back({Event::Release, world}); }
   void pushKey(Key k) { queuedKeys_ |= bit(k); }
+  /// The keys waiting for the next frame as a set of bits, and feeding such a set back (what a
+  /// replay records and plays).
+  unsigned queuedKeys() const { return queuedKeys_; }
+  void pushKeys(unsigned set) { queuedKeys_ |= set; }
+  /// Events waiting for the next frame, in order (what a replay records at step (a)).
+  const std::vector<Event>& queued() const { return queue_; }
   /// Applies queued events; called by the frame loop at step (a).
   void beginFrame();
 
  private:
-  struct Event {
-    enum Kind { Press, Move, Release } kind;
-    Vec2 at;
-  };
   static unsigned bit(Key k) { return 1u << static_cast<unsigned>(k); }
   std::vector<Event> queue_;
   unsigned keys_ = 0, queuedKeys_ = 0;

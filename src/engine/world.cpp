@@ -183,8 +183,15 @@ void World::frame(double realDt) {
   time_.beginFrame(realDt);
   audio_->setClock(time_.unscaledNow());
 
-  // (a) web answers, the ad SDK's step (its callbacks and main-thread queue), then app events
-  // and input
+  // (a) what enters the frame from outside is recorded (or played back) first; then web answers,
+  // the ad SDK's step (its callbacks and main-thread queue), app events and input
+  replay_.beginFrame(realDt, input_.queued(), pausePosts_);
+  if (replay_.playing()) {
+    for (const std::string& keys : replay_.take("keys"))
+      input_.pushKeys(static_cast<unsigned>(std::strtoul(keys.c_str(), nullptr, 10)));
+  } else if (input_.queuedKeys() != 0) {
+    replay_.record("keys", std::to_string(input_.queuedKeys()));
+  }
   web_->poll();
   browser_->poll();
   ads_->frameStep(*this);

@@ -31,6 +31,7 @@
 #include "engine/picture.h"
 #include "engine/random.h"
 #include "engine/render.h"
+#include "engine/replay.h"
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/time.h"
@@ -150,6 +151,8 @@ class World {
   /// Deployment settings (web addresses, ad units); empty unless the app fills them.
   Deployment& deployment() { return deployment_; }
   const Deployment& deployment() const { return deployment_; }
+  /// What enters the frames from outside, recorded or played back (see replay.h).
+  Replay& replay() { return replay_; }
 
  private:
   friend class Object;
@@ -167,6 +170,7 @@ class World {
   Ui ui_;
   Camera camera_;
   Log log_;
+  Replay replay_;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;

@@ -14,17 +14,23 @@
 // Closing the window (or a quit request) is going to the background for good: unless the app is
 // there already, one last frame runs to deliver that pause change before the loop ends, so what
 // components do on leaving (scheduling reminders) happens on every way out.
+//
+// Replays: the frame time is kept on the replay's grid of ticks (the rounding carried over, so
+// game time follows real time) and pointer positions on its grid of steps (far below a pixel),
+// so a session's recording stays small. Playing a replay, the recording is the input.
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "platform/fonts.h"
 #include "platform/launch_clock.h"
@@ -45,11 +51,13 @@ constexpr Uint32 kFullScreenFlags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREE
 class WindowLoop {
  public:
   WindowLoop(engine::World& world, SDL_Window* window, SDL_Renderer* renderer, WindowPlace place,
-             std::function<void(std::string_view)> onKey)
-      : world_(world), window_(window), renderer_(renderer), onKey_(std::move(onKey)), place_(place) {}
+             const WindowOptions& options)
+      : world_(world), window_(window), renderer_(renderer), options_(options),
+        replaying_(static_cast<bool>(options.playFrame)), place_(place) {}
 
   /// Handles one event; false when the window is to close.
   bool handle(const SDL_Event& e) {
+    if (replaying_ && isFingerEvent(e.type)) return true;  // the recording is the finger
     switch (e.type) {
       case SDL_QUIT:
         return false;
@@ -90,7 +98,7 @@ class WindowLoop {
         setBackground(false);
         break;
       case SDL_KEYDOWN:
-        if (!e.key.repeat && onKey_) onKey_(SDL_GetKeyName(e.key.keysym.sym));
+        if (!e.key.repeat && options_.onKey) options_.onKey(SDL_GetKeyName(e.key.keysym.sym));
         handleKey(e.key);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -136,13 +144,13 @@ class WindowLoop {
   /// batch of events, so a window that is hidden and shown again at once (as some drivers do
   /// while it opens) causes no pause at all.
   void postPause() {
-    if (background_ == posted_) return;
+    if (replaying_ || background_ == posted_) return;  // a replay's pauses are in the recording
     posted_ = background_;
     world_.postPause(posted_);
   }
   /// The window closes: a last frame tells the world the app is leaving, unless it already knows.
   void leave() {
-    if (posted_) return;
+    if (replaying_ || posted_) return;  // a replay's pauses are in the recording
     posted_ = background_ = true;
     world_.postPause(true);
     world_.frame(0.0);
@@ -150,6 +158,10 @@ class WindowLoop {
   /// In the background with nothing asking to keep running: no frames.
   bool sleeping() const { return posted_ && world_.paused() && !world_.runInBackground(); }
   bool inBackground() const { return posted_; }
+  static bool isFingerEvent(Uint32 type) {
+    return type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP || type == SDL_MOUSEMOTION ||
+           type == SDL_FINGERDOWN || type == SDL_FINGERUP || type == SDL_FINGERMOTION;
+  }
   bool takeRedraw() {
     bool r = redraw_;
     redraw_ = false;
@@ -170,10 +182,13 @@ class WindowLoop {
     switch (k.keysym.sym) {
       case SDLK_ESCAPE:
       case SDLK_AC_BACK:
-        world_.input().pushKey(engine::Key::Back);
+        if (!replaying_) world_.input().pushKey(engine::Key::Back);  // a replay's keys are in it
         break;
       case SDLK_F11:
         setFullScreen(!fullScreen_);
+        break;
+      case SDLK_F9:
+        if (options_.saveReplay) options_.saveReplay();
         break;
       default:
         break;
@@ -256,13 +271,15 @@ class WindowLoop {
   engine::Vec2 toWorld(engine::Vec2 pixel) const {
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    return engine::Camera::screenToWorld(pixel, engine::Camera::fit(pw, ph));
+    engine::Vec2 w = engine::Camera::screenToWorld(pixel, engine::Camera::fit(pw, ph));
+    return {engine::Replay::snapPosition(w.x), engine::Replay::snapPosition(w.y)};
   }
 
   engine::World& world_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  std::function<void(std::string_view)> onKey_;
+  const WindowOptions& options_;
+  bool replaying_;
   WindowPlace place_;
   bool byManager_ = false;  // full screen was asked of the window manager
   bool fullScreen_ = false;
@@ -291,6 +308,12 @@ constexpr const char* kKeyFullScreen = "WindowFullScreen";
 constexpr int kMinWidth = 160, kMinHeight = 90, kMaxSide = 8192;
 
 }  // namespace
+
+bool isWindowPlaceKey(std::string_view key) {
+  for (const char* k : {kKeyX, kKeyY, kKeyWidth, kKeyHeight, kKeyFullScreen})
+    if (key == k) return true;
+  return false;
+}
 
 WindowPlace restorePlace(engine::Settings& settings, const std::vector<ScreenRect>& screens,
                          const WindowPlace& fallback) {
@@ -412,7 +435,10 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
-  const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  // SDL's software renderer reports vsync but its present does not wait (on a virtual display
+  // the loop ran at hundreds of frames a second): only a GPU renderer's vsync paces the loop.
+  const bool vsync =
+      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
 
   std::string fontPath = font.get();
   if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
@@ -420,12 +446,18 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     SdlPainter painter(renderer, fontPath);
     if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
-    WindowLoop loop(world, window, renderer, place, options.onKey);
+    WindowLoop loop(world, window, renderer, place, options);
     if (place.fullscreen) loop.startFullScreen();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    auto clock = [&]() -> double {
+      return options.clock ? options.clock() : double(SDL_GetPerformanceCounter()) / frequency;
+    };
+    double last = clock();
+    engine::Replay::DtGrid grid;
     bool first = true;
     bool running = true;
+    bool replayOver = false;
+    double deadline = last;
     auto drawNow = [&]() {
       int pw = 0, ph = 0;
       SDL_GetRendererOutputSize(renderer, &pw, &ph);
@@ -434,6 +466,14 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     };
     while (running) {
       SDL_Event e;
+      if (options.beforeEvents) options.beforeEvents();
+      if (replayOver) {
+        // The recording is over: keep its last picture until the window is closed.
+        if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
+        while (running && SDL_PollEvent(&e)) running = loop.handle(e);
+        if (running && loop.takeRedraw()) drawNow();
+        continue;
+      }
       if (loop.sleeping()) {
         // In the background: wait for the app to come back; keep the picture fresh on expose.
         if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
@@ -443,18 +483,24 @@ int runWindow(engine::World& world, const WindowOptions& options) {
           if (loop.takeRedraw()) drawNow();
           continue;
         }
-        last = SDL_GetPerformanceCounter();  // the time away is not game time
+        last = clock();  // the time away is not game time
       }
       while (running && SDL_PollEvent(&e)) running = loop.handle(e);
       if (!running) break;
       loop.postPause();
-      Uint64 now = SDL_GetPerformanceCounter();
-      double dt = first ? 0.0 : std::min(double(now - last) / frequency, kMaxDt);
+      const double now = clock();
+      if (options.playFrame) {
+        replayOver = !options.playFrame();
+        if (replayOver) world.log().info("the replay is over; close the window to quit");
+      } else {
+        double dt = first ? 0.0 : grid.next(std::min(now - last, kMaxDt));
+        world.frame(dt);
+        if (options.afterFrame) options.afterFrame();
+      }
       last = now;
       first = false;
-      world.frame(dt);
       if (world.quitRequested()) break;  // the player confirmed quitting
-      drawNow();
+      if (options.drawEvery <= 1 || world.time().frame() % std::uint64_t(options.drawEvery) == 0) drawNow();
       if (world.time().frame() == 1) {
         double ms = msSinceLaunch();
         if (ms >= 0) {
@@ -464,10 +510,13 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         }
       }
       loop.takeRedraw();
-      // Without vsync (or hidden, where presenting may not wait) the loop paces itself.
-      if (!vsync || loop.inBackground()) {
-        double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-        if (spent < kFrameWithoutVsync) SDL_Delay(static_cast<Uint32>((kFrameWithoutVsync - spent) * 1000.0));
+      // Without vsync (or hidden, where presenting may not wait) the loop paces itself, to
+      // deadlines one frame apart: frames then last the same to a fraction of a millisecond,
+      // which is what keeps a session's recording small.
+      if (!options.clock && (!vsync || loop.inBackground())) {
+        deadline = std::max(deadline + kFrameWithoutVsync, now);
+        double wait = deadline - clock();
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       }
     }
     loop.leave();

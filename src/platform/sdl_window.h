@@ -20,6 +20,23 @@ struct WindowOptions {
   std::string fontPath;  // empty: found through fontconfig
   /// A key went down, named as SDL names it ("F10"); run between frames, on the main thread.
   std::function<void(std::string_view key)> onKey;
+
+  /// Playing a replay: runs the world's next recorded frame; false when the recording is over.
+  /// The window's own finger and pause changes are then not used, and after the end the last
+  /// picture stays until the window is closed. Empty: the live game.
+  std::function<bool()> playFrame;
+  /// F9: save the session's replay now.
+  std::function<void()> saveReplay;
+  /// After every frame of the live game (the session recorder's periodic save).
+  std::function<void()> afterFrame;
+
+  // For tests that drive the real loop headless: called before each batch of events (to push
+  // scripted SDL events), and a clock in seconds in place of the performance counter; with a
+  // clock of its own the loop does not pace itself. drawEvery > 1 draws only every so many
+  // frames (what a test checks is not the picture, and drawing in software is most of a frame).
+  std::function<void()> beforeEvents;
+  std::function<double()> clock;
+  int drawEvery = 1;
 };
 
 /// Where the window stands and how big it is, kept in stored settings between launches under
@@ -40,6 +57,9 @@ WindowPlace restorePlace(engine::Settings& settings, const std::vector<ScreenRec
                          const WindowPlace& fallback);
 /// Stores a place (only the keys whose values changed are written).
 void storePlace(engine::Settings& settings, const WindowPlace& place);
+/// True for the stored keys of the window's place. They describe the desktop, not the game: a
+/// replay, which has a window of its own, does not reproduce them.
+bool isWindowPlaceKey(std::string_view key);
 
 /// True when a window can be opened; otherwise `why` says why in one line.
 bool displayAvailable(std::string* why);

@@ -1,0 +1,174 @@
+// Replays: everything that enters the frames from outside, recorded so that a run can be made
+// again exactly. The game is deterministic (same seed, same input, same game), so a replay holds
+// only what the game cannot compute itself: each frame's real dt, the finger's events, the
+// pause changes, and the answers of services that come from outside (web, ads, video, a device).
+//
+// The World owns one Replay (World::replay()). It is Off unless the app starts recording (window
+// sessions) or playing (`quiver replay`). The World itself records dt, input and pause at step
+// (a) of each frame; a player feeds those back through the same calls the window uses
+// (Input::push..., World::postPause, World::frame(dt)).
+//
+// How a service uses it: a service whose answers arrive from outside (another thread, the
+// network, a device) hands them over at one fixed point of the frame. At that point:
+//
+//   engine::Replay& r = world().replay();
+//   if (r.playing()) {
+//     for (const std::string& payload : r.take("web")) deliver(decode(payload));
+//   } else {
+//     for (Answer& a : collectFinished()) {
+//       r.record("web", encode(a));   // does nothing unless recording
+//       deliver(a);
+//     }
+//   }
+//
+// While playing, the live source is never asked (no request is sent, no thread is started for
+// an answer): the recorded answers of this frame are the answers. The channel is a short name
+// of the service's own ("web", "ads", "video"); the payload is opaque bytes, usually a line of
+// JSON. Answers are kept in the order they were recorded, per channel and frame.
+//
+// File format (version kVersion): the magic "QVRP", one version byte, the header (a varint length
+// and one JSON object, written by the app: seed, options, stored settings at launch), then the
+// body, a stream of varint tokens (below), and a CRC-32 of everything before it. Values are on a
+// grid where they can be (dt in 1/960 s, positions in 1/256 world units), delta-coded against
+// the previous one, and a run of frames with nothing new is one token, so a five-minute
+// session takes a few kilobytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input.h"
+
+namespace engine {
+
+/// Everything that entered one frame from outside.
+struct ReplayFrame {
+  struct Answer {
+    std::string channel;
+    std::string payload;
+  };
+  double dt = 0;                      // real seconds (World::frame's argument)
+  std::vector<Input::Event> input;    // in order; moves that a later event overrides left out
+  std::vector<bool> pauses;           // World::postPause values, in order
+  std::vector<Answer> answers;        // service answers handed over during the frame
+};
+
+/// A replay file read back: the app's header (JSON text) and the coded frames.
+struct ReplayFile {
+  std::string header;
+  std::string body;
+  std::uint64_t frames = 0;
+  bool finished = false;  // the session ended normally (false: saved while it ran, or cut off)
+};
+
+/// Gives the frames of a file one by one (a long run of idle frames costs no memory).
+class ReplayReader {
+ public:
+  explicit ReplayReader(const ReplayFile& file) : body_(file.body) {}
+  /// The next frame; false at the end.
+  bool next(ReplayFrame& frame);
+
+ private:
+  friend class Replay;
+  struct Group;
+  bool readGroup(Group& g, std::string* error);
+  std::string_view body_;
+  std::size_t pos_ = 0;
+  std::uint64_t idleLeft_ = 0;
+  std::vector<ReplayFrame::Answer> lastAnswers_;
+  double dt_ = 0;
+  std::int64_t dtTicks_ = 0;
+  std::int32_t x_ = 0, y_ = 0;
+  std::vector<std::string> channels_;
+  bool finished_ = false;
+};
+
+class Replay {
+ public:
+  enum class Mode { Off, Recording, Playing };
+  static constexpr int kVersion = 1;
+  /// Grids that the window puts its values on, so that they code in few bits.
+  static constexpr double kDtTicksPerSecond = 960.0;
+  static constexpr float kPositionSteps = 256.0f;
+
+  Mode mode() const { return mode_; }
+  bool recording() const { return mode_ == Mode::Recording; }
+  bool playing() const { return mode_ == Mode::Playing; }
+
+  // --- services --------------------------------------------------------------------------
+  /// While recording: keeps an answer that entered the current frame. Otherwise does nothing.
+  void record(std::string_view channel, std::string_view payload);
+  /// While playing: the answers recorded on `channel` in the current frame, oldest first; each
+  /// is given out once. Empty otherwise.
+  std::vector<std::string> take(std::string_view channel);
+
+  // --- recording -------------------------------------------------------------------------
+  /// Starts recording from the next frame on; earlier recording is dropped.
+  void startRecording();
+  /// Frames recorded so far.
+  std::uint64_t recordedFrames() const { return frames_; }
+  /// The recording so far as a file image, with the app's header (one JSON object).
+  /// `finished` marks a session that ended normally. Recording goes on.
+  std::string save(std::string_view header, bool finished) const;
+
+  // --- playing ---------------------------------------------------------------------------
+  /// Switches to playing: take() serves `frame`'s answers until the next call.
+  void startPlaying() { mode_ = Mode::Playing; }
+  void playFrame(const ReplayFrame& frame);
+  void stop() { mode_ = Mode::Off; }
+
+  // --- the frame loop (World::frame, step (a)) ----------------------------------------------
+  void beginFrame(double dt, const std::vector<Input::Event>& input, const std::vector<bool>& pauses);
+
+  // --- files -----------------------------------------------------------------------------
+  /// Reads and checks a file image. nullopt with `error` set (one line, no file name) for a
+  /// damaged file or one of another version.
+  static std::optional<ReplayFile> parse(std::string_view bytes, std::string* error);
+  /// The CRC-32 that ends a file, of the bytes before it.
+  static std::uint32_t checksum(std::string_view bytes);
+
+  // --- grids -----------------------------------------------------------------------------
+  /// A position on the grid (the nearest step).
+  static float snapPosition(float v);
+  /// Turns real frame times into whole ticks for the game. When frames come at a steady rate of
+  /// a whole number of ticks (60 Hz is 16), each gets the same dt as the one before while the
+  /// game's clock stays within kHoldTicks of the real one, however much each frame's measured
+  /// time jitters: such a dt codes in nothing. Otherwise the dt is rounded. Either way what is
+  /// rounded off is carried into the next frames, so the clocks never drift apart.
+  class DtGrid {
+   public:
+    static constexpr double kHoldTicks = 4;  // about 4 ms
+    double next(double realDt);
+
+   private:
+    double carry_ = 0;
+    double last_ = -1;
+    double rate_ = -1;  // the measured frame time, smoothed, in ticks
+  };
+
+ private:
+  void flushRun();
+  void putToken(std::uint64_t value, int kind);
+  std::uint32_t channelIndex(std::string_view channel);
+
+  Mode mode_ = Mode::Off;
+  // Recording: the body so far and the coder's state.
+  std::string body_;
+  std::uint64_t frames_ = 0;
+  std::uint64_t run_ = 0;        // frames with nothing new, not yet written
+  bool answersOpen_ = false;     // the current frame's FRAMES token is written (answers follow it)
+  std::int64_t dtTicks_ = 0;
+  std::uint64_t dtBits_ = 0;     // the current dt when it is off the grid
+  bool dtRaw_ = false;
+  std::int32_t lastX_ = 0, lastY_ = 0;
+  std::vector<std::string> channels_;
+  std::vector<Input::Event> coalesced_;  // scratch, kept to avoid allocating per frame
+  // Playing: the answers of the current frame.
+  std::vector<ReplayFrame::Answer> current_;
+  std::vector<bool> taken_;
+};
+
+}  // namespace engine

@@ -1,0 +1,568 @@
+// Replays: a recorded session played back ends in the same state; damaged and other-version
+// files are refused in one line; the replays folder keeps the newest files.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "app/app.h"
+#include "app/dump.h"
+#include "app/process.h"
+#include "app/replay.h"
+#include "app/sim.h"
+#include "engine/render.h"
+#include "engine/replay.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::TempDir;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::unique_ptr<app::App> simApp(std::uint64_t seed) {
+  app::AppSetup setup;
+  setup.kind = app::AppSetup::Kind::Sim;
+  setup.seed = seed;
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  a->world().log().setEcho(false);
+  return a;
+}
+
+std::string lasting(engine::World& w) { return app::replayableState(w).dump(); }
+
+using Answers = std::map<std::uint64_t, std::vector<std::pair<std::string, std::string>>>;
+
+/// A short session driven like the script runner, with the odd cases a window can produce:
+/// frame times and positions off the grids, pauses, and service answers on two channels.
+struct ShortSession {
+  TempDir dir;
+  std::unique_ptr<app::App> app = simApp(7);
+  Answers answers;  // by frame
+  fs::path file;
+
+  ShortSession() {
+    engine::World& w = app->world();
+    w.settings().setInt("Coin", 40);  // stored before the launch: the replay starts from it
+    app::SessionRecorder recorder(*app, dir.path() / "replays", 640, 360);
+    app::ScriptRunner run(*app, {}, stdout);
+    for (const char* line : {"wait 3.5", "tap PlayButton", "wait 1.5", "press -5 0", "move -6 -0.5",
+                             "frames 5", "move -7.5 -1", "frames 3", "release -7.5 -1", "wait 2",
+                             "pause true", "frames 10", "pause false", "press -5 0.3", "move -8 -1.2"})
+      run.runLine(line);
+    w.input().pushMove({-8.0001234f, -1.3333333f});
+    w.frame(0.0123456789);
+    w.frame(0.0123456789);
+    run.runLine("release -8 -1.2");
+    for (int i = 0; i < 240; ++i) {
+      w.frame(i % 3 == 0 ? 17.0 / 960 : 16.0 / 960);
+      // Answers handed over in the frame that just ran, as a service's handover point does.
+      auto answer = [&](std::string channel, std::string payload) {
+        w.replay().record(channel, payload);
+        answers[w.time().frame()].emplace_back(std::move(channel), std::move(payload));
+      };
+      if (i == 10 || i == 100) {
+        answer("web", "{\"status\":200,\"i\":" + std::to_string(i) + "}");
+        answer("ads", std::string("fill\0bytes", 10));
+      }
+      if (i == 100) answer("web", "a second answer in one frame");
+    }
+    file = recorder.save(true);
+  }
+};
+
+TEST(Replay, ShortSessionPlaysBackToTheSameStateWithItsServiceAnswers) {
+  ShortSession s;
+  ASSERT_FALSE(s.file.empty());
+  app::LoadedReplay r = app::loadReplay(s.file.string());
+  EXPECT_TRUE(r.file.finished);
+  EXPECT_EQ(r.file.frames, s.app->world().time().frame());
+
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  EXPECT_EQ(b->world().settings().getInt("Coin", 0), 40);
+  app::ReplayPlayer player(*b, r);
+  Answers seen;
+  while (player.step()) {
+    engine::World& w = b->world();
+    for (const char* channel : {"ads", "web"})
+      for (std::string& p : w.replay().take(channel)) seen[w.time().frame()].emplace_back(channel, p);
+    EXPECT_TRUE(w.replay().take("web").empty()) << "an answer is given out once";
+  }
+  EXPECT_EQ(player.framesPlayed(), r.file.frames);
+  EXPECT_EQ(lasting(b->world()), lasting(s.app->world()));
+  EXPECT_EQ(app::stateFingerprint(b->world()), r.header["state"].get<std::string>());
+  // take() hands out per channel: sort each frame's answers the same way to compare.
+  for (auto* m : {&seen, &s.answers})
+    for (auto& [f, list] : *m) std::stable_sort(list.begin(), list.end(), [](auto& x, auto& y) { return x.first < y.first; });
+  EXPECT_EQ(seen, s.answers);
+}
+
+TEST(Replay, TheBackKeyIsPartOfTheRecording) {
+  // The map is left with the back key: played back without it, the replay would stay on the map.
+  TempDir dir;
+  std::unique_ptr<app::App> a = simApp(3);
+  app::SessionRecorder recorder(*a, dir.path() / "replays", 640, 360);
+  app::ScriptRunner run(*a, {}, stdout);
+  for (const char* line : {"wait 3.5", "tap LevelsButton", "wait 1", "key Escape", "wait 1"}) run.runLine(line);
+  ASSERT_NE(a->world().find("MainMenu"), nullptr);
+  fs::path file = recorder.save(true);
+
+  app::LoadedReplay r = app::loadReplay(file.string());
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer player(*b, r);
+  while (player.step()) {
+  }
+  EXPECT_NE(b->world().find("MainMenu"), nullptr);
+  EXPECT_EQ(lasting(b->world()), lasting(a->world()));
+}
+
+TEST(Replay, HeadlessCommandPrintsTheFinalDumpAndChecksTheSavedState) {
+  ShortSession s;
+  apptest::Result r = apptest::run({"replay", "--headless", s.file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  app::Json dump = app::Json::parse(r.out);
+  app::Json want = app::dumpLasting(s.app->world());
+  for (const auto& [key, value] : want.items()) EXPECT_EQ(dump[key], value) << key;
+  EXPECT_NE(r.err.find("ends in the state the session saved"), std::string::npos) << r.err;
+
+  // The same recording with another saved state: the difference is reported, exit 1.
+  app::LoadedReplay loaded = app::loadReplay(s.file.string());
+  loaded.header["state"] = "0000000000000000";
+  TempDir dir;
+  std::string other = dir.write("other.qvr", s.app->world().replay().save(loaded.header.dump(), true));
+  r = apptest::run({"replay", "--headless", other});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ends in another state"), std::string::npos) << r.err;
+}
+
+TEST(Replay, FrameTimesAndPositionsComeBackBitForBit) {
+  // On the grids, off them, and the zeros whose sign a grid would lose.
+  const double dts[] = {0.0, -0.0, 1.0 / 60, 17.0 / 960, 0.0123456789, 1.0 / 60, 0.1, 1e-9, 0.0};
+  const float positions[] = {0.0f, -0.0f, 1.0f / 256, -3.5f, 1.23456f, 1.0e7f, -1.0e-30f, 8.88f, -5.0f};
+  engine::Replay r;
+  r.startRecording();
+  for (std::size_t i = 0; i < std::size(dts); ++i) {
+    std::vector<engine::Input::Event> in;
+    in.push_back({engine::Input::Event::Press, {positions[i], positions[(i + 3) % std::size(positions)]}});
+    in.push_back({engine::Input::Event::Release, {positions[(i + 1) % std::size(positions)], positions[i]}});
+    r.beginFrame(dts[i], in, {});
+    r.beginFrame(dts[i], {}, {});  // and a frame with nothing new
+  }
+  std::string why;
+  std::optional<engine::ReplayFile> f = engine::Replay::parse(r.save("{}", true), &why);
+  ASSERT_TRUE(f) << why;
+  engine::ReplayReader reader(*f);
+  engine::ReplayFrame frame;
+  auto bits = [](auto v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+  };
+  for (std::size_t i = 0; i < std::size(dts); ++i) {
+    ASSERT_TRUE(reader.next(frame));
+    EXPECT_EQ(bits(frame.dt), bits(dts[i])) << i;
+    ASSERT_EQ(frame.input.size(), 2u);
+    EXPECT_EQ(bits(frame.input[0].at.x), bits(positions[i])) << i;
+    EXPECT_EQ(bits(frame.input[0].at.y), bits(positions[(i + 3) % std::size(positions)])) << i;
+    EXPECT_EQ(bits(frame.input[1].at.x), bits(positions[(i + 1) % std::size(positions)])) << i;
+    ASSERT_TRUE(reader.next(frame));
+    EXPECT_EQ(bits(frame.dt), bits(dts[i])) << i;
+    EXPECT_TRUE(frame.input.empty());
+  }
+  EXPECT_FALSE(reader.next(frame));
+}
+
+TEST(Replay, WindowFrameTimesHoldSteadyAndTheGameClockFollowsTheRealOne) {
+  // Measured frame times of a window: vsync with a little jitter, deadlines with late wakes
+  // on a loaded machine, a 144 Hz display, and slow frames with stalls.
+  struct Case {
+    const char* name;
+    double (*measured)(int i);
+    int mostChanges;  // frames out of 3600 whose dt differs from the frame before
+  } cases[] = {
+      {"vsync", [](int i) { return 1.0 / 60 + ((i * 7919) % 11 - 5) * 0.00004; }, 10},
+      {"late wakes", [](int i) { return 1.0 / 60 + (i % 97 == 0 ? 0.003 : 0) - (i % 97 == 1 ? 0.003 : 0); }, 10},
+      {"59.94 Hz", [](int) { return 1001.0 / 60000; }, 40},
+      {"144 Hz", [](int) { return 1.0 / 144; }, 3600},
+      {"slow and stalling", [](int i) { return i % 500 == 0 ? 0.1 : 0.02 + ((i * 31) % 7) * 0.001; }, 3600},
+  };
+  for (const Case& c : cases) {
+    engine::Replay::DtGrid grid;
+    double real = 0, game = 0, previous = -1;
+    int changes = 0;
+    for (int i = 0; i < 3600; ++i) {
+      const double m = c.measured(i);
+      const double dt = grid.next(m);
+      real += m;
+      game += dt;
+      EXPECT_EQ(std::round(dt * engine::Replay::kDtTicksPerSecond), dt * engine::Replay::kDtTicksPerSecond)
+          << c.name << ": off the grid";
+      EXPECT_LE(std::abs(game - real), (engine::Replay::DtGrid::kHoldTicks + 0.5) / engine::Replay::kDtTicksPerSecond)
+          << c.name << " at frame " << i;
+      changes += i > 0 && dt != previous;
+      previous = dt;
+    }
+    EXPECT_LE(changes, c.mostChanges) << c.name;
+  }
+}
+
+// --- damaged files ----------------------------------------------------------------------------
+
+std::string withChecksum(std::string content) {
+  std::uint32_t c = engine::Replay::checksum(content);
+  content.append(reinterpret_cast<const char*>(&c), 4);
+  return content;
+}
+
+TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
+  ShortSession s;
+  const std::string good = readFile(s.file);
+  ASSERT_TRUE(engine::Replay::parse(good, nullptr));
+  std::string otherVersion = good;
+  otherVersion[4] = char(engine::Replay::kVersion + 1);
+  std::string flipped = good;
+  flipped[good.size() / 2] ^= 0x20;
+  std::string notJson = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) + char(3) + "abc");
+  std::string eventsAfterEnd = good.substr(0, good.size() - 4);
+  eventsAfterEnd.push_back(char(1 << 3));  // one more frame after the end
+  eventsAfterEnd = withChecksum(eventsAfterEnd);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"empty", "", "not a replay file"},
+      {"text", "level 7: won\n", "not a replay file"},
+      {"other version", otherVersion, "version"},
+      {"cut in half", good.substr(0, good.size() / 2), "checksum"},
+      {"last byte missing", good.substr(0, good.size() - 1), "checksum"},
+      {"one bit changed", flipped, "checksum"},
+      {"junk after it", good + "junk", "checksum"},
+      {"header not JSON", notJson, "header"},
+      {"records after the end", eventsAfterEnd, "follow the end"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(engine::Replay::parse(c.bytes, &why)) << c.name;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+    std::string path = dir.write("bad.qvr", c.bytes);
+    for (bool headless : {true, false}) {
+      std::vector<std::string> args{"replay"};
+      if (headless) args.push_back("--headless");
+      args.push_back(path);
+      apptest::Result r = apptest::run(args);
+      EXPECT_EQ(r.status, 2) << c.name;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty());
+    }
+  }
+  apptest::Result r = apptest::run({"replay", "--headless", (dir.path() / "missing.qvr").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Replay, ReaderSurvivesDamageThatTheChecksumDoesNotCatch) {
+  // Damage written with a valid checksum (a buggy writer, a hostile file) reaches the body
+  // decoder itself: it must refuse or decode, never crash or run away.
+  ShortSession s;
+  const std::string good = readFile(s.file);
+  const std::string content = good.substr(0, good.size() - 4);
+  std::mt19937 rng(12345);
+  int refused = 0, accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string c = content;
+    if (i % 3 == 0) {
+      c.resize(5 + rng() % (c.size() - 5));  // cut anywhere after the version
+    } else {
+      int n = 1 + int(rng() % 4);
+      for (int k = 0; k < n; ++k) c[5 + rng() % (c.size() - 5)] = char(rng());
+    }
+    std::string why;
+    std::optional<engine::ReplayFile> f = engine::Replay::parse(withChecksum(c), &why);
+    if (!f) {
+      ++refused;
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(why.find('\n'), std::string::npos);
+      continue;
+    }
+    ++accepted;
+    engine::ReplayReader reader(*f);
+    engine::ReplayFrame frame;
+    std::uint64_t n = 0;
+    while (n <= f->frames && reader.next(frame)) {
+      ++n;
+      for (const auto& e : frame.input) ASSERT_TRUE(std::isfinite(e.at.x) && std::isfinite(e.at.y));
+      ASSERT_TRUE(std::isfinite(frame.dt) && frame.dt >= 0);
+    }
+    EXPECT_EQ(n, f->frames);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(accepted, 0);
+}
+
+// --- the replays folder -----------------------------------------------------------------------
+
+TEST(Replay, FolderKeepsTheNewestTwentyReplaysAndTheSessionsOwn) {
+  TempDir dir;
+  fs::path folder = dir.path() / "replays";
+  fs::create_directories(folder);
+  auto name = [](int i) {
+    char b[64];
+    std::snprintf(b, sizeof b, "20260101-0000%02d-100.qvr", i);
+    return std::string(b);
+  };
+  for (int i = 0; i < 25; ++i) std::ofstream(folder / name(i)) << "x";
+  std::ofstream(folder / "notes.txt") << "kept";
+
+  // A session that starts leaves room for its own file: with it, 20.
+  std::unique_ptr<app::App> a = simApp(1);
+  app::SessionRecorder recorder(*a, folder, 640, 360);
+  a->world().frame(1.0 / 60);
+  ASSERT_FALSE(recorder.save(false).empty());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".qvr") left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 20u);
+  EXPECT_EQ(left.front(), name(6));  // the six oldest went
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+  EXPECT_TRUE(fs::exists(recorder.sessionFile()));
+
+  // F9 files count too, and never push out the running session's file.
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(recorder.saveSnapshot().empty());
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ".qvr";
+  EXPECT_EQ(n, 20u);
+  EXPECT_TRUE(fs::exists(recorder.sessionFile()));
+  EXPECT_FALSE(fs::exists(folder / name(8)));
+}
+
+TEST(Replay, RunningSessionIsOnDiskAndPlayableBeforeItEnds) {
+  // What a crash would leave: the file brought up to date every so many frames.
+  TempDir dir;
+  std::unique_ptr<app::App> a = simApp(4);
+  app::SessionRecorder recorder(*a, dir.path() / "replays", 640, 360);
+  app::ScriptRunner run(*a, {}, stdout);
+  for (std::uint64_t i = 0; i < app::SessionRecorder::kSaveEvery + 5; ++i) {
+    if (i == 250) run.runLine("tap PlayButton");
+    a->world().frame(1.0 / 60);
+    recorder.afterFrame();
+  }
+  app::LoadedReplay r = app::loadReplay(recorder.sessionFile().string());
+  EXPECT_FALSE(r.file.finished);
+  EXPECT_EQ(r.file.frames, app::SessionRecorder::kSaveEvery);
+  EXPECT_FALSE(r.header.contains("state"));
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer player(*b, r);
+  while (player.step()) {
+  }
+  EXPECT_EQ(player.framesPlayed(), app::SessionRecorder::kSaveEvery);
+}
+
+// --- a five-minute session through the window loop ----------------------------------------------
+
+/// Drives the real window loop headless: a clock of its own and SDL events pushed as a player's
+/// mouse would send them (menu taps, drags and shots, hovering, a trip to the background).
+class ScriptedPlayer {
+ public:
+  ScriptedPlayer(engine::World& w, int width, int height, std::uint64_t frames)
+      : w_(w), width_(width), height_(height), frames_(frames) {}
+
+  double clock() const { return t_; }
+
+  void beforeEvents() {
+    const std::uint64_t f = w_.time().frame();
+    if (f != lastFrame_) {  // a frame's worth of time, with the jitter of frames paced to vsync
+      lastFrame_ = f;
+      t_ += 1.0 / 60 + double(int((f * 7919) % 9) - 4) * 0.00005;
+    }
+    if (w_.paused()) {  // in the background: some real time passes, then the window comes back
+      t_ += 2.0;
+      window(SDL_WINDOWEVENT_FOCUS_GAINED);
+      return;
+    }
+    if (f >= frames_) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+      return;
+    }
+    if (f == 240 || f == 3000) tapOn("PlayButton", f);
+    if (f == 241 || f == 3001) release();
+    if (f == 9000) window(SDL_WINDOWEVENT_FOCUS_LOST);
+    if (f == 12000 && !f9_) {
+      f9_ = true;
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_F9;
+      e.key.keysym.scancode = SDL_SCANCODE_F9;
+      SDL_PushEvent(&e);
+    }
+    if (f % 37 == 5) motion(pixel({-2.0f + float(f % 5), 1.0f}));  // hovering
+    if (f >= 400) {
+      const std::uint64_t c = (f - 400) % 150, shot = (f - 400) / 150;
+      const engine::Vec2 from{-4.0f, 0.5f};
+      const engine::Vec2 to{-4.0f - 2.5f - float(shot % 5) * 0.4f, 0.5f - 0.8f - float(shot % 7) * 0.25f};
+      if (c == 0) button(SDL_MOUSEBUTTONDOWN, pixel(from));
+      if (c > 0 && c <= 20) motion(pixel(from + (to - from) * (float(c) / 20)));
+      if (c == 21) button(SDL_MOUSEBUTTONUP, pixel(to));
+    }
+  }
+
+ private:
+  SDL_Point pixel(engine::Vec2 world) const {
+    engine::Vec2 p = engine::Camera::worldToScreen(world, engine::Camera::fit(width_, height_));
+    return {int(std::floor(p.x)), int(std::floor(p.y))};
+  }
+  void tapOn(const char* name, std::uint64_t) {
+    if (engine::Object* o = w_.find(name)) {
+      tapAt_ = pixel(o->position().xy());
+      button(SDL_MOUSEBUTTONDOWN, tapAt_);
+    }
+  }
+  void release() { button(SDL_MOUSEBUTTONUP, tapAt_); }
+  void button(Uint32 type, SDL_Point p) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = p.x;
+    e.button.y = p.y;
+    SDL_PushEvent(&e);
+  }
+  void motion(SDL_Point p) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = p.x;
+    e.motion.y = p.y;
+    SDL_PushEvent(&e);
+  }
+  void window(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(id);
+    SDL_PushEvent(&e);
+  }
+
+  engine::World& w_;
+  int width_, height_;
+  std::uint64_t frames_;
+  std::uint64_t lastFrame_ = ~0ull;
+  double t_ = 100.0;
+  bool f9_ = false;
+  SDL_Point tapAt_{};
+};
+
+TEST(Replay, FiveMinuteWindowSessionReplaysToTheSameState) {
+  TempDir dir;
+  app::AppSetup setup;
+  setup.kind = app::AppSetup::Kind::Window;  // stored settings in SQLite, sound through SDL
+  setup.seed = 99;
+  setup.dataDir = (dir.path() / "data").string();
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  a->world().log().setEcho(false);
+  const int width = 320, height = 180;
+  app::SessionRecorder recorder(*a, a->dataDir() / "replays", width, height);
+
+  const std::uint64_t frames = 5 * 60 * 60;
+  ScriptedPlayer player(a->world(), width, height, frames);
+  platform::WindowOptions w;
+  w.width = width;
+  w.height = height;
+  w.afterFrame = [&] { recorder.afterFrame(); };
+  std::vector<fs::path> snapshots;
+  std::string stateAtF9;
+  w.saveReplay = [&] {
+    snapshots.push_back(recorder.saveSnapshot());
+    stateAtF9 = lasting(a->world());
+  };
+  w.beforeEvents = [&] { player.beforeEvents(); };
+  w.clock = [&] { return player.clock(); };
+  w.drawEvery = 60;
+  ASSERT_EQ(platform::runWindow(a->world(), w), 0);
+  fs::path file = recorder.save(true);
+  ASSERT_FALSE(file.empty());
+  engine::World& session = a->world();
+  ASSERT_GE(session.time().frame(), frames);
+  EXPECT_GT(session.time().now(), 290.0);
+  std::cout << "five-minute session: " << session.time().frame() << " frames, replay file "
+            << fs::file_size(file) << " bytes\n";
+  EXPECT_LT(fs::file_size(file), 64u * 1024);
+
+  app::LoadedReplay r = app::loadReplay(file.string());
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer play(*b, r);
+  while (play.step()) {
+  }
+  EXPECT_EQ(play.framesPlayed(), session.time().frame());
+  app::Json want = app::replayableState(session), got = app::replayableState(b->world());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(b->world().audio().takePlayed(), session.audio().takePlayed());
+  // The session did play: the level was started and shots were made.
+  EXPECT_EQ(want["scene"], "Play");
+  EXPECT_NE(want["manage"], app::Json(nullptr));
+
+  // F9 saved the session up to that moment, and playing that file ends in that moment's state.
+  ASSERT_EQ(snapshots.size(), 1u);
+  ASSERT_FALSE(snapshots[0].empty());
+  EXPECT_NE(snapshots[0], file);
+  app::LoadedReplay atF9 = app::loadReplay(snapshots[0].string());
+  EXPECT_EQ(atF9.file.frames, 12000u);
+  std::unique_ptr<app::App> c = app::buildReplayApp(atF9);
+  c->world().log().setEcho(false);
+  app::ReplayPlayer playF9(*c, atF9);
+  while (playF9.step()) {
+  }
+  EXPECT_EQ(lasting(c->world()), stateAtF9);
+  EXPECT_EQ(app::stateFingerprint(c->world()), atF9.header["state"].get<std::string>());
+
+  // Played back through the window loop itself, the replay ends in the same state too.
+  std::unique_ptr<app::App> d = app::buildReplayApp(r);
+  d->world().log().setEcho(false);
+  app::ReplayPlayer playInWindow(*d, r);
+  platform::WindowOptions pw;
+  pw.width = width;
+  pw.height = height;
+  pw.drawEvery = 60;
+  bool over = false;
+  pw.playFrame = [&] { return (over = !playInWindow.step()) == false; };
+  pw.beforeEvents = [&] {
+    // Live input is not used while a replay plays: a stray click changes nothing.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 10;
+    SDL_PushEvent(&e);
+    if (over) {
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    }
+  };
+  double t = 0;
+  pw.clock = [&] { return t += 1.0 / 60; };
+  ASSERT_EQ(platform::runWindow(d->world(), pw), 0);
+  EXPECT_EQ(playInWindow.framesPlayed(), session.time().frame());
+  EXPECT_EQ(app::replayableState(d->world()), want);
+}
+
+}  // namespace
