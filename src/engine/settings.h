@@ -25,6 +25,10 @@ class Settings {
   virtual bool has(std::string_view key) = 0;
   /// Every stored key with its value, sorted by key.
   virtual std::map<std::string, Value> all() = 0;
+  /// Tries again to write what the backend could not write yet (a file locked by another
+  /// process, a full disk). Called once a frame; costs at most a few milliseconds. Values are
+  /// read back as set whether or not they have reached the file.
+  virtual void sync() {}
 };
 
 /// Settings kept in memory only.

@@ -217,6 +217,7 @@ void World::frame(double realDt) {
     auto it = scenes_.find(pendingScene_);
     if (it != scenes_.end()) buildScene(it->second);
   }
+  settings_->sync();
 }
 
 void World::flushRemovals() {
