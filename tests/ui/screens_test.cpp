@@ -176,3 +176,34 @@ TEST(Screens, TheFirstFrameThatShowsAScreenAlreadyCarriesItsValues) {
     for (const auto& [label, text] : c.labels) EXPECT_EQ(g.text(label), text) << label;
   }
 }
+
+// Dying with a finger down leaves the aim flag set: the next level must not show a preview
+// before the first touch, and the preview still follows a finger that is down.
+TEST(Screens, AfterADeathMidDragTheNextLevelShowsNoStrayPreview) {
+  Game g({{"Lock", 3}});
+  g.launchAndPlay();
+  g.world.input().pushPress({0, 0});
+  g.frames(1);
+  g.world.input().pushMove({-2, -1});
+  g.frames(1);
+  ASSERT_TRUE(g.live("Point-Target"));
+  for (int i = 0; i < 600 && g.exists("Player"); ++i) {
+    if (i % 20 == 0 && g.live("Player"))
+      g.world.spawn("EnemyArrow", g.any("Player")->position() + engine::Vec3{0, -0.1f, 0});
+    g.frames(1);
+  }
+  ASSERT_FALSE(g.exists("Player"));
+  g.world.input().pushRelease({-2, -1});
+  g.seconds(3.2);
+  ASSERT_TRUE(g.live("AgainMenu"));
+  g.tap("AgainButton");
+  g.frames(2);
+  g.tap("PlayButton");
+  g.frames(30);
+  EXPECT_FALSE(g.live("Point-Target")) << "dots before any touch";
+  g.world.input().pushPress({0, 0});
+  g.frames(1);
+  g.world.input().pushMove({-2, 1});
+  g.frames(1);
+  EXPECT_TRUE(g.live("Point-Target")) << "a finger that is down is followed";
+}
