@@ -1,8 +1,10 @@
 // Stored settings: typed integer and text keys that persist across launches.
 //
 // Reading takes a default, returned when the key is missing or holds the other type. Every write
-// is committed at once, so a kill at any moment loses no write that returned. Backends: SQLite
-// (src/platform) and the in-memory twin below, used by tests.
+// is committed at once, so a kill at any moment loses no write that returned; only a write the
+// file refuses for now (another process holds it locked, the disk is full) waits in memory and
+// is read back from there until sync() gets it into the file. Backends: SQLite (src/platform) and
+// the in-memory twin below, used by tests.
 #pragma once
 
 #include <map>
