@@ -20,7 +20,8 @@
 //   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
 //   (d) every-frame steps, in creation order
 //   (e) delayed routines that are due, in the order they were started
-//   (f) removals, then a requested scene load
+//   (f) removals, then a requested scene load, then stored settings retry a write they could
+//       not make earlier (Settings::sync)
 //   (g) draw
 #pragma once
 
