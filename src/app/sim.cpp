@@ -52,7 +52,8 @@ std::size_t printableUtf8(std::string_view s, std::size_t i) {
     cp = (cp << 6) | (byte(i + k) & 0x3F);
   }
   const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0)) return 0;
+  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF, c1 = cp >= 0x80 && cp < 0xA0;
+  if (cp < least[n] || cp > 0x10FFFF || surrogate || c1) return 0;
   return n;
 }
 

@@ -222,7 +222,8 @@ class SqliteSettings : public engine::Settings {
       sqlite3_busy_timeout(db_, kCloseBusyTimeoutMs);
       flush(true);
       if (!dirty_.empty())
-        std::fprintf(stderr, "error: stored settings in '%s': %zu changes could not be written and are lost\n",
+        std::fprintf(stderr,
+                     "error: stored settings in '%s': %zu changes could not be written and are lost\n",
                      path_.c_str(), dirty_.size());
     }
     close();
@@ -389,7 +390,8 @@ class SqliteSettings : public engine::Settings {
           continue;
         }
         replaced_ = true;
-        replace(errorText(db_, rc), [](const std::string& line) { std::fprintf(stderr, "error: %s\n", line.c_str()); });
+        replace(errorText(db_, rc),
+                [](const std::string& line) { std::fprintf(stderr, "error: %s\n", line.c_str()); });
         continue;
       }
       if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
@@ -401,8 +403,9 @@ class SqliteSettings : public engine::Settings {
         if (!held_ && !closing) {
           held_ = true;
           std::fprintf(stderr,
-                       "warning: stored settings in '%s' cannot be written now (%s); changes are kept in "
-                       "memory and written when the file takes them, and are lost if the game ends first\n",
+                       "warning: stored settings in '%s' cannot be written now (%s); changes are "
+                       "kept in memory and written when the file takes them, and are lost if the "
+                       "game ends first\n",
                        path_.c_str(), errorText(db_, rc).c_str());
         }
         return;
@@ -466,12 +469,12 @@ class SqliteSettings : public engine::Settings {
       // SQLite reads names starting "file:" as URIs with options; a relative name is made plainly
       // a path so no folder name can be read as one.
       std::string name = path_.front() == '/' ? path_ : "./" + path_;
-      rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+      rc = sqlite3_open_v2(name.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     } else {
       std::string uri = uriFor(path_, access == Access::ReadOnly ? "mode=ro" : "mode=ro&immutable=1");
-      rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+      rc = sqlite3_open_v2(uri.c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     }
     auto fail = [&](int code, std::string what) {
       failure.fileAtFault = fileAtFault(code);
