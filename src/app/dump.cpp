@@ -158,9 +158,12 @@ Json dumpLasting(engine::World& world) {
   for (engine::Object* o : world.objects()) objects.push_back(dumpObject(*o));
   j["objects"] = std::move(objects);
 
+  // The keys come sorted and unique, so they are appended as they come: looking each one up in
+  // an ordered object first would make the dump quadratic in the number of keys.
   Json settings = Json::object();
-  for (const auto& [key, value] : world.settings().all())
-    std::visit([&, &key = key](const auto& v) { settings[key] = v; }, value);
+  auto& entries = static_cast<Json::object_t::Container&>(settings.get_ref<Json::object_t&>());
+  for (auto& [key, value] : world.settings().all())
+    std::visit([&, &key = key](auto& v) { entries.emplace_back(key, Json(std::move(v))); }, value);
   j["settings"] = std::move(settings);
   return j;
 }

@@ -35,7 +35,53 @@ std::vector<Token> tokenize(std::string_view line) {
   return out;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Script text in an error message: quoted, with control bytes, quotes, backslashes and bytes
+// that are not UTF-8 written as escapes (so no line of a script can drive the terminal), and cut
+// after kQuotedBytes bytes with the whole length said.
+constexpr std::size_t kQuotedBytes = 64;
+
+// Length of the UTF-8 sequence at s[i] if it is a well-formed, printable one (C1 controls are
+// not), else 0.
+std::size_t printableUtf8(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = byte(i);
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || c > 0xF4 || i + n > s.size()) return 0;
+  std::uint32_t cp = c & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF, c1 = cp >= 0x80 && cp < 0xA0;
+  if (cp < least[n] || cp > 0x10FFFF || surrogate || c1) return 0;
+  return n;
+}
+
+std::string quoted(std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  std::string out = "'";
+  std::size_t i = 0;
+  while (i < s.size() && i < kQuotedBytes) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (std::size_t n = c >= 0x80 ? printableUtf8(s, i) : 0) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      ++i;
+    }
+  }
+  out += "'";
+  if (i < s.size()) out += "... (" + std::to_string(s.size()) + " bytes)";
+  return out;
+}
 
 int toInt(std::string_view s, const std::string& what) {
   std::optional<std::int64_t> v = parseInt64(s);
@@ -55,6 +101,8 @@ std::optional<bool> toBool(std::string_view s) {
   if (s == "false") return false;
   return std::nullopt;
 }
+
+constexpr double kMaxPairPart = 1e6;
 
 /// Writes one named field from script text; records what went wrong, if anything.
 class FieldWriter : public engine::FieldVisitor {
@@ -80,11 +128,15 @@ class FieldWriter : public engine::FieldVisitor {
   void field(const char* name, engine::Vec2& v) override {
     if (!match(name)) return;
     std::size_t comma = value_.find(',');
-    auto bad = [&] { return ScriptError(name_ + " is a pair: X,Y, not " + quoted(value_)); };
+    auto bad = [&] {
+      return ScriptError(name_ + " is a pair: X,Y with parts from -1e6 to 1e6, not " + quoted(value_));
+    };
     if (comma == std::string_view::npos) throw bad();
     std::optional<double> x = parseFinite(value_.substr(0, comma));
     std::optional<double> y = parseFinite(value_.substr(comma + 1));
-    if (!x || !y) throw bad();
+    // Pairs are forces and positions in world units: far beyond the world, they overflow the
+    // speeds and poses worked out from them.
+    if (!x || !y || std::abs(*x) > kMaxPairPart || std::abs(*y) > kMaxPairPart) throw bad();
     v = {static_cast<float>(*x), static_cast<float>(*y)};
   }
   void field(const char* name, engine::Vec3&) override { refuse(name, "a position"); }
@@ -166,7 +218,9 @@ void ScriptRunner::runLine(std::string_view line) {
     // S/dt rounded up; a quotient that is whole but for rounding (0.5 / (1/60)) stays whole.
     double q = *s / settings_.dt;
     double n = std::ceil(q - 1e-9 * std::max(1.0, q));
-    if (n > double(kMaxFrames)) throw ScriptError("wait asks for more than " + std::to_string(kMaxFrames) + " frames");
+    // Not "n > max": a tiny dt makes q infinite and n NaN, which no comparison catches.
+    if (!(n <= double(kMaxFrames)))
+      throw ScriptError("wait asks for more than " + std::to_string(kMaxFrames) + " frames");
     runFrames(static_cast<std::int64_t>(std::max(0.0, n)));
   } else if (cmd == "press" || cmd == "move" || cmd == "release") {
     arity(2, 2, "press|move|release X Y");
@@ -284,6 +338,8 @@ int runScript(App& app, const SimSettings& settings, std::istream& in, const std
                    scriptName.c_str(), static_cast<unsigned long long>(lineNo));
       break;
     }
+    // A byte-order mark that an editor put at the start of the file.
+    if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     try {
       runner.runLine(line);
     } catch (const ScriptError& e) {

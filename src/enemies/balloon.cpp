@@ -26,7 +26,7 @@ void Balloon::onTrigger(engine::Object& other) {
   engine::Vec3 coinAt = Target ? engine::Vec3(Target->position().xy(), at.z) : at;
   enemies::spawnOptional(world(), Coin, coinAt);
   enemies::spawnOptional(world(), Particle, at);
-  Manage->Coin += 1;
+  Manage->Coin = engine::addSaturated(Manage->Coin, 1);
   Manage->SaveScore();
   Manage->ShowScores();
   self.remove();

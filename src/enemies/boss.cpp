@@ -67,13 +67,13 @@ void Boss::die() {
   const engine::Vec3 at = object().position();
   OutPut = enemies::spawnMoving(w, Coin, at, {0, 6});
   if (Manage) {
-    Manage->Coin += 1;
+    Manage->Coin = engine::addSaturated(Manage->Coin, 1);
     Manage->SaveScore();
     enemies::playIfOn(CoinAudio, Manage->Sound);
   }
   enemies::spawnMoving(w, DeadEnemy, at, {1, 3});
   if (Manage) {
-    Manage->Score += 100;
+    Manage->Score = engine::addSaturated(Manage->Score, 100);
     Manage->ShowScores();
   }
   object().remove();

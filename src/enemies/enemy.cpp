@@ -112,10 +112,10 @@ void Enemy::die() {
   if (HeadShot) {
     OutPut = enemies::spawnMoving(w, Coin, at, {1, 6});
     OutPut = enemies::spawnMoving(w, Coin, at, {-1, 6});
-    if (Manage) Manage->Coin += 2;
+    if (Manage) Manage->Coin = engine::addSaturated(Manage->Coin, 2);
   } else {
     OutPut = enemies::spawnMoving(w, Coin, at, {0, 6});
-    if (Manage) Manage->Coin += 1;
+    if (Manage) Manage->Coin = engine::addSaturated(Manage->Coin, 1);
   }
   if (Manage) {
     Manage->SaveScore();
@@ -123,7 +123,7 @@ void Enemy::die() {
   }
   enemies::spawnMoving(w, DeadEnemy, at, {1, 3});
   if (Manage) {
-    Manage->Score += 25;
+    Manage->Score = engine::addSaturated(Manage->Score, 25);
     Manage->ShowScores();
   }
   object().remove();

@@ -4,6 +4,8 @@
 //   onCreate()      when its object is built (end of the template or scene build), even hidden
 //   start()         once, at step (b) of the first frame that begins with its object live and
 //                   the component enabled; so a copy spawned in frame N starts in frame N+1
+//   onShown()       at once, whenever its object becomes live after being hidden (not when it is
+//                   built live); for what must be in place before the next draw
 //   update()        every frame while live, enabled and started, at step (d)
 //   onCollision(o)  first contact of a solid collider of its object with a solid collider of o
 //   onTrigger(o)    first overlap of its object's collider with o's where either is a trigger
@@ -19,7 +21,8 @@
 //   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
 //   (d) every-frame steps, in creation order
 //   (e) delayed routines that are due, in the order they were started
-//   (f) removals, then a requested scene load
+//   (f) removals, then a requested scene load, then stored settings retry a write they could
+//       not make earlier (Settings::sync)
 //   (g) draw
 #pragma once
 
@@ -83,6 +86,7 @@ class Component {
   virtual void onCollision(Object& /*other*/) {}
   virtual void onTrigger(Object& /*other*/) {}
   virtual void onPause(bool /*paused*/) {}
+  virtual void onShown() {}
   virtual void onRemove() {}
   /// Lists the component's fields; declared by QV_FIELDS.
   virtual void fields(FieldVisitor& /*v*/) {}

@@ -1,10 +1,19 @@
 // Small value types shared by the whole runtime: vectors, colours, angles.
 #pragma once
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
 namespace engine {
+
+/// a + b, held at the ends of int instead of overflowing: coins and counts that a damaged or
+/// hand-edited store made huge stop at the top rather than wrap to a negative value.
+constexpr int addSaturated(int a, int b) {
+  int r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT_MAX : INT_MIN;
+  return r;
+}
 
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kRadToDeg = 57.29578f;  // the factor the game code uses

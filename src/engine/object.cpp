@@ -29,6 +29,10 @@ void Object::refreshLive() {
   if (l == live_) return;
   live_ = l;
   for (Object* c : children_) c->refreshLive();
+  if (!l || removing_) return;
+  // By index: a hook may add a component to its own object.
+  for (std::size_t i = 0; i < components_.size(); ++i)
+    if (components_[i]->enabled_) components_[i]->onShown();
 }
 
 void Object::setParent(Object* parent, bool keepWorld) {

@@ -1,8 +1,10 @@
 // Stored settings: typed integer and text keys that persist across launches.
 //
 // Reading takes a default, returned when the key is missing or holds the other type. Every write
-// is committed at once, so a kill at any moment loses no write that returned. Backends: SQLite
-// (src/platform) and the in-memory twin below, used by tests.
+// is committed at once, so a kill at any moment loses no write that returned; only a write the
+// file refuses for now (another process holds it locked, the disk is full) waits in memory and
+// is read back from there until sync() gets it into the file. Backends: SQLite (src/platform) and
+// the in-memory twin below, used by tests.
 #pragma once
 
 #include <map>
@@ -25,6 +27,10 @@ class Settings {
   virtual bool has(std::string_view key) = 0;
   /// Every stored key with its value, sorted by key.
   virtual std::map<std::string, Value> all() = 0;
+  /// Tries again to write what the backend could not write yet (a file locked by another
+  /// process, a full disk). Called once a frame; costs at most a few milliseconds. Values are
+  /// read back as set whether or not they have reached the file.
+  virtual void sync() {}
 };
 
 /// Settings kept in memory only.

@@ -246,6 +246,7 @@ void World::frame(double realDt) {
     if (it != scenes_.end()) buildScene(it->second);
   }
   notifications_->commit();
+  settings_->sync();
 }
 
 void World::flushRemovals() {

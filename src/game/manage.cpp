@@ -24,12 +24,21 @@ void Manage::start() {
 
   // Saved progress; the scene's values are the defaults on a first run.
   engine::Settings& s = world().settings();
-  NumberOfThreeArrows = s.getInt("NumberOfThreeArrows", NumberOfThreeArrows);
-  NumberOfShield = s.getInt("NumberOfShield", NumberOfShield);
-  NumberOfShootings = s.getInt("NumberOfShootings", NumberOfShootings);
-  NumberOfLife = s.getInt("NumberOfLife", NumberOfLife);
+  // Counts and coins are never negative; a stored negative one can only come from a damaged
+  // store, reads as 0 and is reported (the store keeps it until the next save).
+  auto count = [&](const char* key, int def) {
+    int v = s.getInt(key, def);
+    if (v >= 0) return v;
+    world().log().warning(std::string("stored ") + key + " " + std::to_string(v) +
+                          " is not a count (damaged settings?); it reads as 0");
+    return 0;
+  };
+  NumberOfThreeArrows = count("NumberOfThreeArrows", NumberOfThreeArrows);
+  NumberOfShield = count("NumberOfShield", NumberOfShield);
+  NumberOfShootings = count("NumberOfShootings", NumberOfShootings);
+  NumberOfLife = count("NumberOfLife", NumberOfLife);
   Lock = s.getInt("Lock", Lock);
-  Coin = s.getInt("Coin", Coin);
+  Coin = count("Coin", Coin);
 
   // No level unlocked yet: a first run. A negative value can only come from a damaged store and
   // is treated the same, so Level always ends up in 1..40.

@@ -12,16 +12,33 @@
 // or holds a table of another shape) is never repaired in place or deleted: it is renamed aside
 // together with its -wal/-shm companions, reported, and a fresh file is started, so the game
 // starts with defaults and the old bytes are still there for whoever wants them.
+//
+// A file that opens and passes its check is never moved aside, whatever the rights on it or the
+// state of its disk. One that can be read but not written (mode 0444, owned by another user, on a
+// read-only mount, on a full disk that cannot even take the shared-memory file) is opened
+// read-only: the game plays on its values and the log says once that progress will not be kept.
+//
+// Every value set is kept in memory first and then written. A write the file cannot take now (a
+// lock held by another process, a full disk) stays in memory, is read back from there, and is
+// tried again later from `sync()`, at most every kRetrySeconds, waiting at most kBusyTimeoutMs
+// for a lock: a frame never stalls on another process.
 #include "platform/sqlite_settings.h"
 
 #include <sqlite3.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -31,7 +48,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// Waiting for another process's lock: long while opening (before any frame runs), a few
+// milliseconds for a write during play, which is tried again later if the lock is still held.
+constexpr int kOpenBusyTimeoutMs = 2000;
+constexpr int kBusyTimeoutMs = 4;
+constexpr int kCloseBusyTimeoutMs = 500;
+constexpr double kRetrySeconds = 0.5;
+
+// How the file is opened: as it is, read-only, or read-only as an immutable file (no locks and
+// no shared-memory file, for a folder where not even those can be made).
+enum class Access { ReadWrite, ReadOnly, Immutable };
 
 // Companion files SQLite keeps beside a database. They belong to it and move with it.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
@@ -40,6 +66,7 @@ constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 // is elsewhere (busy, out of memory), when moving a good file aside would lose the player's data.
 struct OpenFailure {
   bool fileAtFault = true;
+  int code = SQLITE_OK;
   std::string reason;
 };
 
@@ -64,6 +91,51 @@ bool fileAtFault(int rc) {
     default:
       return true;
   }
+}
+
+// A failure that may only mean the file cannot be written here: worth trying to read it.
+bool mayBeReadable(const OpenFailure& f) {
+  switch (f.code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return !f.fileAtFault;
+  }
+}
+
+// "file:" URI of a path, for opening with options. Every byte that is not plainly safe in a
+// path is percent-encoded, so no file name can add options of its own.
+std::string uriFor(const std::string& path, const char* query) {
+  std::error_code ec;
+  fs::path full = fs::absolute(path, ec);
+  std::string p = ec ? path : full.string();
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (unsigned char c : p) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out + "?" + query;
+}
+
+// Why the file cannot be written, in the words of the system ("Permission denied",
+// "Read-only file system"); `fallback` when the system sees nothing against it.
+std::string whyNotWritable(const std::string& path, const std::string& fallback) {
+  if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+  fs::path parent = fs::absolute(fs::path(path)).parent_path();
+  if (access(parent.c_str(), W_OK) != 0) return std::string("its folder: ") + std::strerror(errno);
+  struct statvfs disk {};
+  if (statvfs(parent.c_str(), &disk) == 0 && disk.f_bavail == 0) return "the disk is full";
+  return fallback;
 }
 
 bool present(const fs::path& p) {
@@ -144,7 +216,18 @@ std::string columnText(sqlite3_stmt* s, int column) {
 class SqliteSettings : public engine::Settings {
  public:
   explicit SqliteSettings(std::string path) : path_(std::move(path)) {}
-  ~SqliteSettings() override { close(); }
+  ~SqliteSettings() override {
+    // A lock that went away since the last try: one longer wait so a quit keeps what it can.
+    if (db_ && !readOnly_ && !dirty_.empty()) {
+      sqlite3_busy_timeout(db_, kCloseBusyTimeoutMs);
+      flush(true);
+      if (!dirty_.empty())
+        std::fprintf(stderr,
+                     "error: stored settings in '%s': %zu changes could not be written and are lost\n",
+                     path_.c_str(), dirty_.size());
+    }
+    close();
+  }
   SqliteSettings(const SqliteSettings&) = delete;
   SqliteSettings& operator=(const SqliteSettings&) = delete;
 
@@ -152,9 +235,21 @@ class SqliteSettings : public engine::Settings {
   // can be used at all; the reason is in the log.
   bool open(engine::Log& log) {
     OpenFailure failure;
-    if (tryOpen(failure)) {
+    if (tryOpen(failure, Access::ReadWrite)) {
       if (!note_.empty()) log.warning(note_);
+      if (readOnly_) log.warning(readOnlyLine(whyNotWritable(path_, "the file opened read-only")));
+      remember();
       return true;
+    }
+    // A file that can still be read is played on, never moved aside.
+    if (mayBeReadable(failure) && fs::is_regular_file(path_)) {
+      for (Access a : {Access::ReadOnly, Access::Immutable}) {
+        OpenFailure ignored;
+        if (!tryOpen(ignored, a)) continue;
+        log.warning(readOnlyLine(whyNotWritable(path_, failure.reason)));
+        remember();
+        return true;
+      }
     }
     if (!failure.fileAtFault) {
       log.error("stored settings in '" + path_ + "' cannot be opened now (" + failure.reason +
@@ -166,49 +261,189 @@ class SqliteSettings : public engine::Settings {
 
   int getInt(std::string_view key, int def) override {
     std::lock_guard lock(mutex_);
-    auto row = read(key);
-    if (!row || row->kind != Kind::Int) return def;
-    return row->number;
+    const Value* v = lookup(key);
+    const int* n = v ? std::get_if<int>(v) : nullptr;
+    return n ? *n : def;
   }
 
   std::string getText(std::string_view key, std::string_view def) override {
     std::lock_guard lock(mutex_);
-    auto row = read(key);
-    if (!row || row->kind != Kind::Text) return std::string(def);
-    return std::move(row->text);
+    const Value* v = lookup(key);
+    const std::string* t = v ? std::get_if<std::string>(v) : nullptr;
+    return t ? *t : std::string(def);
   }
 
   void setInt(std::string_view key, int value) override {
     std::lock_guard lock(mutex_);
-    write(store_, "store", key, [&](sqlite3_stmt* s) {
-      int rc = sqlite3_bind_text(s, 2, "int", -1, SQLITE_STATIC);
-      return rc == SQLITE_OK ? sqlite3_bind_int(s, 3, value) : rc;
-    });
+    change(key, Value(value));
   }
 
   void setText(std::string_view key, std::string_view value) override {
     std::lock_guard lock(mutex_);
-    write(store_, "store", key, [&](sqlite3_stmt* s) {
-      int rc = sqlite3_bind_text(s, 2, "text", -1, SQLITE_STATIC);
-      return rc == SQLITE_OK ? bindText(s, 3, value) : rc;
-    });
+    change(key, Value(std::string(value)));
   }
 
   void remove(std::string_view key) override {
     std::lock_guard lock(mutex_);
-    write(remove_, "remove", key, [](sqlite3_stmt*) { return SQLITE_OK; });
+    change(key, std::nullopt);
   }
 
   bool has(std::string_view key) override {
     std::lock_guard lock(mutex_);
-    return read(key).has_value();
+    return lookup(key) != nullptr;
   }
 
   std::map<std::string, Value> all() override {
     std::lock_guard lock(mutex_);
     std::map<std::string, Value> out;
-    if (!db_) return out;
+    if (!listFile(out)) {
+      // The file cannot be listed now: what this run has read and set is the best answer.
+      out.clear();
+      for (const auto& [k, v] : memory_)
+        if (v) out.emplace(k, *v);
+      return out;
+    }
+    for (const auto& k : dirty_) {
+      const std::optional<Value>& v = memory_.find(k)->second;
+      if (v)
+        out.insert_or_assign(k, *v);
+      else
+        out.erase(k);
+    }
+    return out;
+  }
+
+  void sync() override {
+    std::lock_guard lock(mutex_);
+    if (dirty_.empty() || readOnly_ || !db_) return;
+    if (std::chrono::steady_clock::now() < retryAt_) return;
+    flush(false);
+  }
+
+ private:
+  enum class Kind { Int, Text };
+  struct Row {
+    Kind kind = Kind::Int;
+    int number = 0;
+    std::string text;
+  };
+  using Clock = std::chrono::steady_clock;
+
+  std::string readOnlyLine(const std::string& why) const {
+    return "stored settings in '" + path_ + "' cannot be written (" + why +
+           "); the game plays on the values stored there, but progress will not be kept";
+  }
+
+  // Every stored value, so a key can still be read while another process blocks the file.
+  void remember() {
+    std::map<std::string, Value> rows;
+    if (!listFile(rows)) return;
+    for (auto& [k, v] : rows) memory_.insert_or_assign(k, std::move(v));
+  }
+
+  // The value of `key` as this run knows it: a change not yet in the file, else the file's row,
+  // else (the file cannot be read now) the value read or set earlier in this run.
+  const Value* lookup(std::string_view key) {
+    auto mem = memory_.find(key);
+    if (mem != memory_.end() && dirty_.count(mem->first)) return mem->second ? &*mem->second : nullptr;
+    bool readable = true;
+    auto row = read(key, readable);
+    if (!readable) return mem != memory_.end() && mem->second ? &*mem->second : nullptr;
+    std::optional<Value> v;
+    if (row) v = row->kind == Kind::Int ? Value(row->number) : Value(std::move(row->text));
+    if (mem == memory_.end()) mem = memory_.emplace(std::string(key), std::nullopt).first;
+    mem->second = std::move(v);
+    return mem->second ? &*mem->second : nullptr;
+  }
+
+  // Keeps the change in memory and writes it now if the file takes writes at the moment.
+  void change(std::string_view key, std::optional<Value> v) {
+    auto mem = memory_.find(key);
+    if (mem == memory_.end()) mem = memory_.emplace(std::string(key), std::nullopt).first;
+    mem->second = std::move(v);
+    dirty_.insert(mem->first);
+    if (readOnly_ || !db_) return;
+    if (Clock::now() < retryAt_) return;  // the file refused a write a moment ago: wait for sync()
+    flush(false);
+  }
+
+  // Writes the changes kept in memory, oldest key first, until one cannot be written now.
+  void flush(bool closing) {
+    while (!dirty_.empty() && db_ && !readOnly_) {
+      std::string key = *dirty_.begin();
+      const std::optional<Value>& v = memory_.find(key)->second;
+      int rc = v ? store(key, *v) : erase(key);
+      if (rc == SQLITE_DONE) {
+        dirty_.erase(key);
+        if (held_) {
+          held_ = false;
+          std::fprintf(stderr, "info: stored settings in '%s' are written again\n", path_.c_str());
+        }
+        continue;
+      }
+      int primary = rc & 0xff;
+      if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        // The file went bad under us: set it aside as at launch and write into the fresh one.
+        failed(v ? "store" : "remove", key, rc);
+        if (closing || replaced_) {
+          dirty_.erase(key);
+          continue;
+        }
+        replaced_ = true;
+        replace(errorText(db_, rc),
+                [](const std::string& line) { std::fprintf(stderr, "error: %s\n", line.c_str()); });
+        continue;
+      }
+      if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
+          primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN ||
+          primary == SQLITE_PROTOCOL) {
+        // Not this value's fault: keep it, say so once, try again later.
+        retryAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(kRetrySeconds));
+        if (!held_ && !closing) {
+          held_ = true;
+          std::fprintf(stderr,
+                       "warning: stored settings in '%s' cannot be written now (%s); changes are "
+                       "kept in memory and written when the file takes them, and are lost if the "
+                       "game ends first\n",
+                       path_.c_str(), errorText(db_, rc).c_str());
+        }
+        return;
+      }
+      // Anything else is this one write's own failure: reported, and not tried again.
+      failed(v ? "store" : "remove", key, rc);
+      dirty_.erase(key);
+    }
+  }
+
+  int store(const std::string& key, const Value& v) {
+    sqlite3_stmt* s = store_.get();
+    if (!s) return SQLITE_READONLY;
+    Use use(s);
+    int rc = bindText(s, 1, key);
+    if (const int* n = std::get_if<int>(&v)) {
+      if (rc == SQLITE_OK) rc = sqlite3_bind_text(s, 2, "int", -1, SQLITE_STATIC);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 3, *n);
+    } else {
+      if (rc == SQLITE_OK) rc = sqlite3_bind_text(s, 2, "text", -1, SQLITE_STATIC);
+      if (rc == SQLITE_OK) rc = bindText(s, 3, std::get<std::string>(v));
+    }
+    return rc == SQLITE_OK ? sqlite3_step(s) : rc;
+  }
+
+  int erase(const std::string& key) {
+    sqlite3_stmt* s = remove_.get();
+    if (!s) return SQLITE_READONLY;
+    Use use(s);
+    int rc = bindText(s, 1, key);
+    return rc == SQLITE_OK ? sqlite3_step(s) : rc;
+  }
+
+  // Every row of the file into `out`. False when the file cannot be listed now.
+  bool listFile(std::map<std::string, Value>& out) {
+    if (!db_) return false;
     sqlite3_stmt* s = all_.get();
+    if (!s) return true;  // a read-only file with no table yet: nothing stored
     Use use(s);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -220,28 +455,30 @@ class SqliteSettings : public engine::Settings {
           out.emplace(std::move(key), std::move(row->text));
       }
     }
-    if (rc != SQLITE_DONE) failed("list", "", rc);
-    return out;
+    if (rc == SQLITE_DONE) return true;
+    failed("list", "", rc);
+    return false;
   }
 
- private:
-  enum class Kind { Int, Text };
-  struct Row {
-    Kind kind = Kind::Int;
-    int number = 0;
-    std::string text;
-  };
-
-  bool tryOpen(OpenFailure& failure) {
+  bool tryOpen(OpenFailure& failure, Access access) {
     close();
     note_.clear();
-    // SQLite reads names starting "file:" as URIs with options; a relative name is made plainly a
-    // path so no folder name can be read as one.
-    std::string name = path_.front() == '/' ? path_ : "./" + path_;
-    int rc = sqlite3_open_v2(name.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    readOnly_ = access != Access::ReadWrite;
+    int rc;
+    if (access == Access::ReadWrite) {
+      // SQLite reads names starting "file:" as URIs with options; a relative name is made plainly
+      // a path so no folder name can be read as one.
+      std::string name = path_.front() == '/' ? path_ : "./" + path_;
+      rc = sqlite3_open_v2(name.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    } else {
+      std::string uri = uriFor(path_, access == Access::ReadOnly ? "mode=ro" : "mode=ro&immutable=1");
+      rc = sqlite3_open_v2(uri.c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
     auto fail = [&](int code, std::string what) {
       failure.fileAtFault = fileAtFault(code);
+      failure.code = code;
       failure.reason = std::move(what);
       close();
       return false;
@@ -251,8 +488,9 @@ class SqliteSettings : public engine::Settings {
     // Until the file has passed the checks below, closing must not checkpoint a -wal into it or
     // delete the -wal (SQLite does both by default), so an unusable file goes aside as found.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+    sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+    // The file (or its folder, or its disk) takes no writes: it is still read and played on.
+    if (sqlite3_db_readonly(db_, "main") == 1) readOnly_ = true;
 
     // Checked before anything writes to the file, so a damaged file goes aside as it was found.
     std::string check;
@@ -268,29 +506,31 @@ class SqliteSettings : public engine::Settings {
     if (haveTable && (rc = prepareAll()) != SQLITE_OK)
       return fail(rc, "not a settings file (" + errorText(db_, rc) + ")");
 
-    std::string mode;
-    rc = pragma("PRAGMA journal_mode=WAL", mode);
-    if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
-    // A file system without shared memory keeps the rollback journal: still one commit per write.
-    if (mode != "wal")
-      note_ = "stored settings in '" + path_ + "' use journal mode '" + mode + "' (no WAL here)";
-    rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
+    if (!readOnly_) {
+      std::string mode;
+      rc = pragma("PRAGMA journal_mode=WAL", mode);
+      if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
+      // A file system without shared memory keeps the rollback journal: still one commit per write.
+      if (mode != "wal")
+        note_ = "stored settings in '" + path_ + "' use journal mode '" + mode + "' (no WAL here)";
+      rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
 
-    rc = sqlite3_exec(db_,
-                      "CREATE TABLE IF NOT EXISTS settings("
-                      " key TEXT PRIMARY KEY NOT NULL,"
-                      " kind TEXT NOT NULL,"
-                      " value NOT NULL,"  // no declared type: integers and texts are kept as given
-                      " CHECK ((kind = 'int' AND typeof(value) = 'integer')"
-                      "     OR (kind = 'text' AND typeof(value) = 'text'))"
-                      ") WITHOUT ROWID",
-                      nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
-
-    rc = prepareAll();
-    if (rc != SQLITE_OK) return fail(rc, "not a settings file (" + errorText(db_, rc) + ")");
+      rc = sqlite3_exec(db_,
+                        "CREATE TABLE IF NOT EXISTS settings("
+                        " key TEXT PRIMARY KEY NOT NULL,"
+                        " kind TEXT NOT NULL,"
+                        " value NOT NULL,"  // no declared type: integers and texts are kept as given
+                        " CHECK ((kind = 'int' AND typeof(value) = 'integer')"
+                        "     OR (kind = 'text' AND typeof(value) = 'text'))"
+                        ") WITHOUT ROWID",
+                        nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
+      rc = prepareAll();
+      if (rc != SQLITE_OK) return fail(rc, "not a settings file (" + errorText(db_, rc) + ")");
+    }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     return true;
   }
 
@@ -319,7 +559,7 @@ class SqliteSettings : public engine::Settings {
       return false;
     }
     OpenFailure failure;
-    bool fresh = tryOpen(failure);
+    bool fresh = tryOpen(failure, Access::ReadWrite);
     if (fresh)
       report("stored settings in '" + path_ + "' could not be used (" + reason + "); moved it to '" +
              aside.string() + "' and started afresh with defaults");
@@ -384,39 +624,23 @@ class SqliteSettings : public engine::Settings {
     return std::nullopt;
   }
 
-  std::optional<Row> read(std::string_view key) {
-    if (!db_) return std::nullopt;
+  // The file's row for `key`, if any. `readable` turns false when the file cannot be read now.
+  std::optional<Row> read(std::string_view key, bool& readable) {
+    if (!db_) {
+      readable = false;
+      return std::nullopt;
+    }
     sqlite3_stmt* s = get_.get();
+    if (!s) return std::nullopt;  // no table in a read-only file: nothing stored
     Use use(s);
     int rc = bindText(s, 1, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) return decode(s, 0);
-    if (rc != SQLITE_DONE) failed("read", key, rc);
-    return std::nullopt;
-  }
-
-  // Runs the store or remove statement for `key` with the extra bindings `bind` makes.
-  template <class Bind>
-  void write(const Statement& stmt, const char* what, std::string_view key, Bind bind) {
-    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
-      sqlite3_stmt* s = stmt.get();  // prepared again when the file was replaced
-      int rc;
-      {
-        Use use(s);
-        rc = bindText(s, 1, key);
-        if (rc == SQLITE_OK) rc = bind(s);
-        if (rc == SQLITE_OK) rc = sqlite3_step(s);
-      }
-      if (rc == SQLITE_DONE) return;
-      failed(what, key, rc);
-      // The file went bad under us: set it aside as at launch and write into the fresh one.
-      int primary = rc & 0xff;
-      if (attempt > 0 || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) return;
-      if (!replace(errorText(db_, rc), [](const std::string& line) {
-            std::fprintf(stderr, "error: %s\n", line.c_str());
-          }))
-        return;
+    if (rc != SQLITE_DONE) {
+      failed("read", key, rc);
+      readable = false;
     }
+    return std::nullopt;
   }
 
   // Failures after opening have no log to go to (the opener's log may be gone by then), so they
@@ -438,7 +662,15 @@ class SqliteSettings : public engine::Settings {
   std::string path_;
   std::string note_;  // a warning from the last open, for the log
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;  // the file is read and never written
   Statement get_, store_, remove_, all_;
+  // What this run knows of each key it has read or set (nullopt: not there), and the keys whose
+  // change has not reached the file yet.
+  std::map<std::string, std::optional<Value>, std::less<>> memory_;
+  std::set<std::string, std::less<>> dirty_;
+  Clock::time_point retryAt_{};
+  bool held_ = false;      // said that changes are held in memory; says so again once written
+  bool replaced_ = false;  // the file was set aside once during play
   std::mutex mutex_;
 };
 

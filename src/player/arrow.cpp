@@ -27,10 +27,24 @@ void turnAlongVelocity(engine::Object& arrow, const engine::Body* body) {
   arrow.setAngle(std::atan2(v.y, v.x) * engine::kRadToDeg);
 }
 
+void StuckSize::hold(engine::Object& arrow) {
+  const engine::Object* parent = arrow.parent();
+  if (!held_ || !parent) return;
+  const engine::Vec3 ps = parent->lossyScale();
+  if (ps == parentScale_) return;
+  parentScale_ = ps;
+  // A parent scaled to nothing cannot be divided out; the arrow waits until it has a size.
+  if (std::fabs(ps.x) < 1e-6f || std::fabs(ps.y) < 1e-6f || std::fabs(ps.z) < 1e-6f) return;
+  arrow.setLocalScale({world_.x / ps.x, world_.y / ps.y, world_.z / ps.z});
+}
+
 void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,
-           const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint) {
+           const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint,
+           StuckSize& size) {
   // It becomes part of what it hit, so it moves with it and goes when it is removed.
+  size.strike(arrow);
   arrow.setParent(&other, true);
+  size.hold(arrow);
   if (auto* trail = arrow.getInChildren<engine::Trail>()) trail->setEnabled(false);
   if (body) {
     body->setVelocity({0, 0});
@@ -101,7 +115,10 @@ void Arrow::start() {
 }
 
 void Arrow::update() {
-  if (!hasHit) arrow_parts::turnAlongVelocity(object(), rb.get());
+  if (!hasHit)
+    arrow_parts::turnAlongVelocity(object(), rb.get());
+  else
+    stuckSize_.hold(object());
 }
 
 void Arrow::onCollision(engine::Object& other) {
@@ -110,5 +127,5 @@ void Arrow::onCollision(engine::Object& other) {
   hasHit = true;
   const bool soundOn = Manage && Manage->Sound == 0;
   arrow_parts::stick(object(), other, rb.get(), soundOn, {HitAudio, RockAudio, ArrowAudio},
-                     BloodParticle, BloodPoint);
+                     BloodParticle, BloodPoint, stuckSize_);
 }

@@ -14,6 +14,26 @@
 #include "engine/world.h"
 #include "game/manage.h"
 
+namespace arrow_parts {
+
+/// A stuck arrow's world size, held whatever its new parent's scale does afterwards (an archer
+/// whose platform is still growing in would otherwise make it grow many times over with it).
+class StuckSize {
+ public:
+  /// The arrow's world scale now, before it is attached.
+  void strike(const engine::Object& arrow) { world_ = arrow.lossyScale(); held_ = true; }
+  /// Sets the arrow's local scale again when its parent's world scale has changed since the
+  /// last call. Costs a few multiplications when nothing changed.
+  void hold(engine::Object& arrow);
+
+ private:
+  engine::Vec3 world_{1, 1, 1};
+  engine::Vec3 parentScale_{};
+  bool held_ = false;
+};
+
+}  // namespace arrow_parts
+
 class Arrow : public engine::Component {
   QV_COMPONENT(Arrow)
  public:
@@ -41,6 +61,9 @@ class Arrow : public engine::Component {
 
   /// Launch speed of an ordinary or centre arrow for a shot force.
   static float LaunchSpeed(engine::Vec2 force);
+
+ private:
+  arrow_parts::StuckSize stuckSize_;
 };
 
 /// What Arrow and ThreeArrow share: finding their parts, turning along the path, sticking.
@@ -54,8 +77,9 @@ Sounds find(engine::World& world);
 /// Turns the arrow to the direction of its velocity.
 void turnAlongVelocity(engine::Object& arrow, const engine::Body* body);
 /// Sticks the arrow into `other`; with sound on, plays the hit or rock sound by tag and spawns
-/// the blood effect on an enemy.
+/// the blood effect on an enemy. `size` remembers the arrow's world size for hold().
 void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,
-           const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint);
+           const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint,
+           StuckSize& size);
 
 }  // namespace arrow_parts

@@ -47,8 +47,11 @@ void Bow::update() {
   // 3. Every press, accepted by the player or not, is the origin of the aim.
   if (in.pressed()) bowPosition = p;
 
-  // 4. Aiming.
-  if (m.Drag && !m.Win && !world().ui().anySelected()) {
+  // 4. Aiming, while a finger is down (or lifts this frame). The aim flag alone is not enough: a
+  // player who dies mid-drag never lets go through the player component, and the flag outlives
+  // the level into the next one, where the dots would stand before the idle archer.
+  const bool fingerDown = in.held() || in.pressed() || in.released();
+  if (m.Drag && fingerDown && !m.Win && !world().ui().anySelected()) {
     if (parent) parent->setActive(true);
     // The dots use the direction of the previous frame; it is updated below.
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -1,7 +1,8 @@
 // The bow's aim and the trajectory preview.
 //
-// While the player aims (Manage.Drag), the bow turns along the drag (the vector from the press
-// point to the finger, its x part held at 3 or more so the bow faces forward), writes its angle
+// While the player aims (Manage.Drag, a finger down), the bow turns along the drag (the vector
+// from the press point to the finger, its x part held at 3 or more so the bow faces forward),
+// writes its angle
 // into Manage.AngleZ, and places a row of dots that previews the flight from the shot point.
 // Sits on the bow's turning object; the dots are children of "Point-Target", shown and hidden
 // as a whole.

@@ -14,12 +14,15 @@ void ThreeArrow::start() {
 }
 
 void ThreeArrow::update() {
-  if (!hasHit) arrow_parts::turnAlongVelocity(object(), rb.get());
+  if (!hasHit)
+    arrow_parts::turnAlongVelocity(object(), rb.get());
+  else
+    stuckSize_.hold(object());
 }
 
 void ThreeArrow::onCollision(engine::Object& other) {
   if (hasHit) return;
   hasHit = true;
   arrow_parts::stick(object(), other, rb.get(), /*soundOn=*/true, {HitAudio, RockAudio, ArrowAudio},
-                     BloodParticle, BloodPoint);
+                     BloodParticle, BloodPoint, stuckSize_);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/world.h"
 #include "game/manage.h"
+#include "player/arrow.h"
 
 class ThreeArrow : public engine::Component {
   QV_COMPONENT(ThreeArrow)
@@ -27,4 +28,7 @@ class ThreeArrow : public engine::Component {
   void start() override;
   void update() override;
   void onCollision(engine::Object& other) override;
+
+ private:
+  arrow_parts::StuckSize stuckSize_;
 };

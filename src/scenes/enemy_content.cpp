@@ -633,10 +633,10 @@ void registerEnemyTemplates(World& world) {
                        }});
   }
 
-  // Arrows. The glancing arrow meets only the ground: spawned at the point where its arrow met
-  // the shield, it would otherwise meet the shield again at once and glance for ever.
+  // Arrows. The glancing arrow meets the player and the ground but not the shield: spawned at
+  // the point where its arrow met the shield, it would meet it again at once and glance for ever.
   world.addTemplate({"SecondaryArrow", [](Object& root) {
-                       EnemyArrow& a = buildArrow(root, kEnemyArrowLook, layers::kDefault);
+                       EnemyArrow& a = buildArrow(root, kEnemyArrowLook, layers::kGlancingArrowMask);
                        root.setTag("SecondaryArrow");
                        a.SecondaryArrow = true;
                        a.RotateSpeed = 720;

@@ -513,7 +513,7 @@ void buildPlayer(World& world) {
   shieldBox.shape = engine::Collider::Shape::Box;
   shieldBox.size = {0.5f, 1.86f};
   shieldBox.trigger = true;
-  shieldBox.category = layers::kPlayer;
+  shieldBox.category = layers::kShield;
   shieldBox.mask = layers::kEnemyArrow;
   shield.setActive(false);
 

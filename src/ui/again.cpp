@@ -4,7 +4,11 @@
 
 #include "game/manage.h"
 
+void Again::onShown() { start(); }
+
 void Again::start() {
+  if (filled_) return;
+  filled_ = true;
   Manage = engine::findComponent<::Manage>(world(), "Manage");
   if (!Manage) {
     world().log().error("Again: no object \"Manage\" with the game manager");

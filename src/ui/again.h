@@ -17,8 +17,13 @@ class Again : public engine::Component {
 
   QV_FIELDS(Score, Level, Manage, Coin)
 
+  /// Shown: the labels, at once, so the first frame that draws the screen carries them.
+  void onShown() override;
   /// First activation: the labels.
   void start() override;
   /// Bound to the screen's button: back to the main menu.
   void AgainButton();
+
+ private:
+  bool filled_ = false;  // the labels are written once, when the screen is first shown
 };

@@ -1,5 +1,6 @@
 #include "ui/start_game.h"
 
+#include <climits>
 #include <string>
 
 #include "game/manage.h"
@@ -134,7 +135,8 @@ void StartGame::ShowScore() {
 }
 
 void StartGame::Buy(int price, int& count) {
-  if (Manage->Coin >= price) {
+  // A count already at the top of int cannot grow: the coins are not taken for nothing.
+  if (Manage->Coin >= price && count < INT_MAX) {
     if (Manage->Sound == 0 && BuyAudio) BuyAudio->play();
     count = count + 1;
     Manage->Coin = Manage->Coin - price;
@@ -163,7 +165,7 @@ void StartGame::RewardCoin() {
   // The reward may be announced before this component has started.
   if (!Manage) Manage = engine::findComponent<::Manage>(world(), "Manage");
   if (!Manage) return;
-  Manage->Coin = Manage->Coin + kReward;
+  Manage->Coin = engine::addSaturated(Manage->Coin, kReward);
   ShowScore();
   Manage->SaveScore();
 }

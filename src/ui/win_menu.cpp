@@ -4,7 +4,11 @@
 
 #include "game/manage.h"
 
+void WinMenu::onShown() { start(); }
+
 void WinMenu::start() {
+  if (filled_) return;
+  filled_ = true;
   Manage = engine::findComponent<::Manage>(world(), "Manage");
   if (!Manage) {
     world().log().error("WinMenu: no object \"Manage\" with the game manager");

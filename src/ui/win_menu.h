@@ -19,6 +19,8 @@ class WinMenu : public engine::Component {
 
   QV_FIELDS(Manage, Score, Level, Coin, NextLevel, Finalpost)
 
+  /// Shown: the labels, at once, so the first frame that draws the screen carries them.
+  void onShown() override;
   /// First activation: the labels, and the final post after the last level.
   void start() override;
 
@@ -28,4 +30,7 @@ class WinMenu : public engine::Component {
   void AgainButton();
 
   static constexpr int kLastLevel = 40;
+
+ private:
+  bool filled_ = false;  // the labels are written once, when the screen is first shown
 };

@@ -178,6 +178,73 @@ TEST(Script, BadLinesStopTheRunWithScriptLineReason) {
   }
 }
 
+TEST(Script, EdgesOfTheRunnerAreRefusedWithScriptLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string script;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      // A tiny frame time makes S/dt infinite: the run must not pass it as 0 frames.
+      {"wait with a tiny dt", {"--dt", "1e-320"}, "wait 1\n", ":1: wait asks for more than"},
+      {"force beyond the world", {}, "frames 1\nset force 1e39,0\n", ":2: force is a pair"},
+      {"force whose sum overflows", {}, "frames 1\nset force 3e38,3e38\n", ":2: force is a pair"},
+      {"force far too large", {}, "frames 1\nset force 0,-1e7\n", ":2: force is a pair"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"sim"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("-");
+    Result r = run(args, c.script + "dump\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    // Log lines of the run may come before it; the error is a line of its own.
+    const std::string want = "-" + c.reason;
+    EXPECT_TRUE(r.err.rfind(want, 0) == 0 || r.err.find("\n" + want) != std::string::npos) << r.err;
+  }
+  // A sound force still goes through.
+  Result ok = run({"sim", "-"}, "frames 1\nset force 5.5,-2\ndump\n");
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(json::parse(ok.out)["manage"]["force"], json::parse("[5.5, -2.0]"));
+}
+
+TEST(Script, ErrorMessagesQuoteScriptTextEscapedAndCut) {
+  struct Case {
+    const char* what;
+    std::string token;
+    std::string shown;  // what the message quotes
+  };
+  const std::vector<Case> cases = {
+      {"terminal controls", "\x1b[2J\x07X\x7f", R"('\x1b[2J\x07X\x7f')"},
+      {"quotes and backslashes", R"(a'b\c)", R"('a\'b\\c')"},
+      {"bytes that are not UTF-8, and a C1 control", "\xff\xfe-\xc2\x9b-\xe2\x82", R"('\xff\xfe-\xc2\x9b-\xe2\x82')"},
+      {"UTF-8 stays readable", "Niveau-\xc3\xa9t\xc3\xa9", "'Niveau-\xc3\xa9t\xc3\xa9'"},
+      {"a 20 MB token", std::string(20'000'000, 'A'), "'" + std::string(64, 'A') + "'... (20000000 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result r = run({"sim", "-"}, "tap " + c.token + "\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "-:1: tap: no live object named " + c.shown + "\n");
+  }
+}
+
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
+  TempDir dir;
+  std::string path = dir.write("bom.txt", "\xEF\xBB\xBF" "frames 2\ndump\n");
+  Result r = run({"sim", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["frame"], 2);
+  // Only at the very start: elsewhere it is a stray byte sequence in a command.
+  Result later = run({"sim", "-"}, "frames 1\n\xEF\xBB\xBF" "frames 1\n");
+  EXPECT_EQ(later.status, 2);
+  EXPECT_TRUE(later.err.rfind("-:2: unknown command", 0) == 0 ||
+              later.err.find("\n-:2: unknown command") != std::string::npos)
+      << later.err;
+}
+
 TEST(Script, StandardInputErrorsAreNamedDash) {
   Result r = run({"sim", "-"}, "frames 1\nbogus\n");
   EXPECT_EQ(r.status, 2);

@@ -1,4 +1,6 @@
 // The enemy archer: zones and damage, death and its pay-out, the shot cycle and what cancels it.
+#include <climits>
+
 #include "fixture.h"
 
 using namespace enemies_test;
@@ -289,4 +291,22 @@ TEST(Archer, OnlyPlayerArrowsCount) {
   a.enemy->onCollision(rock);
   EXPECT_FALSE(a.enemy->hit);
   EXPECT_FLOAT_EQ(a.enemy->Life, 100);
+}
+
+TEST(Archer, KillsAtTheTopOfTheCountersHoldThereInsteadOfWrapping) {
+  for (bool headshot : {false, true}) {
+    SCOPED_TRACE(headshot ? "head" : "body");
+    EnemyWorld ew;
+    ew.manage->Coin = INT_MAX - 1;
+    ew.manage->Score = INT_MAX - 10;
+    Archer a = spawnArcher(ew, 1);
+    ew.strike(*a.enemy, headY(a, headshot ? 0.4f : 0.1f));
+    while (!a.rider->removing()) {
+      ew.frames(1);
+      ew.strike(*a.enemy, headY(a, 0.1f));
+    }
+    EXPECT_EQ(ew.manage->Coin, INT_MAX);
+    EXPECT_EQ(ew.manage->Score, INT_MAX);
+    EXPECT_EQ(ew.w.settings().getInt("Coin", -1), INT_MAX);
+  }
 }

@@ -167,3 +167,25 @@ TEST(EnemyArrowContact, ShotsFromEveryPositionReachThePlayersSide) {
   EXPECT_GE(players * 10, shots) << players << " of " << shots << " strike the player";
   EXPECT_LE(players * 10, shots * 4);
 }
+
+// The glancing arrow does not meet the shield it came from again, but it still reacts to the
+// player and the ground like any other arrow.
+TEST(EnemyArrowContact, TheGlancingArrowMeetsThePlayerButNotTheShield) {
+  EnemyWorld ew(5, EnemyWorld::With::RealPlayer);
+  ew.manage->Sound = 0;
+  engine::Object* shield = shieldOf(ew);
+  ASSERT_TRUE(shield);
+  shield->setActive(true);
+  ew.frames(1);
+  ew.played();
+  const engine::Vec3 body = ew.w.find("BowController")->position() + engine::Vec3{0, -0.2f, 0};
+  engine::Object& atShield = ew.w.spawn("SecondaryArrow", shield->position());
+  engine::Object& atPlayer = ew.w.spawn("SecondaryArrow", body);
+  ew.frames(3);
+  EXPECT_FALSE(atShield.get<EnemyArrow>()->hasHit);
+  EXPECT_TRUE(atPlayer.get<EnemyArrow>()->hasHit);
+  EXPECT_EQ(ew.countNamed("SecondaryArrow"), 2) << "no glance off the shield again";
+  EXPECT_EQ(ew.countNamed("EnemyArrowBlood"), 0) << "the glancing arrow carries no blood";
+  EXPECT_EQ(count(ew.played(), "Hit-Audio-1"), 1);
+  EXPECT_FLOAT_EQ(ew.manage->Life, 100) << "only enemy and boss arrows take life";
+}

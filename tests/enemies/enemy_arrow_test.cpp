@@ -126,12 +126,12 @@ TEST(EnemyArrow, AtTheShieldASecondaryArrowGlancesOff) {
   EXPECT_NEAR(s.rb->velocity().x, 0.5f, 1e-4f);
   EXPECT_NEAR(s.rb->velocity().y, 2 - kOneStepOfGravity, 1e-3f);
   EXPECT_EQ(s.force, engine::Vec2(0, 0));  // no impulse
-  // It spins at its own speed, and meets only the ground: never the shield or the player again.
+  // It spins at its own speed and never meets the shield again (the player and ground it does).
   const float a0 = secondary[0]->angle();
   ew.frames(6);
   EXPECT_NEAR(secondary[0]->angle() - a0, s.RotateSpeed * 0.1f, 1e-2f);
   EXPECT_GT(s.RotateSpeed, 0);
-  EXPECT_EQ(secondary[0]->get<engine::Collider>()->mask & layers::kPlayer, 0);
+  EXPECT_EQ(secondary[0]->get<engine::Collider>()->mask & layers::kShield, 0);
   s.onTrigger(thing(ew, "Ground", "Ground"));
   EXPECT_TRUE(s.hasHit);
   engine::ObjectRef ref = secondary[0];

@@ -215,3 +215,39 @@ TEST(Random, RangesAndDeterminism) {
   EXPECT_EQ(Random(1).next(), Random(1).next());
   EXPECT_NE(Random(1).next(), Random(2).next());
 }
+
+namespace {
+
+class ShownProbe : public Component {
+  QV_COMPONENT(ShownProbe)
+ public:
+  explicit ShownProbe(std::vector<std::string>* log) : log_(log) {}
+  void onShown() override { log_->push_back(object().name() + ":shown"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST(LifeCycle, OnShownRunsAtOnceWhenAHiddenObjectComesLiveAndOnlyThen) {
+  World w;
+  std::vector<std::string> log;
+  Object& parent = w.create("parent");
+  Object& child = w.create("child", &parent);
+  parent.add<ShownProbe>(&log);
+  child.add<ShownProbe>(&log);
+  w.frame(kDt);
+  EXPECT_TRUE(log.empty()) << "built live: nothing to report";
+  parent.setActive(false);
+  child.setActive(false);
+  parent.setActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"parent:shown"}));  // the child is still hidden
+  child.setActive(true);
+  parent.setActive(true);  // already shown: no second call
+  EXPECT_EQ(log, (std::vector<std::string>{"parent:shown", "child:shown"}));
+  log.clear();
+  parent.setActive(false);
+  parent.setActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"child:shown", "parent:shown"}));
+}
+
+}  // namespace

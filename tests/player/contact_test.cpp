@@ -262,3 +262,40 @@ TEST_F(ContactTest, TheShieldStandsInFrontOnlyWhileItIsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archer still growing in (its platform's first moments): an arrow that sticks into it keeps
+// its world size as the target grows to full size, and still moves with it.
+TEST_F(ContactTest, AnArrowInATargetThatIsStillGrowingKeepsItsWorldSize) {
+  for (const char* name : {"Arrow", "SideArrow"}) {
+    SCOPED_TRACE(name);
+    engine::Object& holder = w.create("GrowingPlatform");
+    holder.setPosition({3, 0, 0});
+    holder.setLocalScale({0.25f, 0.25f, 1});
+    engine::Object& t = target("Enemy", {3, 0});
+    t.setParent(&holder, true);
+    t.setLocalScale({4, 4, 1});  // the rider at full size under the growing platform
+    frames(1);
+    engine::Object& a = fire(name, {1.5f, 0}, 0);
+    if (auto* side = a.get<ThreeArrow>()) side->Force = 9;  // as the centre arrow would give it
+    const engine::Vec3 size = a.lossyScale();
+    ASSERT_TRUE(untilHit(a, 60));
+    ASSERT_EQ(a.parent(), &t);
+    // The platform grows in; the arrow keeps its place on the target, scaled with it.
+    const Vec2 local = t.toLocal(a.position().xy());
+    for (int i = 1; i <= 30; ++i) {
+      holder.setLocalScale({0.25f + 0.025f * float(i), 0.25f + 0.025f * float(i), 1});
+      frames(1);
+      ASSERT_NEAR(a.lossyScale().x, size.x, 1e-4) << "frame " << i;
+      ASSERT_NEAR(a.lossyScale().y, size.y, 1e-4) << "frame " << i;
+    }
+    const Vec2 expected = t.toWorld(local);
+    EXPECT_NEAR(a.position().x, expected.x, 1e-4);
+    EXPECT_NEAR(a.position().y, expected.y, 1e-4);
+    holder.remove();
+    frames(1);
+  }
+}
+
+}  // namespace

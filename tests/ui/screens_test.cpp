@@ -142,3 +142,68 @@ TEST(Screens, APressOnAScreenNeverReachesTheBarBehindIt) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(g.world.ui().buttonAt(g.world, bar->position().xy())->object().name(), "AgainMenu");
 }
+
+// The frame that first shows a screen is drawn right after it: its labels must be filled by then,
+// never the placeholders of the scene.
+TEST(Screens, TheFirstFrameThatShowsAScreenAlreadyCarriesItsValues) {
+  struct Case {
+    const char* screen;
+    bool win;
+    std::vector<std::pair<const char*, const char*>> labels;
+  } cases[] = {
+      {"WinMenu", true, {{"WinLevelLabel", "Level 7 Complete"}, {"WinScoreLabel", "Score : 125"}, {"WinCoinLabel", "Coin : 6"}}},
+      {"AgainMenu", false, {{"AgainLevelLabel", "Level : 7"}, {"AgainScoreLabel", "Score : 125"}, {"AgainCoinLabel", "Coin : 6"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Game g({{"Lock", 7}});
+    g.launch();
+    g.tap("PlayButton");
+    g.frames(1);
+    g.manage().Score = 125;
+    g.manage().Coin = 6;
+    if (c.win) {
+      g.manage().SaveLevel();
+      g.manage().Win = true;
+    } else {
+      g.manage().Losegame();
+    }
+    int n = 0;
+    while (!g.live(c.screen) && n++ < 400) g.frames(1);
+    ASSERT_TRUE(g.live(c.screen));
+    for (const auto& [label, text] : c.labels) EXPECT_EQ(g.text(label), text) << label;
+    g.frames(2);  // and they stay as they are
+    for (const auto& [label, text] : c.labels) EXPECT_EQ(g.text(label), text) << label;
+  }
+}
+
+// Dying with a finger down leaves the aim flag set: the next level must not show a preview
+// before the first touch, and the preview still follows a finger that is down.
+TEST(Screens, AfterADeathMidDragTheNextLevelShowsNoStrayPreview) {
+  Game g({{"Lock", 3}});
+  g.launchAndPlay();
+  g.world.input().pushPress({0, 0});
+  g.frames(1);
+  g.world.input().pushMove({-2, -1});
+  g.frames(1);
+  ASSERT_TRUE(g.live("Point-Target"));
+  for (int i = 0; i < 600 && g.exists("Player"); ++i) {
+    if (i % 20 == 0 && g.live("Player"))
+      g.world.spawn("EnemyArrow", g.any("Player")->position() + engine::Vec3{0, -0.1f, 0});
+    g.frames(1);
+  }
+  ASSERT_FALSE(g.exists("Player"));
+  g.world.input().pushRelease({-2, -1});
+  g.seconds(3.2);
+  ASSERT_TRUE(g.live("AgainMenu"));
+  g.tap("AgainButton");
+  g.frames(2);
+  g.tap("PlayButton");
+  g.frames(30);
+  EXPECT_FALSE(g.live("Point-Target")) << "dots before any touch";
+  g.world.input().pushPress({0, 0});
+  g.frames(1);
+  g.world.input().pushMove({-2, 1});
+  g.frames(1);
+  EXPECT_TRUE(g.live("Point-Target")) << "a finger that is down is followed";
+}
