@@ -12,6 +12,7 @@ World::World(Services services) : random_(services.seed) {
   if (auto* silent = dynamic_cast<SilentAudio*>(&audio_->backend())) silent->setClockSource(audio_.get());
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
+  video_ = services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();
 }
 
 World::~World() {

@@ -23,10 +23,12 @@
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/render.h"
+#include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/video.h"
 
 namespace engine {
 
@@ -54,6 +56,7 @@ struct Services {
   std::unique_ptr<Settings> settings;   // default: MemorySettings
   std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
   std::uint64_t seed = 1;
+  std::unique_ptr<VideoService> video = nullptr;  // default: ScriptedVideo with nothing scripted
 };
 
 class World {
@@ -114,6 +117,10 @@ class World {
   Settings& settings() { return *settings_; }
   Log& log() { return log_; }
   Scheduler& scheduler() { return *scheduler_; }
+  /// Video streams (video.h).
+  VideoService& video() { return *video_; }
+  /// Records of content loaded by name.
+  Resources& resources() { return resources_; }
 
  private:
   friend class Object;
@@ -135,6 +142,8 @@ class World {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<VideoService> video_;
+  Resources resources_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation

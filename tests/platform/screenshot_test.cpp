@@ -43,15 +43,15 @@ class TempDir {
 };
 
 /// A picture read back from a PNG, for looking at pixels.
-class Picture {
+class PngFile {
  public:
-  explicit Picture(const fs::path& path) {
+  explicit PngFile(const fs::path& path) {
     if (SDL_Surface* raw = IMG_Load(path.c_str())) {
       surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
       SDL_FreeSurface(raw);
     }
   }
-  ~Picture() {
+  ~PngFile() {
     if (surface_) SDL_FreeSurface(surface_);
   }
   bool ok() const { return surface_ != nullptr; }
@@ -114,7 +114,7 @@ TEST(Screenshot, DrawsTheWorldWhereTheCameraPutsIt) {
   fs::path file = dir / "scene.png";
   std::string error;
   ASSERT_TRUE(platform::saveScreenshot(w, file.string(), 640, 360, "", &error)) << error;
-  Picture pic(file);
+  PngFile pic(file);
   ASSERT_TRUE(pic.ok()) << IMG_GetError();
   EXPECT_EQ(pic.w(), 640);
   EXPECT_EQ(pic.h(), 360);
@@ -154,7 +154,7 @@ TEST(Screenshot, WideAndTallPicturesAreLetterboxed) {
   std::string error;
   {
     ASSERT_TRUE(platform::saveScreenshot(w, (dir / "wide.png").string(), 800, 360, "", &error)) << error;
-    Picture pic(dir / "wide.png");
+    PngFile pic(dir / "wide.png");
     ASSERT_TRUE(pic.ok());
     EXPECT_EQ(pic.w(), 800);
     EXPECT_TRUE(near(pic.at(40, 180), kBlack));   // the bar, though the sky reaches there
@@ -164,7 +164,7 @@ TEST(Screenshot, WideAndTallPicturesAreLetterboxed) {
   }
   {
     ASSERT_TRUE(platform::saveScreenshot(w, (dir / "tall.png").string(), 320, 400, "", &error)) << error;
-    Picture pic(dir / "tall.png");
+    PngFile pic(dir / "tall.png");
     ASSERT_TRUE(pic.ok());
     EXPECT_EQ(pic.h(), 400);
     // The view is 320x180 with bars of 110 above and below.
