@@ -4,8 +4,11 @@
 #include <random>
 
 #include "app/options.h"
+#include "platform/curl_web.h"
 #include "platform/sdl_audio.h"
+#include "platform/sdl_pictures.h"
 #include "platform/sqlite_settings.h"
+#include "platform/xdg_browser.h"
 #include "scenes/content.h"
 
 namespace app {
@@ -99,7 +102,15 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     services.audio = platform::openSdlAudio(early);
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
-  // Left empty, settings and audio get the World's in-memory and silent twins.
+  // The real web in both, so a script can run against a server on loopback; the browser only in
+  // the window (sim records what it would have opened).
+  platform::CurlWebOptions web;
+  if (sim) web.settleSeconds = setup.frameSeconds;
+  services.web = platform::openCurlWeb(web, early);
+  if (!sim) services.browser = platform::makeXdgBrowser();
+  services.pictures = platform::makeSdlPictureCodec();
+  // Left empty, settings, audio and the browser get the World's in-memory, silent and recording
+  // twins.
 
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
@@ -107,6 +118,11 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   if (!sim && !setup.seed)
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
+
+  app->dumpSections_.add("opened", [](engine::World& w) {
+    auto* recording = dynamic_cast<engine::RecordingBrowser*>(&w.browser());
+    return recording ? Json(recording->take()) : Json::array();
+  });
 
   content::registerContent(world);
   world.loadScene(content::kFirstScene);

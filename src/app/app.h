@@ -24,6 +24,9 @@ struct AppSetup {
   /// private temporary folder removed at exit.
   std::string dataDir;
   AppConfig config;
+  /// Sim: the frame time. Web answers that come within it enter the next frame, so a run against
+  /// a loopback server that answers at once is the same from run to run.
+  double frameSeconds = 1.0 / 60.0;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.

@@ -30,6 +30,7 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.kind = o.mode == app::Options::Mode::Window ? app::AppSetup::Kind::Window : app::AppSetup::Kind::Sim;
   setup.seed = o.seed;
   setup.dataDir = o.dataDir;
+  setup.frameSeconds = o.dt;
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
   return setup;
 }

@@ -13,7 +13,7 @@
 // world freely. Buttons call plain member functions (see ui.h).
 //
 // The frame, in order (World::frame):
-//   (a) app events and input, UI selection and button handlers
+//   (a) web answers handed over, app events and input, UI selection and button handlers
 //   (b) pending start steps
 //   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
 //   (d) every-frame steps, in creation order

@@ -12,6 +12,10 @@ World::World(Services services) : random_(services.seed) {
   if (auto* silent = dynamic_cast<SilentAudio*>(&audio_->backend())) silent->setClockSource(audio_.get());
   physics_ = std::make_unique<Physics>(*this);
   scheduler_ = std::make_unique<Scheduler>();
+  web_ = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
+  browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();
+  browser_->setLog(&log_);
+  pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
   video_ = services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();
 }
 
@@ -168,7 +172,9 @@ void World::frame(double realDt) {
   time_.beginFrame(realDt);
   audio_->setClock(time_.unscaledNow());
 
-  // (a) app events and input
+  // (a) web answers, app events and input
+  web_->poll();
+  browser_->poll();
   for (bool p : pausePosts_) {
     paused_ = p;
     std::size_t n = components_.size();

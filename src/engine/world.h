@@ -16,11 +16,13 @@
 
 #include "engine/animator.h"
 #include "engine/audio.h"
+#include "engine/browser.h"
 #include "engine/component.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/picture.h"
 #include "engine/random.h"
 #include "engine/render.h"
 #include "engine/resources.h"
@@ -28,6 +30,7 @@
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/web.h"
 #include "engine/video.h"
 
 namespace engine {
@@ -56,6 +59,9 @@ struct Services {
   std::unique_ptr<Settings> settings;   // default: MemorySettings
   std::unique_ptr<AudioBackend> audio;  // default: silent, but tracks what is playing
   std::uint64_t seed = 1;
+  std::unique_ptr<Web> web;             // default: ScriptedWeb with nothing scripted (no network)
+  std::unique_ptr<Browser> browser;     // default: RecordingBrowser
+  std::unique_ptr<PictureCodec> pictures;  // default: NoPictureCodec
   std::unique_ptr<VideoService> video = nullptr;  // default: ScriptedVideo with nothing scripted
 };
 
@@ -117,6 +123,10 @@ class World {
   Settings& settings() { return *settings_; }
   Log& log() { return log_; }
   Scheduler& scheduler() { return *scheduler_; }
+  /// Web requests; polled at the start of step (a), so answers enter the frame there.
+  Web& web() { return *web_; }
+  Browser& browser() { return *browser_; }
+  PictureCodec& pictures() { return *pictures_; }
   /// Video streams (video.h).
   VideoService& video() { return *video_; }
   /// Records of content loaded by name.
@@ -142,6 +152,9 @@ class World {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Web> web_;
+  std::unique_ptr<Browser> browser_;
+  std::unique_ptr<PictureCodec> pictures_;
   std::unique_ptr<VideoService> video_;
   Resources resources_;
 

@@ -137,7 +137,9 @@ TEST(Audio, WithNoDeviceTheGameRunsSilent) {
   EXPECT_NE(lines[0].find("sound"), std::string::npos) << lines[0];
 
   // The world then uses its silent backend, which still follows each clip's length.
-  World w(Services{nullptr, platform::openSdlAudio(log), 1});
+  Services services;
+  services.audio = platform::openSdlAudio(log);
+  World w(std::move(services));
   w.log().setEcho(false);
   AudioSource& src = w.create("Arrow-Audio").add<AudioSource>();
   src.clip = std::make_shared<Clip>(tone(0.1));
@@ -157,7 +159,9 @@ TEST(Audio, TheDiskDriverPlaysThroughAWorld) {
     log.setEcho(false);
     std::unique_ptr<AudioBackend> backend = platform::openSdlAudio(log);
     if (!backend) GTEST_SKIP() << "SDL's disk audio driver did not open here";
-    World w(Services{nullptr, std::move(backend), 1});
+    Services services;
+    services.audio = std::move(backend);
+    World w(std::move(services));
     w.log().setEcho(false);
     AudioSource& src = w.create("Menu-Audio").add<AudioSource>();
     src.clip = std::make_shared<Clip>(tone(0.5));

@@ -405,7 +405,9 @@ struct BurstRun {
   bool aliveAtEnd;
 };
 BurstRun runBurst(bool withBurst, int frames) {
-  World w(Services{nullptr, nullptr, 42});
+  Services services;
+  services.seed = 42;
+  World w(std::move(services));
   w.create("Before");
   if (withBurst) {
     Object& o = w.create("Blood");

@@ -27,7 +27,11 @@ inline constexpr double kDt = 1.0 / 60.0;
 
 class Game {
  public:
-  engine::World w{engine::Services{nullptr, nullptr, 7}};
+  engine::World w{[] {
+    engine::Services s;
+    s.seed = 7;
+    return s;
+  }()};
 
   Game() {
     w.log().setEcho(false);
