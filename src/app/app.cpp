@@ -5,10 +5,12 @@
 
 #include "app/options.h"
 #include "platform/curl_web.h"
+#include "platform/ffmpeg_video.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_pictures.h"
 #include "platform/sqlite_settings.h"
 #include "platform/xdg_browser.h"
+#include "promo/promo_records.h"
 #include "scenes/content.h"
 
 namespace app {
@@ -51,6 +53,20 @@ void handOver(engine::Log& from, engine::Log& to) {
   to.setEcho(false);
   for (const std::string& line : from.take()) to.info(line);
   to.setEcho(true);
+}
+
+}  // namespace
+
+namespace {
+
+/// Cross-promotion's store record takes its switch and its three addresses from the deployment.
+void configurePromo(engine::World& world, const AppConfig& config) {
+  CrossPromoSettings* s = CrossPromoSettings::Load(world);
+  if (!s) return;
+  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = *on == "true" || *on == "1";
+  if (auto u = config.get("promo.url.other")) s->androidStoreSettings.OTHERexternalFileLink = *u;
+  if (auto u = config.get("promo.url.us")) s->androidStoreSettings.USAexternalFileLink = *u;
+  if (auto u = config.get("promo.url.tr")) s->androidStoreSettings.TRexternalFileLink = *u;
 }
 
 }  // namespace
@@ -109,6 +125,12 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   services.web = platform::openCurlWeb(web, early);
   if (!sim) services.browser = platform::makeXdgBrowser();
   services.pictures = platform::makeSdlPictureCodec();
+  // Video in both; the headless runner decodes in lockstep with its frames, and without a sound
+  // device the sound is not decoded at all.
+  platform::FfmpegVideoOptions video;
+  video.lockstep = sim;
+  video.audio = services.audio != nullptr;
+  services.video = platform::makeFfmpegVideo(video);
   // Left empty, settings, audio and the browser get the World's in-memory, silent and recording
   // twins.
 
@@ -125,6 +147,8 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   });
 
   content::registerContent(world);
+  world.files().setPath(app->dataDir_);
+  configurePromo(world, app->config_);
   world.loadScene(content::kFirstScene);
   return app;
 }

@@ -536,6 +536,12 @@ void Canvas::onCreate() {
   o.setLocalPosition({0, 0, p.z});
 }
 
+void Canvas::setReferenceResolution(float width, float height) {
+  referenceWidth = width;
+  referenceHeight = height;
+  onCreate();
+}
+
 void Image::draw(Context& ctx) {
   if (color.a == 0) return;
   Affine m = objectToPixels(ctx, object());

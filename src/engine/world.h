@@ -18,6 +18,7 @@
 #include "engine/audio.h"
 #include "engine/browser.h"
 #include "engine/component.h"
+#include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -131,6 +132,8 @@ class World {
   VideoService& video() { return *video_; }
   /// Records of content loaded by name.
   Resources& resources() { return resources_; }
+  /// The app's persistent data folder.
+  DataFolder& files() { return files_; }
 
  private:
   friend class Object;
@@ -157,6 +160,7 @@ class World {
   std::unique_ptr<PictureCodec> pictures_;
   std::unique_ptr<VideoService> video_;
   Resources resources_;
+  DataFolder files_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation

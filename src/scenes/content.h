@@ -27,5 +27,9 @@ void buildBackdrop(engine::World& world);  // sky, backgrounds, ground, rise, ta
 void buildPlayer(engine::World& world);    // "Player", "BowController", "Point-Target", "Shield"
 void buildEnemies(engine::World& world);   // the level director
 void buildHud(engine::World& world);       // labels, power-up bar, menus, shop, map, screens
+/// Cross-promotion: the settings record, the pop-up and trailer templates (promo_content.cpp),
+/// and the main menu's share of "Play" (after buildHud).
+void registerPromoContent(engine::World& world);
+void buildPromo(engine::World& world);
 
 }  // namespace content
