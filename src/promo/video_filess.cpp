@@ -35,22 +35,24 @@ engine::Routine VideoFiless::playVideo() {
   vp.enableAudioTrack(0, true);
   vp.setTargetAudioSource(0, &as);
   vp.clip = videoToPlay;
+  // Listening starts before preparing, so a video that cannot be opened at all also takes the
+  // error path (picture shown, video panel hidden, outcome stored) instead of waiting forever.
+  engine::Ref<VideoFiless> self(this);
+  vp.loopPointReached.add([self](engine::VideoPlayer* p) {
+    if (VideoFiless* v = self.get()) v->EndReached(p);
+  });
+  errorToken_ = vp.errorReceived.add([self](engine::VideoPlayer* p, const std::string& m) {
+    if (VideoFiless* v = self.get()) v->VideoPlayer_errorReceived(p, m);
+  });
   vp.prepare();
   // Handles, not references: the wait spans frames.
   engine::Ref<engine::VideoPlayer> player = videoPlayer;
-  while (player && !player->isPrepared()) co_await engine::nextFrame();
-  if (!player) co_return;
+  while (player && !player->isPrepared() && !failed_) co_await engine::nextFrame();
+  if (!player || failed_) co_return;
   world().log().info("Done Preparing Video");
   if (engine::RawImage* img = image.get()) img->player = player;
   player->play();
   if (engine::AudioSource* a = audioSource.get()) a->play();
-  engine::Ref<VideoFiless> self(this);
-  player->loopPointReached.add([self](engine::VideoPlayer* p) {
-    if (VideoFiless* v = self.get()) v->EndReached(p);
-  });
-  errorToken_ = player->errorReceived.add([self](engine::VideoPlayer* p, const std::string& m) {
-    if (VideoFiless* v = self.get()) v->VideoPlayer_errorReceived(p, m);
-  });
   world().log().info("Playing Video");
   while (player && player->isPlaying()) {
     world().log().warning("Video Time: " + std::to_string(static_cast<long long>(std::floor(player->time()))));
@@ -90,6 +92,7 @@ void VideoFiless::EndReached(engine::VideoPlayer*) {
 
 void VideoFiless::VideoPlayer_errorReceived(engine::VideoPlayer* source, const std::string&) {
   if (source) source->errorReceived.remove(errorToken_);
+  failed_ = true;
   show(PromoImage, true);
   show(PromoVideo, false);
   world().settings().setInt("VideoPlayer_errorReceived", 1);

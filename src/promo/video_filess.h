@@ -36,4 +36,5 @@ class VideoFiless : public engine::Component {
 
  private:
   int errorToken_ = 0;
+  bool failed_ = false;
 };
