@@ -105,6 +105,11 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     app->seed_ = (std::uint64_t(rd()) << 32) ^ rd();
   }
 
+  if (setup.demo.on) {
+    app->demo_ = std::make_unique<DemoServices>(setup.demo, app->dataDir_);
+    app->demo_->configure(app->config_);
+  }
+
   engine::Log early;
   engine::Services services;
   services.seed = app->seed_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/demo_services.h"
 #include "app/dump.h"
 #include "engine/world.h"
 
@@ -27,6 +28,8 @@ struct AppSetup {
   /// Sim: the frame time. Web answers that come within it enter the next frame, so a run against
   /// a loopback server that answers at once is the same from run to run.
   double frameSeconds = 1.0 / 60.0;
+  /// --demo-services and its choices.
+  DemoSetup demo;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.
@@ -53,6 +56,7 @@ class App {
   bool removeDataDir_ = false;  // a temporary folder of this run
   std::uint64_t seed_ = 0;
   DumpSections dumpSections_;
+  std::unique_ptr<DemoServices> demo_;  // outlives the world, whose requests it answers
   std::unique_ptr<engine::World> world_;
 };
 

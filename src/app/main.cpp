@@ -31,6 +31,9 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.seed = o.seed;
   setup.dataDir = o.dataDir;
   setup.frameSeconds = o.dt;
+  setup.demo.on = o.demoServices;
+  setup.demo.country = o.demoCountry;
+  setup.demo.campaign = o.demoCampaign;
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
   return setup;
 }

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cctype>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -171,6 +173,22 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(autoplay, "quiver autoplay");
       if (hasInline) throw UsageError("--trace takes no value");
       o.trace = true;
+    } else if (name == "--demo-services") {
+      only(!autoplay, "the window and quiver sim");
+      if (hasInline) throw UsageError("--demo-services takes no value");
+      o.demoServices = true;
+    } else if (name == "--demo-country") {
+      only(!autoplay, "the window and quiver sim");
+      o.demoCountry = value();
+      if (o.demoCountry.size() != 2 || !std::isupper(static_cast<unsigned char>(o.demoCountry[0])) ||
+          !std::isupper(static_cast<unsigned char>(o.demoCountry[1])))
+        throw UsageError("--demo-country needs a two-letter country code such as DE, not '" + o.demoCountry + "'");
+    } else if (name == "--demo-campaign") {
+      only(!autoplay, "the window and quiver sim");
+      const std::string v = value();
+      std::optional<int> n = wholeIn(v, 0, 1'000'000'000);
+      if (!n) throw UsageError("--demo-campaign needs a whole number from 0 to 1000000000, not '" + v + "'");
+      o.demoCampaign = *n;
     } else if (name == "--fullscreen") {
       only(window, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
@@ -222,7 +240,7 @@ options:
 )";
   }
   if (mode == Options::Mode::Sim) {
-    return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] SCRIPT
+    return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] [--demo-services] SCRIPT
 
 Runs the whole game headless at a fixed frame time, driven by SCRIPT (a file, or - to read
 standard input as lines arrive). Standard output carries only the lines of `dump`.
@@ -234,6 +252,9 @@ options:
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
   --font PATH       font file for screenshots (default: found through fontconfig)
+  --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
+  --demo-country CC country the stand-in reports (default DE)
+  --demo-campaign N campaign number of the stand-in promo files (default 1)
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -252,7 +273,7 @@ script commands (one a line; # starts a comment):
   screenshot FILE               draw the current frame into a PNG file
 )";
   }
-  return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH]
+  return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH] [--demo-services]
        quiver sim [options] SCRIPT    (see quiver sim --help)
        quiver autoplay [options]      (see quiver autoplay --help)
 
@@ -265,6 +286,9 @@ options:
   --config FILE     deployment settings, `key = value` lines
   --fullscreen      start in full screen
   --font PATH       font file for text (default: found through fontconfig)
+  --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
+  --demo-country CC country the stand-in reports (default DE)
+  --demo-campaign N campaign number of the stand-in promo files (default 1)
   --help            show this text
 )";
 }

@@ -57,6 +57,12 @@ struct Options {
   int tries = 3;
   /// autoplay --trace: each shot and kill on standard error.
   bool trace = false;
+  /// --demo-services: a loopback server inside the process stands in for the web services
+  /// around the game; --demo-country CC is the country it reports, --demo-campaign N the
+  /// campaign number of its promo files.
+  bool demoServices = false;
+  std::string demoCountry = "DE";
+  int demoCampaign = 1;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte
