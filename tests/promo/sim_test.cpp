@@ -1,0 +1,167 @@
+// Cross-promotion and the promo video through `quiver sim`: against a loopback server of the
+// test's own, and against the demo services.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "app/process.h"
+#include "platform/demo_video.h"
+#include "platform/sdl_pictures.h"
+#include "web/loopback_server.h"
+
+using apptest::Result;
+using apptest::run;
+using apptest::TempDir;
+using nlohmann::json;
+
+namespace {
+
+std::vector<json> dumps(const std::string& out) {
+  std::vector<json> v;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) v.push_back(json::parse(l));
+  return v;
+}
+
+const json* object(const json& dump, const std::string& name) {
+  for (const json& o : dump["objects"])
+    if (o["name"] == name) return &o;
+  return nullptr;
+}
+
+bool logged(const json& dump, const std::string& line) {
+  for (const json& l : dump["log"])
+    if (l == line) return true;
+  return false;
+}
+
+std::string png(int w, int h) {
+  engine::Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgba.assign(static_cast<std::size_t>(w) * h * 4, 180);
+  auto bytes = platform::encodePng(p);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string demoVideo(const TempDir& dir) {
+  std::string path = (dir.path() / "v.mkv").string();
+  platform::DemoVideoSpec spec;
+  spec.seconds = 9;
+  spec.width = 160;
+  spec.height = 90;
+  EXPECT_TRUE(platform::writeDemoVideo(path, spec));
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+}  // namespace
+
+TEST(PromoSim, AgainstALoopbackServer) {
+  TempDir dir;
+  LoopbackServer srv;
+  int campaign = 1;
+  std::string video = demoVideo(dir);
+  std::string picture = png(64, 32);
+  srv.server.Get("/promo.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"gameName":"Tower","storeLink":"https://store.test/tower","VideoUrls":")" +
+                        srv.url("/v.mkv") + R"(","adsCounts":")" + std::to_string(campaign) +
+                        R"(","imageUrls":[")" + srv.url("/img/p.png") + R"("]})",
+                    "application/json");
+  });
+  srv.server.Get("/img/p.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(picture, "image/png");
+  });
+  srv.server.Get("/v.mkv", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(video, "video/x-matroska");
+  });
+  srv.run();
+  write(dir.path() / "deploy.conf", "promo.enabled = true\npromo.url.other = " + srv.url("/promo.json") +
+                                        "\npromo.url.us = " + srv.url("/promo.json") + "\npromo.url.tr = " +
+                                        srv.url("/promo.json") + "\n");
+  const std::string data = (dir.path() / "data").string();
+  const std::vector<std::string> args = {"sim", "--data-dir", data, "--config", (dir.path() / "deploy.conf").string(), "-"};
+
+  Result r = run(args, "wait 4\ndump\ntap PromoCloseButton\nwait 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto d = dumps(r.out);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0]["settings"]["GameName"], "Tower");
+  EXPECT_EQ(d[0]["settings"]["AdsCount"], "1");
+  EXPECT_EQ(d[0]["settings"]["PictureID"], "p.png");
+  EXPECT_EQ(d[0]["settings"]["GameExtries"], 1);
+  EXPECT_EQ(d[0]["timeScale"], 0);
+  ASSERT_NE(object(d[0], "CrossPromoPopup"), nullptr);
+  EXPECT_TRUE(logged(d[0], "Load Success"));
+  EXPECT_EQ(d[1]["settings"]["AdsCountValue"], 1);
+  EXPECT_TRUE(logged(d[1], "Popup closed"));
+  EXPECT_EQ(object(d[1], "CrossPromoPopup"), nullptr);
+  std::ifstream pic(dir.path() / "data" / "PromoImage.jpg", std::ios::binary);
+  std::string magic(8, '\0');
+  pic.read(magic.data(), 8);
+  EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+
+  // The next launch, same campaign: nothing. Then the trailer plays the stored video.
+  r = run(args, "wait 4\ndump\ntap TrailerButton\nwait 1\ndump\nwait 7\ndump\nwait 3\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  d = dumps(r.out);
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(object(d[0], "CrossPromoPopup"), nullptr);
+  EXPECT_EQ((*object(d[1], "TrailerCountdown"))["text"], "6");
+  EXPECT_FALSE((*object(d[1], "TrailerCloseButton"))["active"]);
+  EXPECT_FALSE((*object(d[1], "TrailerPicture"))["active"]);
+  EXPECT_EQ((*object(d[2], "TrailerCountdown"))["text"], "");
+  EXPECT_TRUE((*object(d[2], "TrailerCloseButton"))["active"]);
+  EXPECT_GT((*object(d[2], "TrailerPanel"))["fields"]["VideoFiless"]["timetime"], 7.0);
+  EXPECT_EQ(d[3]["settings"]["EndReached"], 1);
+  EXPECT_TRUE((*object(d[3], "TrailerPicture"))["active"]);
+  EXPECT_FALSE((*object(d[3], "TrailerVideo"))["active"]);
+
+  // A new campaign shows once more.
+  campaign = 2;
+  r = run(args, "wait 4\ndump\n");
+  d = dumps(r.out);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(object(d[0], "CrossPromoPopup"), nullptr);
+}
+
+TEST(PromoSim, DemoServicesNeedNoNetworkAndRunTheSameEveryTime) {
+  const std::string script =
+      "setting text CountryCode TR\nwait 4\ndump\ntap PromoImageButton\nwait 1\ndump\ntap TrailerButton\nwait 2\ndump\n";
+  TempDir dir;
+  auto once = [&] {
+    Result r = run({"sim", "--demo-services", "--demo-country", "TR", "--demo-campaign", "7", "-"}, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The port differs from run to run; nothing else may.
+    return std::regex_replace(r.out, std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:PORT");
+  };
+  std::string a = once();
+  auto d = dumps(a);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0]["settings"]["AdsCount"], "7");
+  EXPECT_EQ(d[0]["settings"]["GameUrl"], "http://127.0.0.1:PORT/store/tr");
+  ASSERT_NE(object(d[0], "CrossPromoPopup"), nullptr);
+  EXPECT_EQ(d[1]["opened"], json::array({"http://127.0.0.1:PORT/store/tr"}));
+  EXPECT_EQ(d[1]["settings"]["PromoClicked"], 1);
+  EXPECT_EQ(d[1]["settings"]["AdsCountValue"], 7);
+  EXPECT_EQ((*object(d[2], "TrailerCountdown"))["text"], "5");
+  EXPECT_EQ(once(), a);
+}
+
+TEST(PromoSim, DemoOptionsAreChecked) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"sim", "--demo-country", "de", "-"},
+                                        {"sim", "--demo-country", "DEU", "-"},
+                                        {"sim", "--demo-campaign", "-1", "-"},
+                                        {"sim", "--demo-campaign", "x", "-"},
+                                        {"autoplay", "--demo-services"}}) {
+    Result r = run(args);
+    EXPECT_EQ(r.status, 2) << args[1] << " " << r.err;
+  }
+}
