@@ -66,8 +66,8 @@ void draw(AVFrame* f, int w, int h, double t, double total) {
         g = 150 + 40 * vv - 60 * dusk;
         b = 230 - 120 * dusk;
       }
-      double ds = std::hypot((u - sunX) * w / h, vv - sunY);
-      if (ds < 0.08) r = 255, g = 220 - 60 * dusk, b = 90;
+      double sx = (u - sunX) * w / h, sy = vv - sunY;
+      if (sx * sx + sy * sy < 0.0064) r = 255, g = 220 - 60 * dusk, b = 90;
       double dx = u - arrowX, dy = vv - arrowY;
       if (std::fabs(dy) < 0.008 && dx > -0.12 && dx < 0) r = 120, g = 80, b = 40;        // shaft
       if (dx >= 0 && dx < 0.03 && std::fabs(dy) < 0.02 * (1 - dx / 0.03)) r = g = b = 220;  // head

@@ -104,7 +104,6 @@ void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint
       pictures_.erase(slot);
       return;
     }
-    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     e.w = p.width;
     e.h = p.height;
   }
@@ -112,7 +111,12 @@ void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint
   if (e.version != version) {
     SDL_UpdateTexture(e.texture, nullptr, p.rgba.data(), p.width * 4);
     e.version = version;
+    // An opaque picture (a video's frames) is copied without blending, which the software
+    // renderer does several times faster.
+    e.opaque = true;
+    for (std::size_t i = 3; i < p.rgba.size() && e.opaque; i += 4) e.opaque = p.rgba[i] == 255;
   }
+  SDL_SetTextureBlendMode(e.texture, e.opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(e.texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(e.texture, tint.a);
   if (quad[0].y == quad[1].y && quad[1].x == quad[2].x && quad[0].x < quad[1].x && quad[0].y < quad[3].y) {

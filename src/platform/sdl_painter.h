@@ -96,6 +96,7 @@ class SdlPainter : public engine::Painter {
     int w = 0, h = 0;
     std::uint64_t version = 0;
     std::uint64_t lastFrame = 0;
+    bool opaque = false;
   };
   static constexpr std::uint64_t kPictureIdleFrames = 120;
   std::unordered_map<std::uint64_t, PictureEntry> pictures_;

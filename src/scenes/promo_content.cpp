@@ -25,7 +25,7 @@ using engine::World;
 
 constexpr Color kDim{8, 10, 20, 170};
 constexpr Color kEdge{250, 200, 40, 255};
-constexpr Color kFace{32, 36, 52, 245};
+constexpr Color kFace{32, 36, 52, 255};
 constexpr Color kRed{214, 64, 52, 255};
 constexpr Color kBlue{60, 120, 220, 255};
 
@@ -42,9 +42,20 @@ engine::Image& shapes(Object& o, Vec2 size, Shapes s) {
   return img;
 }
 
+/// A panel: an edge and an opaque face (opaque, so a software renderer copies it without
+/// blending).
 Shapes framed(Vec2 size) {
-  return {art::rect({0, -8}, {size.x + 8, size.y + 8}, {0, 0, 0, 120}), art::rect({0, 0}, size, kEdge),
-          art::rect({0, 0}, {size.x - 12, size.y - 12}, kFace)};
+  return {art::rect({0, 0}, size, kEdge), art::rect({0, 0}, {size.x - 12, size.y - 12}, kFace)};
+}
+
+/// The dimming around a panel of `inner` size on a screen of `outer` size: four bands, so the
+/// blended area is only what the panel does not cover.
+Shapes dimAround(Vec2 outer, Vec2 inner) {
+  float top = (outer.y - inner.y) * 0.5f, side = (outer.x - inner.x) * 0.5f;
+  return {art::rect({0, (inner.y + top) * 0.5f}, {outer.x, top}, kDim),
+          art::rect({0, -(inner.y + top) * 0.5f}, {outer.x, top}, kDim),
+          art::rect({-(inner.x + side) * 0.5f, 0}, {side, inner.y}, kDim),
+          art::rect({(inner.x + side) * 0.5f, 0}, {side, inner.y}, kDim)};
 }
 
 /// A round button with a cross: the close buttons.
@@ -82,12 +93,15 @@ void registerPopup(World& world) {
     auto& animation = root.add<PopupAnimation>();
     engine::Ref<PromoPopup> self(&popup);
 
-    Object& dim = child(w, root, "PromoBlocker", {0, 0});
-    shapes(dim, {2600, 1200}, {art::rect({0, 0}, {2600, 1200}, kDim)});
-    dim.add<engine::Button>().size = {2600, 1200};  // nothing behind the pop-up takes a press
+    Object& blocker = child(w, root, "PromoBlocker", {0, 0});
+    blocker.add<engine::Button>().size = {2600, 1200};  // nothing behind the pop-up takes a press
 
     Object& panel = child(w, root, "PromoPanel", {0, 0});
     animation.panel = panel.ref();
+    // The dimming grows and shrinks with the panel, reaching past the screen at any scale the
+    // animation gives it.
+    Object& dim = child(w, panel, "PromoDim", {0, 0});
+    shapes(dim, {4400, 2100}, dimAround({4400, 2100}, {1720, 820}));
     shapes(panel, {1720, 820}, framed({1720, 820}));
     Object& caption = child(w, panel, "PromoTitle", {0, 340});
     auto& l = caption.add<engine::Label>();
@@ -135,7 +149,7 @@ void registerTrailer(World& world) {
     engine::ObjectRef rootRef = root.ref();
 
     Object& dim = child(w, root, "TrailerBlocker", {0, 0});
-    shapes(dim, {1400, 800}, {art::rect({0, 0}, {1400, 800}, kDim)});
+    shapes(dim, {1400, 800}, dimAround({1400, 800}, {1000, 600}));
     dim.add<engine::Button>().size = {1400, 800};
 
     Object& frame = child(w, root, "TrailerFrame", {0, 0});
