@@ -146,6 +146,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
 
+  for (const auto& [key, value] : app->config_.values()) world.deployment().set(key, value);
   app->dumpSections_.add("opened", [](engine::World& w) {
     auto* recording = dynamic_cast<engine::RecordingBrowser*>(&w.browser());
     return recording ? Json(recording->take()) : Json::array();

@@ -18,6 +18,7 @@
 #include "engine/audio.h"
 #include "engine/browser.h"
 #include "engine/component.h"
+#include "engine/deployment.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -128,6 +129,8 @@ class World {
   Web& web() { return *web_; }
   Browser& browser() { return *browser_; }
   PictureCodec& pictures() { return *pictures_; }
+  /// Deployment settings (web addresses, ad units); empty unless the app fills them.
+  Deployment& deployment() { return deployment_; }
   /// Video streams (video.h).
   VideoService& video() { return *video_; }
   /// Records of content loaded by name.
@@ -158,6 +161,7 @@ class World {
   std::unique_ptr<Web> web_;
   std::unique_ptr<Browser> browser_;
   std::unique_ptr<PictureCodec> pictures_;
+  Deployment deployment_;
   std::unique_ptr<VideoService> video_;
   Resources resources_;
   DataFolder files_;

@@ -76,7 +76,10 @@ class Decoder {
     std::unique_lock lock(m_);
     for (;;) {
       wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-      if (stop_) return;
+      if (stop_) {
+        endPictureThread();
+        return;
+      }
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();

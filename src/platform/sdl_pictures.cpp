@@ -152,6 +152,8 @@ std::vector<std::uint8_t> encodePng(const engine::Picture& p) {
   return out;
 }
 
+void endPictureThread() { SDL_TLSCleanup(); }
+
 std::unique_ptr<engine::PictureCodec> makeSdlPictureCodec() { return std::make_unique<SdlPictureCodec>(); }
 
 }  // namespace platform

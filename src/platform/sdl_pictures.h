@@ -22,6 +22,10 @@ std::optional<PictureSize> sniffPictureSize(std::span<const std::uint8_t> bytes)
 /// more than maxSide pixels either way. Safe to call from any thread.
 engine::PictureRef decodePicture(std::span<const std::uint8_t> bytes, int maxSide);
 
+/// Frees what SDL keeps for the calling thread (its error text). A thread of our own that
+/// decoded pictures calls this before it ends.
+void endPictureThread();
+
 /// PNG bytes of a picture; empty when it is not valid or cannot be encoded.
 std::vector<std::uint8_t> encodePng(const engine::Picture& picture);
 

@@ -22,6 +22,9 @@ void registerPlayerTemplates(engine::World& world);
 void registerEnemyTemplates(engine::World& world);
 /// The splash scene's objects, among them "Manage" with "HeadShot-Audio" (splash_scene.cpp).
 void buildSplash(engine::World& world);
+/// The consent component's object "GDPR" (survives scene loads) with its hidden pop-up
+/// "GDPR_Popup"; made by the splash, once per launch (consent_content.cpp).
+void buildConsent(engine::World& world);
 /// The parts of "Play" (play_scene.cpp assembles them).
 void buildBackdrop(engine::World& world);  // sky, backgrounds, ground, rise, target positions
 void buildPlayer(engine::World& world);    // "Player", "BowController", "Point-Target", "Shield"

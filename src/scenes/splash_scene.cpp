@@ -94,6 +94,7 @@ void buildSplash(engine::World& world) {
   m.Coin = 0;
   m.Lock = 0;
   makeSound(world, "HeadShot-Audio", &root);
+  buildConsent(world);
 
   // The title card.
   engine::Object& card = world.create("SplashCanvas");
