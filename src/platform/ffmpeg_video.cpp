@@ -80,7 +80,9 @@ class FfmpegStream : public engine::VideoStream {
     worker_.join();
   }
 
-  std::shared_ptr<engine::SampleStream> audio() override { return hasAudio_ ? audio_ : nullptr; }
+  /// The ring exists from the start (it stays silent for a video without sound), so a sound
+  /// source can be given it before the stream is even open.
+  std::shared_ptr<engine::SampleStream> audio() override { return audio_; }
 
   void advance(double t, engine::VideoTexture& out, State& state) override {
     std::unique_lock lock(m_);
@@ -226,7 +228,6 @@ class FfmpegStream : public engine::VideoStream {
         avcodec_free_context(&sound);
       }
     }
-    hasAudio_ = sound != nullptr;  // read by the main thread only after prepared (under the lock)
     {
       std::lock_guard lock(m_);
       if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
@@ -343,7 +344,6 @@ class FfmpegStream : public engine::VideoStream {
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> deadline_{0};
   std::shared_ptr<AudioRing> audio_;
-  std::atomic<bool> hasAudio_{false};
 
   std::mutex m_;  // guards everything below
   std::condition_variable cv_;

@@ -244,3 +244,41 @@ TEST(DataFolder, WritesReplaceWholeFilesAndRefuseOtherPlaces) {
   EXPECT_EQ(entries, 1);  // no temporary file is left behind
   fs::remove_all(dir);
 }
+
+TEST_F(PromoTest, TheConditionalPathKeepsItsLimits) {
+  // AutoShowPopupWhenReady shows only while the display count is under nrOfTimesToShow, once per
+  // process, and never after the picture was tapped; a new game name starts the count afresh.
+  struct Case {
+    const char* what;
+    int entries;
+    int clicked;
+    const char* storedName;
+    bool shows;
+  } cases[] = {{"first time", 0, 0, nullptr, true},
+               {"under the limit", 4, 0, "Tower", true},
+               {"at the limit", 5, 0, "Tower", false},
+               {"tapped before", 0, 1, "Tower", false},
+               {"a new game resets both", 5, 1, "Older", true}};
+  for (const Case& c : cases) {
+    settings_ = std::make_shared<engine::MemorySettings>();
+    settings_->setInt("GameExtries", c.entries);
+    settings_->setInt("PromoClicked", c.clicked);
+    if (c.storedName) settings_->setText("GameName", c.storedName);
+    launch();
+    serve(file(1));
+    servePicture("https://promo.test/img/a.png");
+    bool closed = false;
+    CrossPromo::Instance(world()).AutoShowPopupWhenReady([&](bool, std::string) { closed = true; });
+    frames(8);
+    EXPECT_EQ(popupUp(), c.shows) << c.what;
+    if (!popupUp()) continue;
+    EXPECT_EQ(stored().getInt("GameExtries", 0), (c.storedName && std::string(c.storedName) == "Older" ? 0 : c.entries) + 1)
+        << c.what;
+    tap("PromoCloseButton");
+    frames(40);
+    EXPECT_TRUE(closed) << c.what;
+    CrossPromo::Instance(world()).ShowCrossPromoPopup(nullptr);  // once per process
+    frames(2);
+    EXPECT_FALSE(popupUp()) << c.what;
+  }
+}
