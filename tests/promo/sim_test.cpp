@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -66,13 +67,14 @@ void write(const std::filesystem::path& p, const std::string& text) { std::ofstr
 
 TEST(PromoSim, AgainstALoopbackServer) {
   TempDir dir;
+  // Declared before the server, so they outlive its threads.
+  std::atomic<int> campaign{1};
+  const std::string video = demoVideo(dir);
+  const std::string picture = png(64, 32);
   LoopbackServer srv;
-  int campaign = 1;
-  std::string video = demoVideo(dir);
-  std::string picture = png(64, 32);
   srv.server.Get("/promo.json", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"gameName":"Tower","storeLink":"https://store.test/tower","VideoUrls":")" +
-                        srv.url("/v.mkv") + R"(","adsCounts":")" + std::to_string(campaign) +
+                        srv.url("/v.mkv") + R"(","adsCounts":")" + std::to_string(campaign.load()) +
                         R"(","imageUrls":[")" + srv.url("/img/p.png") + R"("]})",
                     "application/json");
   });
