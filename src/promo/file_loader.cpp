@@ -19,7 +19,9 @@ engine::Routine FileLoader::LoadFile(std::string url) {
     error = "External file url is null or empty";
   } else {
     engine::WebResponse r = co_await world().web().getText(url);
-    if (r.result == engine::WebOutcome::ConnectionError) {
+    // A file over its size cap did not arrive either: it is reported as a failed download,
+    // with the stored values left as they were, rather than parsed as an empty text.
+    if (r.result == engine::WebOutcome::ConnectionError || r.result == engine::WebOutcome::DataProcessingError) {
       error = "Could not download cross promo file " + r.error;
     } else {
       // Any answer, an error status included, is read as a file: a page that is not one fails

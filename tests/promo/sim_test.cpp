@@ -162,6 +162,52 @@ TEST(PromoSim, DemoServicesNeedNoNetworkAndPlayTheSameEveryTime) {
   EXPECT_EQ((*object(e[2], "TrailerCountdown"))["text"], (*object(d[2], "TrailerCountdown"))["text"]);
 }
 
+TEST(PromoSim, DownloadsAreHeldToTheirCaps) {
+  TempDir dir;
+  const std::string wide = png(4097, 1);  // wider than 4096 pixels
+  std::string noisy;                      // a picture file of over 8 MiB
+  {
+    engine::Picture p;
+    p.width = p.height = 1600;
+    p.rgba.resize(1600u * 1600u * 4);
+    std::uint32_t x = 12345;
+    for (auto& b : p.rgba) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    auto bytes = platform::encodePng(p);
+    noisy.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_GT(noisy.size(), 8u << 20);
+  LoopbackServer srv;
+  auto file = [&](const std::string& picture) {
+    return R"({"gameName":"Tower","storeLink":"https://store.test/tower","adsCounts":"1","imageUrls":[")" +
+           srv.url(picture) + R"("]})";
+  };
+  const std::string huge = file("/wide.png") + std::string((1u << 20), ' ');
+  srv.server.Get("/huge.json", [&](const httplib::Request&, httplib::Response& res) { res.set_content(huge, "application/json"); });
+  srv.server.Get("/wide.json", [&](const httplib::Request&, httplib::Response& res) { res.set_content(file("/wide.png"), "application/json"); });
+  srv.server.Get("/noisy.json", [&](const httplib::Request&, httplib::Response& res) { res.set_content(file("/noisy.png"), "application/json"); });
+  srv.server.Get("/wide.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(wide, "image/png"); });
+  srv.server.Get("/noisy.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(noisy, "image/png"); });
+  srv.run();
+  struct Case {
+    const char* file;
+    const char* error;  // the beginning of the logged line
+  } cases[] = {{"/huge.json", "Could not download cross promo file "},
+               {"/wide.json", "Texture is null"},
+               {"/noisy.json", "Texture is null"}};
+  for (const Case& c : cases) {
+    write(dir.path() / "deploy.conf", "promo.enabled = true\npromo.url.other = " + srv.url(c.file) + "\n");
+    Result r = run({"sim", "--config", (dir.path() / "deploy.conf").string(), "-"}, "wait 4\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = dumps(r.out);
+    ASSERT_EQ(d.size(), 1u);
+    bool found = false;
+    for (const json& l : d[0]["log"]) found |= l.get<std::string>().rfind(c.error, 0) == 0;
+    EXPECT_TRUE(found) << c.file << ": " << d[0]["log"].dump();
+    EXPECT_EQ(object(d[0], "CrossPromoPopup"), nullptr) << c.file;
+    EXPECT_FALSE(d[0]["settings"].contains("PictureID")) << c.file;
+  }
+}
+
 TEST(PromoSim, DemoOptionsAreChecked) {
   for (std::vector<std::string> args : {std::vector<std::string>{"sim", "--demo-country", "de", "-"},
                                         {"sim", "--demo-country", "DEU", "-"},
