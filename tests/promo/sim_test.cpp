@@ -208,6 +208,35 @@ TEST(PromoSim, DownloadsAreHeldToTheirCaps) {
   }
 }
 
+TEST(PromoSim, AStalledVideoServerFallsBackToThePicture) {
+  TempDir dir;
+  const std::string video = demoVideo(dir);
+  LoopbackServer srv;
+  srv.server.Get("/v.mkv", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("video/x-matroska", [&](size_t offset, httplib::DataSink& sink) {
+      if (offset >= video.size() / 4) {
+        srv.pause(std::chrono::seconds(60));  // the server says nothing more
+        return false;
+      }
+      sink.write(video.data() + offset, std::min<size_t>(8192, video.size() / 4 - offset));
+      return true;
+    });
+  });
+  srv.run();
+  // The video starts, then its server stalls: within the stall bound (8 s without a byte) the
+  // panel shows the picture, and the failure is stored.
+  Result r = run({"sim", "-"}, "setting text videourlId " + srv.url("/v.mkv") +
+                                   "\nwait 4\ntap TrailerButton\nwait 1\ndump\nwait 12\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto d = dumps(r.out);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_TRUE((*object(d[0], "TrailerVideo"))["active"]);
+  EXPECT_EQ(d[1]["settings"]["VideoPlayer_errorReceived"], 1);
+  EXPECT_EQ(d[1]["settings"]["EndReached"], 0);
+  EXPECT_TRUE((*object(d[1], "TrailerPicture"))["active"]);
+  EXPECT_FALSE((*object(d[1], "TrailerVideo"))["active"]);
+}
+
 TEST(PromoSim, DemoOptionsAreChecked) {
   for (std::vector<std::string> args : {std::vector<std::string>{"sim", "--demo-country", "de", "-"},
                                         {"sim", "--demo-country", "DEU", "-"},
