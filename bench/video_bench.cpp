@@ -29,9 +29,9 @@ constexpr double kDt = 1.0 / 60.0;
 
 std::string demoVideo() {
   auto p = std::filesystem::temp_directory_path() / ("quiver-video-bench-" + std::to_string(getpid()) + ".mkv");
-  platform::DemoVideoSpec spec;
-  spec.seconds = 20;  // longer than any run of the benchmark
-  platform::writeDemoVideo(p.string(), spec);
+  platform::DemoVideoOptions options;
+  options.seconds = 20;  // longer than any run of the benchmark
+  platform::writeDemoVideo(p.string(), options);
   std::ifstream in(p, std::ios::binary);
   std::string b{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove(p);

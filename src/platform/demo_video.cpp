@@ -84,7 +84,7 @@ void draw(AVFrame* f, int w, int h, double t, double total) {
 
 }  // namespace
 
-bool writeDemoVideo(const std::string& path, const DemoVideoSpec& spec, std::string* why) {
+bool writeDemoVideo(const std::string& path, const DemoVideoOptions& options, std::string* why) {
   Writer wr;
   auto done = [&](bool ok) {
     if (!ok && why) *why = wr.why;
@@ -97,19 +97,19 @@ bool writeDemoVideo(const std::string& path, const DemoVideoSpec& spec, std::str
   wr.vs = avformat_new_stream(wr.fmt, nullptr);
   wr.v = avcodec_alloc_context3(vc);
   if (!wr.vs || !wr.v) return done(wr.fail("out of memory"));
-  wr.v->width = spec.width & ~1;
-  wr.v->height = spec.height & ~1;
-  wr.v->time_base = {1, spec.fps};
-  wr.v->framerate = {spec.fps, 1};
+  wr.v->width = options.width & ~1;
+  wr.v->height = options.height & ~1;
+  wr.v->time_base = {1, options.fps};
+  wr.v->framerate = {options.fps, 1};
   wr.v->pix_fmt = AV_PIX_FMT_YUV420P;
-  wr.v->gop_size = spec.fps;
+  wr.v->gop_size = options.fps;
   wr.v->bit_rate = 900000;
   if (wr.fmt->oformat->flags & AVFMT_GLOBALHEADER) wr.v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(wr.v, vc, nullptr) < 0) return done(wr.fail("the MPEG-4 encoder cannot be opened"));
   avcodec_parameters_from_context(wr.vs->codecpar, wr.v);
   wr.vs->time_base = wr.v->time_base;
 
-  if (spec.sound) {
+  if (options.sound) {
     const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!ac) return done(wr.fail("no MPEG audio encoder"));
     wr.as = avformat_new_stream(wr.fmt, nullptr);
@@ -134,8 +134,8 @@ bool writeDemoVideo(const std::string& path, const DemoVideoSpec& spec, std::str
   wr.pkt = av_packet_alloc();
   if (!wr.frame || !wr.pkt) return done(wr.fail("out of memory"));
 
-  const int pictures = static_cast<int>(std::lround(spec.seconds * spec.fps));
-  const int samplesTotal = static_cast<int>(std::lround(spec.seconds * 44100));
+  const int pictures = static_cast<int>(std::lround(options.seconds * options.fps));
+  const int samplesTotal = static_cast<int>(std::lround(options.seconds * 44100));
   int sample = 0;
   for (int i = 0; i < pictures; ++i) {
     av_frame_unref(wr.frame);
@@ -143,11 +143,11 @@ bool writeDemoVideo(const std::string& path, const DemoVideoSpec& spec, std::str
     wr.frame->width = wr.v->width;
     wr.frame->height = wr.v->height;
     if (av_frame_get_buffer(wr.frame, 0) < 0) return done(wr.fail("out of memory"));
-    draw(wr.frame, wr.v->width, wr.v->height, double(i) / spec.fps, spec.seconds);
+    draw(wr.frame, wr.v->width, wr.v->height, double(i) / options.fps, options.seconds);
     wr.frame->pts = i;
     if (!wr.send(wr.v, wr.vs, wr.frame)) return done(false);
     // The sound up to this picture's end: a note every half second, climbing a pentatonic scale.
-    const int upTo = std::min(samplesTotal, static_cast<int>(std::lround(double(i + 1) / spec.fps * 44100)));
+    const int upTo = std::min(samplesTotal, static_cast<int>(std::lround(double(i + 1) / options.fps * 44100)));
     while (wr.a && sample + wr.a->frame_size <= upTo) {
       av_frame_unref(wr.frame);
       wr.frame->format = AV_SAMPLE_FMT_S16;

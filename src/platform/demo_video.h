@@ -7,7 +7,7 @@
 
 namespace platform {
 
-struct DemoVideoSpec {
+struct DemoVideoOptions {
   double seconds = 12;
   int width = 640, height = 360;
   int fps = 30;
@@ -15,6 +15,6 @@ struct DemoVideoSpec {
 };
 
 /// Writes the video to `path` (replacing it). False with `why` set when it cannot.
-bool writeDemoVideo(const std::string& path, const DemoVideoSpec& spec, std::string* why = nullptr);
+bool writeDemoVideo(const std::string& path, const DemoVideoOptions& options, std::string* why = nullptr);
 
 }  // namespace platform

@@ -52,11 +52,11 @@ std::string png(int w, int h) {
 
 std::string demoVideo(const TempDir& dir) {
   std::string path = (dir.path() / "v.mkv").string();
-  platform::DemoVideoSpec spec;
-  spec.seconds = 9;
-  spec.width = 160;
-  spec.height = 90;
-  EXPECT_TRUE(platform::writeDemoVideo(path, spec));
+  platform::DemoVideoOptions options;
+  options.seconds = 9;
+  options.width = 160;
+  options.height = 90;
+  EXPECT_TRUE(platform::writeDemoVideo(path, options));
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }

@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 TEST(VideoSound, TheSoundTrackPlaysThroughTheTargetSource) {
   fs::path dir = fs::temp_directory_path() / ("quiver-video-sound-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  platform::DemoVideoSpec spec;
-  spec.seconds = 3;
-  spec.width = 160;
-  spec.height = 90;
-  ASSERT_TRUE(platform::writeDemoVideo((dir / "v.mkv").string(), spec));
+  platform::DemoVideoOptions options;
+  options.seconds = 3;
+  options.width = 160;
+  options.height = 90;
+  ASSERT_TRUE(platform::writeDemoVideo((dir / "v.mkv").string(), options));
   std::ifstream in(dir / "v.mkv", std::ios::binary);
   const std::string video{std::istreambuf_iterator<char>(in), {}};
 

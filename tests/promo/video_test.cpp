@@ -18,12 +18,12 @@ namespace {
 const std::string& demoBytes() {
   static const std::string bytes = [] {
     fs::path p = fs::temp_directory_path() / ("quiver-video-test-" + std::to_string(getpid()) + ".mkv");
-    platform::DemoVideoSpec spec;
-    spec.seconds = 2;
-    spec.width = 160;
-    spec.height = 90;
+    platform::DemoVideoOptions options;
+    options.seconds = 2;
+    options.width = 160;
+    options.height = 90;
     std::string why;
-    EXPECT_TRUE(platform::writeDemoVideo(p.string(), spec, &why)) << why;
+    EXPECT_TRUE(platform::writeDemoVideo(p.string(), options, &why)) << why;
     std::ifstream in(p, std::ios::binary);
     std::string b((std::istreambuf_iterator<char>(in)), {});
     fs::remove(p);
