@@ -146,6 +146,7 @@ class VideoPlayer : public Component {
   std::string url;
   VideoClipRef clip;
   AudioOutput audioOutputMode = AudioOutput::AudioSource;
+  QV_FIELDS(playOnAwake, url)
 
   /// Called with the player when playback reaches the end.
   Event<VideoPlayer*> loopPointReached;

@@ -32,6 +32,10 @@ void PromoPopup::start() {
   SaveValues::GetVideoUrl(world());
 }
 
+void PromoPopup::onRemove() {
+  if (!closing_) world().time().setTimeScale(oldTimeScale);
+}
+
 void PromoPopup::OpenURL() {
   if (closing_) return;
   world().browser().open(SaveValues::GetURL(world()));

@@ -18,6 +18,8 @@ class PromoPopup : public engine::Component {
 
   void onCreate() override;
   void start() override;
+  /// A pop-up removed without closing (its scene went) gives game time back all the same.
+  void onRemove() override;
   void OpenURL();
   void ClosePopup();
   void CloseEvent();

@@ -285,3 +285,16 @@ TEST_F(PromoTest, TheConditionalPathKeepsItsLimits) {
     EXPECT_FALSE(popupUp()) << c.what;
   }
 }
+
+TEST_F(PromoTest, APopupGoneWithItsSceneGivesGameTimeBack) {
+  launch();
+  serve(file(1));
+  servePicture("https://promo.test/img/a.png");
+  startTrigger();
+  frames(8);
+  ASSERT_TRUE(popupUp());
+  ASSERT_EQ(world().time().timeScale(), 0);
+  world().find("CrossPromoPopup")->remove();
+  frames(1);
+  EXPECT_EQ(world().time().timeScale(), 1);
+}
