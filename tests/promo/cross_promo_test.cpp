@@ -2,6 +2,8 @@
 // once per campaign, the regional addresses and every failure's text.
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "promo/cross_promo.h"
 #include "promo/promo_popup.h"
 #include "promo/save_values.h"
@@ -297,4 +299,23 @@ TEST_F(PromoTest, APopupGoneWithItsSceneGivesGameTimeBack) {
   world().find("CrossPromoPopup")->remove();
   frames(1);
   EXPECT_EQ(world().time().timeScale(), 1);
+}
+
+TEST_F(PromoTest, OnlyWebAddressesFromTheFileReachTheBrowser) {
+  for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "store.test/tower", "https://store.test/a b\n"}) {
+    settings_ = std::make_shared<engine::MemorySettings>();
+    launch();
+    nlohmann::json f = {{"gameName", "Tower"}, {"storeLink", link}, {"adsCounts", "1"},
+                        {"imageUrls", {"https://promo.test/img/a.png"}}};
+    serve(f.dump());
+    servePicture("https://promo.test/img/a.png");
+    startTrigger();
+    frames(8);
+    ASSERT_TRUE(popupUp()) << link;
+    tap("PromoImageButton");
+    frames(40);
+    EXPECT_TRUE(dynamic_cast<engine::RecordingBrowser&>(world().browser()).opened().empty()) << link;
+    EXPECT_FALSE(popupUp()) << link;  // the pop-up still closes and reports
+    EXPECT_EQ(stored().getInt("AdsCountValue", 0), 1) << link;
+  }
 }
