@@ -7,12 +7,14 @@
 #include "app/reminders.h"
 #include "engine/test_ads.h"
 #include "platform/curl_web.h"
+#include "platform/ffmpeg_video.h"
 #include "platform/sdl_audio.h"
 #include "platform/sqlite_notifications.h"
 #include "platform/sdl_pictures.h"
 #include "platform/sqlite_settings.h"
 #include "platform/xdg_browser.h"
 #include "platform/text_metrics.h"
+#include "promo/promo_records.h"
 #include "scenes/content.h"
 
 namespace app {
@@ -88,6 +90,20 @@ Json dumpAds(engine::World& world) {
 
 }  // namespace
 
+namespace {
+
+/// Cross-promotion's store record takes its switch and its three addresses from the deployment.
+void configurePromo(engine::World& world, const AppConfig& config) {
+  CrossPromoSettings* s = CrossPromoSettings::Load(world);
+  if (!s) return;
+  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = *on == "true" || *on == "1";
+  if (auto u = config.get("promo.url.other")) s->androidStoreSettings.OTHERexternalFileLink = *u;
+  if (auto u = config.get("promo.url.us")) s->androidStoreSettings.USAexternalFileLink = *u;
+  if (auto u = config.get("promo.url.tr")) s->androidStoreSettings.TRexternalFileLink = *u;
+}
+
+}  // namespace
+
 App::~App() {
   world_.reset();  // before its settings file or data folder go
   if (removeDataDir_) {
@@ -122,6 +138,11 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     app->seed_ = (std::uint64_t(rd()) << 32) ^ rd();
   }
 
+  if (setup.demo.on) {
+    app->demo_ = std::make_unique<DemoServices>(setup.demo, app->dataDir_);
+    app->demo_->configure(app->config_);
+  }
+
   engine::Log early;
   engine::Services services;
   services.seed = app->seed_;
@@ -147,6 +168,12 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   services.web = platform::openCurlWeb(web, early);
   if (!sim) services.browser = platform::makeXdgBrowser();
   services.pictures = platform::makeSdlPictureCodec();
+  // Video in both; the headless runner decodes in lockstep with its frames, and without a sound
+  // device the sound is not decoded at all.
+  platform::FfmpegVideoOptions video;
+  video.lockstep = sim;
+  video.audio = services.audio != nullptr;
+  services.video = platform::makeFfmpegVideo(video);
   // Left empty, settings, audio and the browser get the World's in-memory, silent and recording
   // twins.
 
@@ -174,13 +201,15 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   addReminderDump(app->dumpSections_);
 
   app->dumpSections_.add("ads", dumpAds);
-  for (const auto& [key, value] : setup.config.values()) world.deployment().set(key, value);
+  for (const auto& [key, value] : app->config_.values()) world.deployment().set(key, value);
   app->dumpSections_.add("opened", [](engine::World& w) {
     auto* recording = dynamic_cast<engine::RecordingBrowser*>(&w.browser());
     return recording ? Json(recording->take()) : Json::array();
   });
 
   content::registerContent(world);
+  world.files().setPath(app->dataDir_);
+  configurePromo(world, app->config_);
   world.loadScene(content::kFirstScene);
   return app;
 }

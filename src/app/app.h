@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/demo_services.h"
 #include "app/dump.h"
 #include "engine/world.h"
 
@@ -31,6 +32,8 @@ struct AppSetup {
   double frameSeconds = 1.0 / 60.0;
   /// The font text is drawn and measured with; empty: found through fontconfig.
   std::string fontPath;
+  /// --demo-services and its choices.
+  DemoSetup demo;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.
@@ -57,6 +60,7 @@ class App {
   bool removeDataDir_ = false;  // a temporary folder of this run
   std::uint64_t seed_ = 0;
   DumpSections dumpSections_;
+  std::unique_ptr<DemoServices> demo_;  // outlives the world, whose requests it answers
   std::unique_ptr<engine::World> world_;
 };
 

@@ -37,6 +37,8 @@ class AppConfig {
   /// The value of a key, or `fallback`.
   std::string get(std::string_view key, std::string_view fallback) const;
   const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
+  /// Sets a key as the app itself decides (the demo services point the addresses at themselves).
+  void set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
 
  private:
   std::map<std::string, std::string, std::less<>> values_;

@@ -31,6 +31,7 @@ class JsonFields : public engine::FieldVisitor {
   void field(const char* name, float& v) override { out_[name] = jsonFloat(v); }
   void field(const char* name, bool& v) override { out_[name] = v; }
   void field(const char* name, std::string& v) override { out_[name] = v; }
+  void field(const char* name, double& v) override { out_[name] = std::isfinite(v) ? Json(v) : Json(nullptr); }
   void field(const char* name, engine::Vec2& v) override {
     if (!scalarsOnly_) out_[name] = vec2(v);
   }

@@ -38,6 +38,9 @@ app::AppSetup setupFrom(const app::Options& o) {
   if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
   setup.frameSeconds = o.dt;
   setup.fontPath = o.fontPath;
+  setup.demo.on = o.demoServices;
+  setup.demo.country = o.demoCountry;
+  setup.demo.campaign = o.demoCampaign;
   if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
   return setup;
 }

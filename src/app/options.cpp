@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cctype>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -247,6 +249,22 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(reminders && o.notificationsCommand == "deliver", "quiver notifications deliver");
       if (hasInline) throw UsageError("--all takes no value");
       o.deliverAll = true;
+    } else if (name == "--demo-services") {
+      only(!autoplay, "the window and quiver sim");
+      if (hasInline) throw UsageError("--demo-services takes no value");
+      o.demoServices = true;
+    } else if (name == "--demo-country") {
+      only(!autoplay, "the window and quiver sim");
+      o.demoCountry = value();
+      if (o.demoCountry.size() != 2 || !std::isupper(static_cast<unsigned char>(o.demoCountry[0])) ||
+          !std::isupper(static_cast<unsigned char>(o.demoCountry[1])))
+        throw UsageError("--demo-country needs a two-letter country code such as DE, not '" + o.demoCountry + "'");
+    } else if (name == "--demo-campaign") {
+      only(!autoplay, "the window and quiver sim");
+      const std::string v = value();
+      std::optional<int> n = wholeIn(v, 0, 1'000'000'000);
+      if (!n) throw UsageError("--demo-campaign needs a whole number from 0 to 1000000000, not '" + v + "'");
+      o.demoCampaign = *n;
     } else if (name == "--fullscreen") {
       only(window || replay, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
@@ -374,7 +392,8 @@ options:
 )";
   }
   if (mode == Options::Mode::Sim) {
-    return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] [--lang en|tr] SCRIPT
+    return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] [--lang en|tr]
+                 [--demo-services] [--demo-country CC] [--demo-campaign N] SCRIPT
 
 Runs the whole game headless at a fixed frame time, driven by SCRIPT (a file, or - to read
 standard input as lines arrive). Standard output carries only the lines of `dump`.
@@ -387,6 +406,9 @@ options:
   --config FILE     deployment settings, `key = value` lines
   --font PATH       font file for screenshots and layout (default: found through fontconfig)
   --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
+  --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
+  --demo-country CC country the stand-in reports (default DE)
+  --demo-campaign N campaign number of the stand-in promo files (default 1)
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -411,6 +433,7 @@ script commands (one a line; # starts a comment):
 )";
   }
   return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH] [--lang en|tr]
+              [--demo-services] [--demo-country CC] [--demo-campaign N]
        quiver sim [options] SCRIPT    (see quiver sim --help)
        quiver autoplay [options]      (see quiver autoplay --help)
        quiver notifications [deliver] (see quiver notifications --help)
@@ -433,6 +456,9 @@ options:
   --fullscreen      start in full screen (default: as last time)
   --font PATH       font file for text (default: found through fontconfig)
   --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
+  --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
+  --demo-country CC country the stand-in reports (default DE)
+  --demo-campaign N campaign number of the stand-in promo files (default 1)
   --help            show this text
 
 F10 opens the ad inspector (when ads are configured).

@@ -80,6 +80,12 @@ struct Options {
   /// replay: the replay file, and --headless (play it to the end and print the dump).
   std::string replayFile;
   bool headless = false;
+  /// --demo-services: a loopback server inside the process stands in for the web services
+  /// around the game; --demo-country CC is the country it reports, --demo-campaign N the
+  /// campaign number of its promo files.
+  bool demoServices = false;
+  std::string demoCountry = "DE";
+  int demoCampaign = 1;
 
   static constexpr std::uint64_t kDefaultSimSeed = 1;
   /// Largest accepted --size side and --dt, so that a typo cannot ask for a gigabyte

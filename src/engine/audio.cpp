@@ -57,8 +57,13 @@ bool SilentAudio::isPlaying(int channel) const {
 }
 
 void AudioSource::play() {
-  if (!clip) return;
   auto& audio = world().audio();
+  if (stream) {
+    if (channel_ >= 0) audio.backend().stop(channel_);
+    channel_ = audio.backend().playStream(stream, volume);
+    return;
+  }
+  if (!clip) return;
   if (channel_ >= 0) audio.backend().stop(channel_);
   audio.notePlayed(object().name());
   channel_ = audio.backend().play(*clip, loop, volume);

@@ -23,6 +23,15 @@ struct Clip {
 };
 using ClipRef = std::shared_ptr<const Clip>;
 
+/// Sound made while it plays (a video's track): mono 16-bit samples at the device's rate
+/// (44100 Hz), read on the audio device's thread, so implementations lock what they share.
+class SampleStream {
+ public:
+  virtual ~SampleStream() = default;
+  /// Writes up to n samples; returns how many (0 when none are ready: the device plays silence).
+  virtual int read(std::int16_t* out, int n) = 0;
+};
+
 /// The device side. play() returns a channel id (or -1 when nothing could be played).
 class AudioBackend {
  public:
@@ -30,6 +39,8 @@ class AudioBackend {
   virtual int play(const Clip& clip, bool loop, float volume) = 0;
   virtual void stop(int channel) = 0;
   virtual bool isPlaying(int channel) const = 0;
+  /// Plays a stream until stop(); -1 when the backend cannot (the silent one: nothing is read).
+  virtual int playStream(std::shared_ptr<SampleStream> /*stream*/, float /*volume*/) { return -1; }
 };
 
 /// The runtime's sound service: wraps a backend and records what played, for dumps.
@@ -78,6 +89,8 @@ class AudioSource : public Component {
   QV_COMPONENT(AudioSource)
  public:
   ClipRef clip;
+  /// When set, play() plays this stream instead of the clip (a video routes its sound here).
+  std::shared_ptr<SampleStream> stream;
   bool loop = false;
   float volume = 1;
   void play();

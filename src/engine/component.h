@@ -50,6 +50,7 @@ class FieldVisitor {
   virtual void field(const char* name, float& v) = 0;
   virtual void field(const char* name, bool& v) = 0;
   virtual void field(const char* name, std::string& v) = 0;
+  virtual void field(const char* /*name*/, double& /*v*/) {}
   virtual void field(const char* /*name*/, Vec2& /*v*/) {}
   virtual void field(const char* /*name*/, Vec3& /*v*/) {}
   virtual void field(const char* /*name*/, ObjectRef& /*v*/) {}

@@ -384,6 +384,10 @@ void Drawable::Context::addShape(const Shape& s, const Object& at, Color tint) {
   maybeFlush(*this);
 }
 
+Vec2 Drawable::Context::localToScreen(const Object& at, Vec2 local) const {
+  return objectToPixels(*this, at).apply(local);
+}
+
 void Drawable::Context::flush() {
   if (scratch.empty()) return;
   painter.triangles(scratch.data(), static_cast<int>(scratch.size()));
@@ -537,6 +541,12 @@ void Canvas::onCreate() {
   o.setLocalScale({s, s, 1});
   Vec3 p = o.localPosition();
   o.setLocalPosition({0, 0, p.z});
+}
+
+void Canvas::setReferenceResolution(float width, float height) {
+  referenceWidth = width;
+  referenceHeight = height;
+  onCreate();
 }
 
 void Image::draw(Context& ctx) {

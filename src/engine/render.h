@@ -15,6 +15,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/picture.h"
 
 namespace engine {
 
@@ -37,6 +38,12 @@ class Painter {
   /// False for painters that put vertices on whole pixels (SDL's software renderer): shapes are
   /// then drawn without their half-pixel feathered edge, which such a painter cannot place.
   virtual bool subpixel() const { return true; }
+  /// A picture mapped onto a quad (corners in pixels: top left, top right, bottom right, bottom
+  /// left), tinted. `slot` names the drawable that shows it (one texture each) and `version`
+  /// changes whenever the pixels do, so an unchanged picture is not uploaded again and a video
+  /// updates its one texture in place. Painters that cannot draw pictures draw nothing.
+  virtual void picture(std::uint64_t /*slot*/, const Picture& /*p*/, std::uint64_t /*version*/,
+                       const Vec2 /*quad*/[4], Color /*tint*/) {}
 };
 
 /// Measures one line of text as the text backend draws it: its advance width at a height, in the
@@ -176,6 +183,8 @@ struct Drawable::Context {
   float pixelsPerUnit() const { return Camera::scale(viewport); }
   /// Appends the triangles of a shape placed by an object's transform, tinted.
   void addShape(const Shape& s, const Object& at, Color tint);
+  /// A point in an object's local space, in pixels.
+  Vec2 localToScreen(const Object& at, Vec2 local) const;
   void flush();
 };
 

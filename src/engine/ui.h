@@ -24,6 +24,8 @@ class Canvas : public Component {
   float referenceWidth = 1280, referenceHeight = 720;
   QV_FIELDS(sortingOrder)
   void onCreate() override;
+  /// Changes the reference resolution and scales the canvas to it at once.
+  void setReferenceResolution(float width, float height);
 };
 
 /// A coloured rectangle (or the shapes given), the colour multiplying them.

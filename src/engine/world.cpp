@@ -21,6 +21,7 @@ World::World(Services services) : random_(services.seed) {
   browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();
   browser_->setLog(&log_);
   pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
+  video_ = services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();
 }
 
 void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {

@@ -22,6 +22,7 @@
 #include "engine/browser.h"
 #include "engine/component.h"
 #include "engine/deployment.h"
+#include "engine/files.h"
 #include "engine/input.h"
 #include "engine/localization.h"
 #include "engine/log.h"
@@ -32,11 +33,13 @@
 #include "engine/random.h"
 #include "engine/render.h"
 #include "engine/replay.h"
+#include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "engine/web.h"
+#include "engine/video.h"
 
 namespace engine {
 
@@ -68,6 +71,7 @@ struct Services {
   std::unique_ptr<Web> web;             // default: ScriptedWeb with nothing scripted (no network)
   std::unique_ptr<Browser> browser;     // default: RecordingBrowser
   std::unique_ptr<PictureCodec> pictures;  // default: NoPictureCodec
+  std::unique_ptr<VideoService> video = nullptr;  // default: ScriptedVideo with nothing scripted
 };
 
 class World {
@@ -153,6 +157,12 @@ class World {
   const Deployment& deployment() const { return deployment_; }
   /// What enters the frames from outside, recorded or played back (see replay.h).
   Replay& replay() { return replay_; }
+  /// Video streams (video.h).
+  VideoService& video() { return *video_; }
+  /// Records of content loaded by name.
+  Resources& resources() { return resources_; }
+  /// The app's persistent data folder.
+  DataFolder& files() { return files_; }
 
  private:
   friend class Object;
@@ -183,6 +193,9 @@ class World {
   std::unique_ptr<PictureCodec> pictures_;
   Deployment deployment_;
   std::unique_ptr<TextMetrics> text_;
+  std::unique_ptr<VideoService> video_;
+  Resources resources_;
+  DataFolder files_;
 
   std::vector<Object*> order_;                 // creation order; owns through roots_
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation

@@ -34,6 +34,7 @@ class SdlAudio : public engine::AudioBackend {
   ~SdlAudio() override {
     Mix_HaltChannel(-1);
     for (auto& [key, c] : chunks_) Mix_FreeChunk(c.chunk);
+    if (silence_) Mix_FreeChunk(silence_);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -54,7 +55,34 @@ class SdlAudio : public engine::AudioBackend {
   }
 
   void stop(int id) override {
-    if (int ch = current(id); ch >= 0) Mix_HaltChannel(ch);
+    if (int ch = current(id); ch >= 0) {
+      Mix_HaltChannel(ch);  // also removes a stream's effect from the channel
+      streams_[ch].reset();
+    }
+  }
+
+  /// A stream plays as an effect on a channel that loops silence: the effect replaces the
+  /// silence with the stream's samples, so the mixer's volume and channel handling apply.
+  int playStream(std::shared_ptr<engine::SampleStream> stream, float volume) override {
+    if (!stream || format_ != AUDIO_S16SYS || deviceChannels_ < 1 || deviceChannels_ > 2) return -1;
+    if (!silence_) {
+      silenceData_.assign(4096, 0);
+      silence_ = Mix_QuickLoad_RAW(silenceData_.data(), static_cast<Uint32>(silenceData_.size()));
+      if (!silence_) return -1;
+    }
+    int ch = -1;
+    for (int i = 0; i < kChannels && ch < 0; ++i)
+      if (!Mix_Playing(i)) ch = i;
+    if (ch < 0) return -1;
+    streams_[ch] = std::move(stream);
+    Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    if (!Mix_RegisterEffect(ch, &SdlAudio::streamEffect, nullptr, this)) return -1;
+    if (Mix_PlayChannel(ch, silence_, -1) != ch) {
+      Mix_UnregisterAllEffects(ch);
+      return -1;
+    }
+    serial_[ch] = (serial_[ch] & 0xFFFFFF) + 1;
+    return (serial_[ch] << kChannelBits) | ch;
   }
 
   bool isPlaying(int id) const override {
@@ -63,6 +91,23 @@ class SdlAudio : public engine::AudioBackend {
   }
 
  private:
+  /// Runs on the audio thread with the device locked, so streams_[chan] cannot change meanwhile.
+  static void streamEffect(int chan, void* buffer, int len, void* self) {
+    auto* a = static_cast<SdlAudio*>(self);
+    auto* out = static_cast<std::int16_t*>(buffer);
+    int frames = len / int(sizeof(std::int16_t)) / a->deviceChannels_;
+    engine::SampleStream* s = a->streams_[chan].get();
+    int got = 0;
+    if (s) {
+      a->scratch_.resize(static_cast<std::size_t>(frames));
+      got = s->read(a->scratch_.data(), frames);
+    }
+    for (int i = 0; i < frames; ++i) {
+      std::int16_t v = i < got ? a->scratch_[i] : 0;
+      for (int c = 0; c < a->deviceChannels_; ++c) out[i * a->deviceChannels_ + c] = v;
+    }
+  }
+
   struct Cached {
     Mix_Chunk* chunk = nullptr;
     std::vector<Uint8> data;  // the chunk points into this
@@ -117,6 +162,10 @@ class SdlAudio : public engine::AudioBackend {
   int deviceChannels_;
   std::vector<int> serial_;
   std::unordered_map<Key, Cached, KeyHash> chunks_;
+  std::vector<std::shared_ptr<engine::SampleStream>> streams_ = std::vector<std::shared_ptr<engine::SampleStream>>(kChannels);
+  std::vector<std::int16_t> scratch_;  // audio thread only
+  std::vector<Uint8> silenceData_;
+  Mix_Chunk* silence_ = nullptr;
 };
 
 }  // namespace

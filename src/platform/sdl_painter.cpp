@@ -65,6 +65,8 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : re
 SdlPainter::~SdlPainter() {
   for (auto& [key, e] : cache_) SDL_DestroyTexture(e.texture);
   cache_.clear();
+  for (auto& [slot, e] : pictures_) SDL_DestroyTexture(e.texture);
+  pictures_.clear();
   for (Font& f : fonts_) {
     TTF_CloseFont(f.fill);
     TTF_CloseFont(f.outline);
@@ -76,6 +78,59 @@ SdlPainter::~SdlPainter() {
 void SdlPainter::clear(engine::Color c) {
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
+  ++frames_;
+  if (frames_ % 60 == 0) {
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+      if (frames_ - it->second.lastFrame > kPictureIdleFrames) {
+        SDL_DestroyTexture(it->second.texture);
+        it = pictures_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint64_t version,
+                         const engine::Vec2 quad[4], engine::Color tint) {
+  if (!p.valid()) return;
+  PictureEntry& e = pictures_[slot];
+  if (!e.texture || e.w != p.width || e.h != p.height) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    e = {};
+    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                  p.width, p.height);
+    if (!e.texture) {
+      pictures_.erase(slot);
+      return;
+    }
+    e.w = p.width;
+    e.h = p.height;
+  }
+  e.lastFrame = frames_;
+  if (e.version != version) {
+    SDL_UpdateTexture(e.texture, nullptr, p.rgba.data(), p.width * 4);
+    e.version = version;
+    // An opaque picture (a video's frames) is copied without blending, which the software
+    // renderer does several times faster.
+    e.opaque = true;
+    for (std::size_t i = 3; i < p.rgba.size() && e.opaque; i += 4) e.opaque = p.rgba[i] == 255;
+  }
+  SDL_SetTextureBlendMode(e.texture, e.opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(e.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(e.texture, tint.a);
+  if (quad[0].y == quad[1].y && quad[1].x == quad[2].x && quad[0].x < quad[1].x && quad[0].y < quad[3].y) {
+    // Upright: a plain copy, which the software renderer does far faster than triangles.
+    SDL_FRect dst{quad[0].x, quad[0].y, quad[1].x - quad[0].x, quad[3].y - quad[0].y};
+    if (truncates_) dst = {std::round(dst.x), std::round(dst.y), std::round(dst.w), std::round(dst.h)};
+    SDL_RenderCopyF(renderer_, e.texture, nullptr, &dst);
+    return;
+  }
+  SDL_Color white{255, 255, 255, 255};
+  const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  const int index[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometryRaw(renderer_, e.texture, &quad[0].x, sizeof(engine::Vec2), &white, 0, uv,
+                        2 * sizeof(float), 4, index, 6, sizeof(int));
 }
 
 void SdlPainter::triangles(const engine::Vertex* v, int count) {

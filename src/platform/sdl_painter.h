@@ -38,6 +38,9 @@ class SdlPainter : public engine::Painter {
   void triangles(const engine::Vertex* v, int count) override;
   void text(std::string_view utf8, engine::Vec2 at, float pixelHeight, engine::Color color,
             engine::Align align) override;
+  void picture(std::uint64_t slot, const engine::Picture& p, std::uint64_t version,
+               const engine::Vec2 quad[4], engine::Color tint) override;
+  std::size_t pictureTextures() const { return pictures_.size(); }
   /// SDL's software renderer puts vertices on whole pixels.
   bool subpixel() const override { return !truncates_; }
 
@@ -85,6 +88,19 @@ class SdlPainter : public engine::Painter {
   std::size_t cachedPixels_ = 0;
   bool truncates_ = false;     // the software renderer: vertex positions need rounding
   std::vector<float> shifted_;  // rounded positions for it, reused
+
+  /// One texture per drawable that shows pictures, updated in place when its version changes
+  /// and dropped when it has not been drawn for a while.
+  struct PictureEntry {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t version = 0;
+    std::uint64_t lastFrame = 0;
+    bool opaque = false;
+  };
+  static constexpr std::uint64_t kPictureIdleFrames = 120;
+  std::unordered_map<std::uint64_t, PictureEntry> pictures_;
+  std::uint64_t frames_ = 0;
 };
 
 }  // namespace platform

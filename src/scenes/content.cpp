@@ -7,6 +7,7 @@ namespace content {
 void registerContent(engine::World& world) {
   registerPlayerTemplates(world);
   registerEnemyTemplates(world);
+  registerPromoContent(world);
   world.addScene({"Splash", [](engine::World& w) { buildSplash(w); }});
   world.addScene({"Play", [](engine::World& w) {
                     buildBackdrop(w);
@@ -14,6 +15,7 @@ void registerContent(engine::World& world) {
                     buildPlayer(w);
                     buildEnemies(w);
                     buildHud(w);
+                    buildPromo(w);
                   }});
 }
 

@@ -41,5 +41,9 @@ void buildAds(engine::World& world);
 /// The "Paused" veil over everything while the app is in the background; survives scene loads,
 /// so it is built once, with the splash (hud_content.cpp).
 void buildPausedVeil(engine::World& world);
+/// Cross-promotion: the settings record, the pop-up and trailer templates (promo_content.cpp),
+/// and the main menu's share of "Play" (after buildHud).
+void registerPromoContent(engine::World& world);
+void buildPromo(engine::World& world);
 
 }  // namespace content

@@ -1,0 +1,209 @@
+#include "engine/video.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "engine/world.h"
+
+namespace engine {
+
+std::uint64_t nextPictureVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool isVideoAddress(const std::string& url) {
+  for (unsigned char c : url)
+    if (c < 0x20 || c == 0x7f) return false;
+  std::size_t colon = url.find("://");
+  if (colon == std::string::npos || colon + 3 >= url.size()) return false;
+  std::string scheme;
+  for (std::size_t i = 0; i < colon; ++i)
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
+  return scheme == "http" || scheme == "https" || scheme == "tcp" || scheme == "tls";
+}
+
+// --- the scripted twin --------------------------------------------------------------------
+
+namespace {
+
+class ScriptedStream : public VideoStream {
+ public:
+  explicit ScriptedStream(ScriptedVideo::Script s) : s_(std::move(s)) {}
+
+  void advance(double t, VideoTexture& out, State& state) override {
+    if (!state.error.empty() || state.ended) return;
+    if (!state.prepared) {
+      if (++advances_ < s_.prepareFrames) return;
+      if (!s_.error.empty() && s_.errorAt < 0) {
+        state.error = s_.error;
+        return;
+      }
+      state.prepared = true;
+      state.duration = s_.duration;
+      show(0, out);
+      return;
+    }
+    if (t < 0) return;
+    if (!s_.error.empty() && t >= s_.errorAt) {
+      state.error = s_.error;
+      return;
+    }
+    show(static_cast<int>(std::floor(t)), out);
+    if (t >= s_.duration) state.ended = true;
+  }
+
+ private:
+  /// A plain picture whose colour changes each whole second, so a change of frame is visible.
+  void show(int second, VideoTexture& out) {
+    if (second == shown_) return;
+    shown_ = second;
+    auto p = std::make_shared<Picture>();
+    p->width = s_.width;
+    p->height = s_.height;
+    p->rgba.assign(static_cast<std::size_t>(p->width) * p->height * 4, 255);
+    for (std::size_t i = 0; i < p->rgba.size(); i += 4) p->rgba[i] = static_cast<std::uint8_t>(40 * second);
+    out.picture = std::move(p);
+    out.version = nextPictureVersion();
+  }
+
+  ScriptedVideo::Script s_;
+  int advances_ = 0;
+  int shown_ = -1;
+};
+
+class FailedStream : public VideoStream {
+ public:
+  explicit FailedStream(std::string why) : why_(std::move(why)) {}
+  void advance(double, VideoTexture&, State& state) override {
+    if (state.error.empty()) state.error = why_;
+  }
+
+ private:
+  std::string why_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoStream> failedVideoStream(std::string why) {
+  return std::make_unique<FailedStream>(std::move(why));
+}
+
+std::unique_ptr<VideoStream> ScriptedVideo::open(const std::string& url) {
+  if (!isVideoAddress(url)) return std::make_unique<FailedStream>("refused video address \"" + url + "\"");
+  auto it = scripts_.find(url);
+  if (it == scripts_.end()) return std::make_unique<FailedStream>("cannot open " + url + ": no network");
+  return std::make_unique<ScriptedStream>(it->second);
+}
+
+// --- the player ---------------------------------------------------------------------------
+
+void VideoPlayer::enableAudioTrack(int track, bool enabled) {
+  if (track == 0) audioTrack_ = enabled;
+  routeAudio();
+}
+
+void VideoPlayer::setTargetAudioSource(int track, engine::AudioSource* s) {
+  if (track == 0) target_ = Ref<engine::AudioSource>(s);
+  routeAudio();
+}
+
+void VideoPlayer::routeAudio() {
+  engine::AudioSource* t = target_.get();
+  if (!t || !stream_) return;
+  t->stream = audioTrack_ && audioOutputMode == AudioOutput::AudioSource ? stream_->audio() : nullptr;
+}
+
+void VideoPlayer::prepare() {
+  if (stream_ || failed_) return;
+  if (source == Source::Url) {
+    stream_ = world().video().open(url);
+  } else {
+    // Clips are scene content played from memory; this runtime has none to decode.
+    stream_ = std::make_unique<FailedStream>(clip ? "the clip \"" + clip->name + "\" cannot be played"
+                                                  : "the player has no clip");
+  }
+  routeAudio();
+}
+
+void VideoPlayer::play() {
+  wantPlay_ = true;
+  if (!stream_) prepare();
+  if (isPrepared() && !playing_ && !done_) begin();
+}
+
+void VideoPlayer::begin() {
+  playing_ = true;
+  startedAt_ = world().time().unscaledNow();
+  time_ = 0;
+  if (engine::AudioSource* t = target_.get(); t && t->stream && !t->isPlaying()) t->play();
+}
+
+void VideoPlayer::start() {
+  if (playOnAwake) play();
+}
+
+void VideoPlayer::update() {
+  if (!stream_ || failed_ || done_) return;
+  double t = playing_ ? world().time().unscaledNow() - startedAt_ : -1;
+  stream_->advance(t, texture_, state_);
+  if (!state_.error.empty()) return fail(state_.error);
+  if (!playing_) {
+    if (wantPlay_ && state_.prepared) begin();
+    return;
+  }
+  time_ = state_.duration > 0 ? std::min(t, state_.duration) : t;
+  if (state_.ended) {
+    playing_ = false;
+    done_ = true;
+    loopPointReached(this);
+  }
+}
+
+void VideoPlayer::fail(const std::string& reason) {
+  failed_ = true;
+  playing_ = false;
+  state_.prepared = false;
+  if (engine::AudioSource* t = target_.get(); t && t->stream) t->stop();
+  errorReceived(this, reason);
+}
+
+void VideoPlayer::onRemove() {
+  if (engine::AudioSource* t = target_.get(); t && stream_ && t->stream == stream_->audio()) {
+    t->stop();
+    t->stream = nullptr;
+  }
+  stream_.reset();
+}
+
+// --- drawing ------------------------------------------------------------------------------
+
+void RawImage::draw(Context& ctx) {
+  if (color.a == 0) return;
+  const Picture* p = nullptr;
+  std::uint64_t version = 0;
+  if (VideoPlayer* vp = player.get()) {
+    p = vp->texture().picture.get();
+    version = vp->texture().version;
+  } else if (picture) {
+    if (picture != shown_) {
+      shown_ = picture;
+      shownVersion_ = nextPictureVersion();
+    }
+    p = picture.get();
+    version = shownVersion_;
+  }
+  if (!p || !p->valid()) return;
+  float hx = size.x * 0.5f, hy = size.y * 0.5f;
+  if (preserveAspect && size.x > 0 && size.y > 0) {
+    float pictureAspect = float(p->width) / float(p->height);
+    if (pictureAspect > size.x / size.y) hy = hx / pictureAspect;
+    else hx = hy * pictureAspect;
+  }
+  Vec2 quad[4] = {ctx.localToScreen(object(), {-hx, hy}), ctx.localToScreen(object(), {hx, hy}),
+                  ctx.localToScreen(object(), {hx, -hy}), ctx.localToScreen(object(), {-hx, -hy})};
+  ctx.flush();  // on top of what was batched before it
+  ctx.painter.picture(object().id(), *p, version, quad, color);
+}
+
+}  // namespace engine
