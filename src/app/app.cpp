@@ -163,8 +163,12 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
                                                          : engine::TestAdSdk::Pace::Live);
   // The real web in both, so a script can run against a server on loopback; the browser only in
   // the window (sim records what it would have opened).
+  // Headless, each frame's poll waits for the requests in flight to end (each ends within its
+  // caps), so an answer always enters the frame after the one that asked for it, however busy
+  // the machine: the same script against the same server gives the same dumps. The window never
+  // waits.
   platform::CurlWebOptions web;
-  if (sim) web.settleSeconds = setup.frameSeconds;
+  if (sim) web.settleSeconds = web.limits.totalSeconds + 1;
   services.web = platform::openCurlWeb(web, early);
   if (!sim) services.browser = platform::makeXdgBrowser();
   services.pictures = platform::makeSdlPictureCodec();

@@ -27,9 +27,6 @@ struct AppSetup {
   AppConfig config;
   /// --lang. Unset: the language of the locale environment (LC_ALL, LC_MESSAGES, LANG).
   std::optional<engine::Language> language;
-  /// Sim: the frame time. Web answers that come within it enter the next frame, so a run against
-  /// a loopback server that answers at once is the same from run to run.
-  double frameSeconds = 1.0 / 60.0;
   /// The font text is drawn and measured with; empty: found through fontconfig.
   std::string fontPath;
   /// --demo-services and its choices.

@@ -36,7 +36,6 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.seed = o.seed;
   setup.dataDir = o.dataDir;
   if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
-  setup.frameSeconds = o.dt;
   setup.fontPath = o.fontPath;
   setup.demo.on = o.demoServices;
   setup.demo.country = o.demoCountry;

@@ -93,7 +93,9 @@ TEST(ConsentSim, FailuresLeaveTheGameRunning) {
   } cases[] = {
       {s.url("/down"), 0},
       {s.url("/html"), -1},
-      {s.url("/stall"), -1},  // still waiting when the script ends
+      // The headless runner waits for a request to end, so a stall ends at its cap (no byte for
+      // 10 s) as a failure, in the frame after the one that asked: the same at every run.
+      {s.url("/stall"), 0},
       {"http://127.0.0.1:1/", 0},
       {"file:///etc/passwd", 0},
   };
