@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/busy_level.h"
 #include "app/options.h"
 #include "app/sim.h"
 #include "platform/sdl_window.h"
@@ -46,6 +47,8 @@ int runWindow(const app::Options& o) {
   w.height = o.height;
   w.fullscreen = o.fullscreen;
   w.fontPath = o.fontPath;
+  w.frameStats = o.frameStats;
+  if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
   return platform::runWindow(a->world(), w);
 }
 
@@ -86,6 +89,7 @@ int runSim(const app::Options& o) {
   s.width = o.width;
   s.height = o.height;
   s.fontPath = o.fontPath;
+  s.frameStats = o.frameStats;
   int status = app::runScript(*a, s, *in, o.script, out);
   a.reset();
   std::fclose(out);

@@ -171,6 +171,14 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(autoplay, "quiver autoplay");
       if (hasInline) throw UsageError("--trace takes no value");
       o.trace = true;
+    } else if (name == "--frame-stats") {
+      only(!autoplay, "the window and quiver sim");
+      if (hasInline) throw UsageError("--frame-stats takes no value");
+      o.frameStats = true;
+    } else if (name == "--busy-level") {
+      only(window, "the window");
+      if (hasInline) throw UsageError("--busy-level takes no value");
+      o.busyLevel = true;
     } else if (name == "--fullscreen") {
       only(window, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
@@ -234,6 +242,7 @@ options:
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
   --font PATH       font file for screenshots (default: found through fontconfig)
+  --frame-stats     at the end, frame times (update) on standard error as one line
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -265,6 +274,10 @@ options:
   --config FILE     deployment settings, `key = value` lines
   --fullscreen      start in full screen
   --font PATH       font file for text (default: found through fontconfig)
+  --frame-stats     time every frame: F3 shows the figures, and the whole run's are printed
+                    to standard error when the window closes
+  --busy-level      (measuring) go straight to a level kept at its busiest: every archer
+                    position filled, 300 arrows, 50 enemy arrows and 20 balloons in the air
   --help            show this text
 )";
 }

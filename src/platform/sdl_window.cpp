@@ -22,6 +22,7 @@
 #include "platform/fonts.h"
 #include "platform/launch_clock.h"
 #include "platform/sdl_painter.h"
+#include "platform/window_frame_stats.h"
 
 namespace platform {
 namespace {
@@ -242,6 +243,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     if (!fontPath.empty() && !painter.fontError().empty())
       world.log().warning("text is not drawn: " + painter.fontError());
     WindowLoop loop(world, window, renderer);
+    WindowFrameStats stats(options.frameStats);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool first = true;
@@ -250,7 +252,9 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       int pw = 0, ph = 0;
       SDL_GetRendererOutputSize(renderer, &pw, &ph);
       world.draw(painter, pw, ph);
+      stats.drawn(painter, pw, ph);
       SDL_RenderPresent(renderer);
+      stats.presented();
     };
     while (running) {
       SDL_Event e;
@@ -265,6 +269,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         }
         last = SDL_GetPerformanceCounter();  // the time away is not game time
       }
+      stats.frameStart();
       while (running && SDL_PollEvent(&e)) running = loop.handle(e);
       if (!running) break;
       loop.postPause();
@@ -272,7 +277,9 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       double dt = first ? 0.0 : std::min(double(now - last) / frequency, kMaxDt);
       last = now;
       first = false;
+      if (options.beforeFrame) options.beforeFrame(world);
       world.frame(dt);
+      stats.updated();
       drawNow();
       if (world.time().frame() == 1) {
         double ms = msSinceLaunch();

@@ -2,6 +2,7 @@
 // app events, driving a World frame by frame.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/world.h"
@@ -13,6 +14,10 @@ struct WindowOptions {
   bool fullscreen = false;
   std::string title = "Quiver";
   std::string fontPath;  // empty: found through fontconfig
+  /// Times every frame; prints the figures when the window closes, F3 shows them on screen.
+  bool frameStats = false;
+  /// Runs before each frame's update (a driver for measuring, like the busy level).
+  std::function<void(engine::World&)> beforeFrame;
 };
 
 /// True when a window can be opened; otherwise `why` says why in one line.

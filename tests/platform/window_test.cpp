@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -176,4 +177,46 @@ TEST(Window, OneFingerPauseAndCloseThroughTheLoop) {
   EXPECT_EQ(d.pauses[1].frame, 12u);
   EXPECT_GE(d.pauses[1].real - d.pauses[0].real, 0.25);
   EXPECT_LT(d.pauses[1].game - d.pauses[0].game, 0.1);
+}
+
+namespace {
+/// Turns the overlay on with F3, then ends the run with SIGTERM, as a bench driver does.
+class StatsDriver : public Component {
+  QV_COMPONENT(StatsDriver)
+ public:
+  int before = 0;  // runs of the window's before-frame hook seen by the update
+  std::vector<int> hookRuns;
+  void update() override {
+    hookRuns.push_back(before);
+    std::uint64_t f = world().time().frame();
+    if (f == 2) {
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.keysym.sym = SDLK_F3;
+      SDL_PushEvent(&key);
+    }
+    if (f == 8) std::raise(SIGTERM);
+  }
+};
+}  // namespace
+
+TEST(Window, FrameStatsArePrintedWhenSigtermClosesTheWindow) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World w;
+  w.log().setEcho(false);
+  StatsDriver& d = w.create("Driver").add<StatsDriver>();
+  platform::WindowOptions options;
+  options.frameStats = true;
+  options.beforeFrame = [&](World&) { ++d.before; };
+  testing::internal::CaptureStderr();
+  int status = platform::runWindow(w, options);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(d.hookRuns.empty());
+  for (std::size_t i = 0; i < d.hookRuns.size(); ++i)
+    EXPECT_EQ(d.hookRuns[i], int(i) + 1) << "the hook runs once before each update";
+  // Every frame that ran is counted, the one that raised the signal too; none runs after it.
+  EXPECT_EQ(w.time().frame(), 8u);
+  const std::string line = "frame-stats: frames=" + std::to_string(d.hookRuns.size()) + " frame p50=";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
 }
