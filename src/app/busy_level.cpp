@@ -10,13 +10,18 @@ namespace app {
 namespace {
 constexpr int kMenuFrames = 30;      // the menu shows before Play is tapped
 constexpr int kEnteringFrames = 60;  // the level starts before it fills
-constexpr int kRelaunchFrames = 90;
+constexpr int kRelaunchFrames = 45;  // before the first ones leave the view
 }  // namespace
 
 void BusyLevel::operator()(engine::World& world) {
   ++frames_;
   switch (stage_) {
     case Stage::Menu: {
+      // Past the splash at once: the run is for the level.
+      if (!skippedSplash_ && world.time().frame() >= 1 && world.hasScene("Play")) {
+        skippedSplash_ = true;
+        world.loadScene("Play");
+      }
       engine::Object* play = world.find("PlayButton");
       if (!play || !play->live()) {
         frames_ = 0;

@@ -1,7 +1,7 @@
-// A driver for measuring the window: it goes from the splash straight into level 1 and keeps
+// A driver for measuring the window: it goes past the splash straight into level 1 and keeps
 // it at its busiest: an archer at each of the sixteen positions, 300 of the player's arrows and
 // 50 enemy arrows in the air and 20 balloons rising, all launched again from where they started
-// every 1.5 s (those that stuck or went are replaced), and the player's life kept full.
+// every 0.75 s (those that stuck or went are replaced), and the player's life kept full.
 #pragma once
 
 #include <string>
@@ -32,6 +32,7 @@ class BusyLevel {
 
   Stage stage_ = Stage::Menu;
   int frames_ = 0;  // in the current stage
+  bool skippedSplash_ = false;
   std::vector<Flyer> flyers_;
   std::vector<engine::ObjectRef> archers_;
 };
