@@ -10,7 +10,7 @@ namespace app {
 namespace {
 constexpr int kMenuFrames = 30;      // the menu shows before Play is tapped
 constexpr int kEnteringFrames = 60;  // the level starts before it fills
-constexpr int kRelaunchFrames = 45;  // before the first ones leave the view
+constexpr int kRelaunchFrames = 45;  // each flyer again after this many, before it leaves the view
 }  // namespace
 
 void BusyLevel::operator()(engine::World& world) {
@@ -43,10 +43,11 @@ void BusyLevel::operator()(engine::World& world) {
       return;
     case Stage::Busy:
       if (auto* m = engine::findComponent<::Manage>(world, "Manage")) m->Life = 100;
-      if (frames_ % kRelaunchFrames == 0) relaunch(world);
+      // A share of them each frame, so that the load is the same in every frame.
+      relaunch(world, frames_ % kRelaunchFrames);
       // Fresh copies take their launch from the game when they start, a frame later: the
       // driver's velocity goes on after that.
-      if (frames_ % kRelaunchFrames == 2) setVelocities();
+      setVelocities((frames_ + kRelaunchFrames - 2) % kRelaunchFrames);
       return;
   }
 }
@@ -64,7 +65,7 @@ void BusyLevel::fill(engine::World& world) {
   for (int i = 0; i < kBalloons; ++i)
     flyers_.push_back({"Balloon-1", {}, {-3.0f + float(i % 10) * 1.1f, -5.5f - float(i / 10) * 1.2f}, {0, 0}});
   archers_.resize(kArchers);
-  relaunch(world);
+  for (int share = 0; share < kRelaunchFrames; ++share) relaunch(world, share);
   frames_ = 0;
 }
 
@@ -85,16 +86,18 @@ void BusyLevel::launch(engine::World& world, Flyer& f) {
   if (b && f.velocity != engine::Vec2{}) b->setVelocity(f.velocity);
 }
 
-void BusyLevel::setVelocities() {
-  for (Flyer& f : flyers_) {
+void BusyLevel::setVelocities(int share) {
+  for (std::size_t i = std::size_t(share); i < flyers_.size(); i += kRelaunchFrames) {
+    Flyer& f = flyers_[i];
     engine::Object* o = f.object.get();
     engine::Body* b = o ? o->get<engine::Body>() : nullptr;
     if (b && f.velocity != engine::Vec2{} && b->type() == engine::BodyType::Dynamic) b->setVelocity(f.velocity);
   }
 }
 
-void BusyLevel::relaunch(engine::World& world) {
-  for (Flyer& f : flyers_) launch(world, f);
+void BusyLevel::relaunch(engine::World& world, int share) {
+  for (std::size_t i = std::size_t(share); i < flyers_.size(); i += kRelaunchFrames) launch(world, flyers_[i]);
+  if (share != 0) return;
   for (int i = 0; i < kArchers; ++i) {
     if (archers_[std::size_t(i)].get() && archers_[std::size_t(i)]->live()) continue;
     engine::Object* t = world.find("Targer-position-" + std::to_string(i + 1));

@@ -1,7 +1,8 @@
 // A driver for measuring the window: it goes past the splash straight into level 1 and keeps
 // it at its busiest: an archer at each of the sixteen positions, 300 of the player's arrows and
-// 50 enemy arrows in the air and 20 balloons rising, all launched again from where they started
-// every 0.75 s (those that stuck or went are replaced), and the player's life kept full.
+// 50 enemy arrows in the air and 20 balloons rising, each launched again from where it started
+// every 0.75 s, a share of them in every frame (those that stuck or went are replaced), and the
+// player's life kept full.
 #pragma once
 
 #include <string>
@@ -26,9 +27,9 @@ class BusyLevel {
   };
   enum class Stage { Menu, Entering, Busy };
   void fill(engine::World& world);
-  void relaunch(engine::World& world);
+  void relaunch(engine::World& world, int share);
   void launch(engine::World& world, Flyer& f);
-  void setVelocities();
+  void setVelocities(int share);
 
   Stage stage_ = Stage::Menu;
   int frames_ = 0;  // in the current stage
