@@ -115,7 +115,6 @@ struct Scratch {
   std::vector<Vec2> line;
   std::vector<float> halfWidth;
   std::vector<Color> colors;
-  std::vector<ShapeSpan> spans;  // shapes of the batch being built whose triangles never overlap
 };
 Scratch& scratch() {
   thread_local Scratch s;
@@ -138,12 +137,6 @@ int circleSegments(float radiusPx) {
 }
 
 void push(std::vector<Vertex>& out, Vec2 p, Color c) { out.push_back({p, c}); }
-
-/// Records the triangles appended to `out` since `from` as one shape whose triangles never
-/// overlap one another (see Painter::shapes).
-void markSpan(const std::vector<Vertex>& out, std::size_t from) {
-  if (out.size() > from) scratch().spans.push_back({static_cast<int>(from), static_cast<int>(out.size())});
-}
 
 void quad(std::vector<Vertex>& out, Vec2 p0, Color c0, Vec2 p1, Color c1, Vec2 p2, Color c2, Vec2 p3,
           Color c3) {
@@ -415,11 +408,9 @@ void Drawable::Context::addShape(const Shape& s, const Object& at, Color tint) {
 }
 
 void Drawable::Context::flush() {
-  auto& spans = engine::scratch().spans;
-  if (!scratch.empty())
-    painter.shapes(scratch.data(), static_cast<int>(scratch.size()), spans.data(), static_cast<int>(spans.size()));
+  if (scratch.empty()) return;
+  painter.triangles(scratch.data(), static_cast<int>(scratch.size()));
   scratch.clear();
-  spans.clear();
 }
 
 // --- drawables ----------------------------------------------------------------------------
@@ -541,10 +532,7 @@ void Trail::draw(Context& ctx) {
     sc.halfWidth.push_back(0.5f * width * scale * ppu * life);
     sc.colors.push_back(scaleAlpha(color, life));
   }
-  // A trail follows a flight, which never turns back on itself: its quads do not overlap.
-  const std::size_t from = ctx.scratch.size();
   strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
-  markSpan(ctx.scratch, from);
   maybeFlush(ctx);
 }
 
@@ -592,11 +580,7 @@ void Particles::draw(Context& ctx) {
   dot.color = c;
   Affine px = pixelAffine(ctx.viewport);
   const bool feather = ctx.painter.subpixel();
-  for (const P& p : ps_) {  // each dot is a convex strip: its triangles do not overlap
-    const std::size_t from = ctx.scratch.size();
-    emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite, feather);
-    markSpan(ctx.scratch, from);
-  }
+  for (const P& p : ps_) emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite, feather);
   maybeFlush(ctx);
 }
 
@@ -716,7 +700,6 @@ void World::draw(Painter& painter, int width, int height) {
   lists.world.clear();
   lists.canvases.clear();
   lists.vertices.clear();
-  scratch().spans.clear();
   painter.clear({0, 0, 0, 255});  // the letterbox bars
   Drawable::Context ctx{painter, Camera::fit(width, height), lists.vertices};
 

@@ -25,11 +25,6 @@ struct Vertex {
 
 enum class Align { Left, Center, Right };
 
-/// A run of vertices [from, to) of a triangle list.
-struct ShapeSpan {
-  int from = 0, to = 0;
-};
-
 /// What a backend draws with (SDL in the window and for screenshots; nothing headless).
 class Painter {
  public:
@@ -37,12 +32,6 @@ class Painter {
   virtual void clear(Color c) = 0;
   /// A list of triangles, three vertices each, in pixels.
   virtual void triangles(const Vertex* v, int count) = 0;
-  /// The same list, with some of its shapes marked: each span (vertices from..to, in order, not
-  /// overlapping other spans) is one shape whose triangles never overlap one another, so a
-  /// painter may blend it as one picture. Vertices outside every span are drawn as they come.
-  virtual void shapes(const Vertex* v, int count, const ShapeSpan* /*spans*/, int /*spanCount*/) {
-    triangles(v, count);
-  }
   /// One line of text; `at` is the anchor (left, centre or right end of the baseline box's middle).
   virtual void text(std::string_view utf8, Vec2 at, float pixelHeight, Color color, Align align) = 0;
   /// False for painters that put vertices on whole pixels (SDL's software renderer): shapes are

@@ -30,16 +30,8 @@ std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
   return std::hash<std::string_view>{}(k.text) ^ (static_cast<std::size_t>(k.size) * 0x9E3779B97F4A7C15ull);
 }
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, std::uint32_t surfaceFormat)
-    : renderer_(renderer) {
+SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : renderer_(renderer) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // geometry without texture uses it
-  // The renderer blends a triangle through a picture in the frame's format when that has alpha,
-  // else in ARGB8888; a shape blended at once goes through the same.
-  if (surfaceFormat == 0)
-    if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) surfaceFormat = SDL_GetWindowPixelFormat(window);
-  scratchFormat_ = surfaceFormat != 0 && surfaceFormat != SDL_PIXELFORMAT_UNKNOWN && SDL_ISPIXELFORMAT_ALPHA(surfaceFormat)
-                       ? surfaceFormat
-                       : std::uint32_t{SDL_PIXELFORMAT_ARGB8888};
   fonts_.reserve(kMaxFonts);
   SDL_RendererInfo info{};
   truncates_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
@@ -71,7 +63,6 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, std:
 }
 
 SdlPainter::~SdlPainter() {
-  if (scratch_) SDL_DestroyTexture(scratch_);
   if (open_) SDL_SetRenderTarget(renderer_, nullptr);
   for (Layer& l : layers_) SDL_DestroyTexture(l.texture);
   layers_.clear();
@@ -178,66 +169,6 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
   drawRounded(v + pending, count - pending);
 }
 
-void SdlPainter::shapes(const engine::Vertex* v, int count, const engine::ShapeSpan* spans, int spanCount) {
-  count -= count % 3;
-  if (!truncates_ || spanCount <= 0 || !v || count <= 0) {
-    triangles(v, count);
-    return;
-  }
-  int drawnTo = 0;  // vertices before this are drawn
-  for (int i = 0; i < spanCount; ++i) {
-    const int from = spans[i].from, to = std::min(spans[i].to, count);
-    if (from < drawnTo || to - from < 3 * kMinShapeTriangles || from % 3 != 0 || (to - from) % 3 != 0) continue;
-    bool translucent = false;
-    for (int k = from; k < to && !translucent; ++k) translucent = v[k].color.a != 255;
-    if (!translucent) continue;
-    triangles(v + drawnTo, from - drawnTo);
-    drawShapeAtOnce(v + from, to - from);
-    drawnTo = to;
-  }
-  triangles(v + drawnTo, count - drawnTo);
-}
-
-void SdlPainter::drawShapeAtOnce(const engine::Vertex* v, int count) {
-  int w = 0, h = 0;
-  SDL_RendererInfo info{};
-  SDL_Texture* back = SDL_GetRenderTarget(renderer_);
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0 ||
-      SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) {
-    drawRounded(v, count);
-    return;
-  }
-  if (!scratch_ || scratchW_ != w || scratchH_ != h) {
-    if (scratch_) SDL_DestroyTexture(scratch_);
-    scratch_ = SDL_CreateTexture(renderer_, scratchFormat_, SDL_TEXTUREACCESS_TARGET, w, h);
-    scratchW_ = w, scratchH_ = h;
-    if (scratch_) SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
-  }
-  // The pixels the triangles can reach, as the renderer places them (rounded, see drawRounded).
-  float x0 = kLimit, y0 = kLimit, x1 = -kLimit, y1 = -kLimit;
-  for (int i = 0; i < count; ++i) {
-    x0 = std::fmin(x0, v[i].pos.x), x1 = std::fmax(x1, v[i].pos.x);
-    y0 = std::fmin(y0, v[i].pos.y), y1 = std::fmax(y1, v[i].pos.y);
-  }
-  SDL_Rect box{std::max(0, static_cast<int>(std::floor(x0)) - 1), std::max(0, static_cast<int>(std::floor(y0)) - 1), 0, 0};
-  box.w = std::min(w, static_cast<int>(std::ceil(x1)) + 2) - box.x;
-  box.h = std::min(h, static_cast<int>(std::ceil(y1)) + 2) - box.y;
-  if (box.w <= 0 || box.h <= 0) return;  // wholly outside the frame
-  if (!scratch_ || SDL_SetRenderTarget(renderer_, scratch_) != 0) {
-    drawRounded(v, count);
-    return;
-  }
-  // Unblended into cleared pixels: what the renderer would have put into each triangle's own
-  // temporary picture; then that picture blended onto the frame, once for the shape.
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderFillRect(renderer_, &box);
-  drawRoundedUnblended(v, count);
-  SDL_SetRenderTarget(renderer_, back);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_RenderCopy(renderer_, scratch_, &box, &box);
-}
-
 bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
   const engine::Color c = v[0].color;
   for (int k = 1; k < 6; ++k)
@@ -275,7 +206,8 @@ bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
   return true;
 }
 
-void SdlPainter::place(const engine::Vertex* v, int count) {
+void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
+  if (count <= 0) return;
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
   // Positions are also kept within a range its integer arithmetic survives.
@@ -285,19 +217,6 @@ void SdlPainter::place(const engine::Vertex* v, int count) {
     shifted_[2 * i] = place(v[i].pos.x);
     shifted_[2 * i + 1] = place(v[i].pos.y);
   }
-}
-
-void SdlPainter::drawRoundedUnblended(const engine::Vertex* v, int count) {
-  if (count <= 0) return;
-  place(v, count);
-  SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
-                        reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr, 0,
-                        count, nullptr, 0, 0);
-}
-
-void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
-  if (count <= 0) return;
-  place(v, count);
   // It blends a triangle through a temporary picture of its size, while an opaque one with
   // blending off is written straight into the frame, to the same pixels: runs of opaque
   // triangles go unblended, the rest as before, in their order.

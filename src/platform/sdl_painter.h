@@ -28,22 +28,14 @@ class SdlPainter : public engine::Painter {
   static constexpr std::size_t kMaxFonts = 12;
 
   /// Draws into `renderer` (not owned; it must outlive the painter). With an empty or unreadable
-  /// `fontPath` nothing is written for text and fontError() says why. `surfaceFormat` is the
-  /// pixel format (an SDL_PixelFormatEnum) of the surface a software renderer without a window
-  /// draws into; 0 means a window's, or else ARGB8888.
-  SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, std::uint32_t surfaceFormat = 0);
+  /// `fontPath` nothing is written for text and fontError() says why.
+  SdlPainter(SDL_Renderer* renderer, const std::string& fontPath);
   ~SdlPainter() override;
   SdlPainter(const SdlPainter&) = delete;
   SdlPainter& operator=(const SdlPainter&) = delete;
 
   void clear(engine::Color c) override;
   void triangles(const engine::Vertex* v, int count) override;
-  /// The software renderer blends each triangle through a temporary picture of its own; a
-  /// marked translucent shape of many triangles (a trail, a particle) is drawn unblended into a
-  /// scratch picture instead and blended onto the frame once, which gives the same pixels.
-  void shapes(const engine::Vertex* v, int count, const engine::ShapeSpan* spans, int spanCount) override;
-  /// Shapes of fewer triangles go the ordinary way.
-  static constexpr int kMinShapeTriangles = 4;
   void text(std::string_view utf8, engine::Vec2 at, float pixelHeight, engine::Color color,
             engine::Align align) override;
   /// SDL's software renderer puts vertices on whole pixels.
@@ -86,10 +78,6 @@ class SdlPainter : public engine::Painter {
   /// Software renderer only: six vertices that make an axis-aligned one-colour rectangle.
   static bool asRect(const engine::Vertex* v, SDL_Rect* out);
   void drawRounded(const engine::Vertex* v, int count);
-  /// Rounds the positions into shifted_.
-  void place(const engine::Vertex* v, int count);
-  /// Draws with whatever blend mode is set (the caller's).
-  void drawRoundedUnblended(const engine::Vertex* v, int count);
   Entry* render(const Key& key);
   void evictOldestTexture();
 
@@ -108,10 +96,6 @@ class SdlPainter : public engine::Painter {
     std::uint64_t lastUse = 0;
   };
   void copyLayer(const Layer& l);
-  void drawShapeAtOnce(const engine::Vertex* v, int count);
-  SDL_Texture* scratch_ = nullptr;  // output-sized, for drawShapeAtOnce
-  std::uint32_t scratchFormat_ = 0;  // as the renderer's own temporary pictures
-  int scratchW_ = 0, scratchH_ = 0;
   std::vector<Layer> layers_;
   Layer* open_ = nullptr;  // the layer being drawn into
   engine::Color clearColor_{0, 0, 0, 255};

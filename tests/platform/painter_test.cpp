@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +24,7 @@ class Surface {
   Surface(int w, int h, const std::string& font = "") {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    painter_ = std::make_unique<platform::SdlPainter>(renderer_, font, SDL_PIXELFORMAT_ABGR8888);
+    painter_ = std::make_unique<platform::SdlPainter>(renderer_, font);
     painter_->clear({0, 0, 0, 255});
   }
   ~Surface() {
@@ -275,42 +274,4 @@ TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
   // Another window size: a picture of its own, still the same pixels.
   Frame keptWide(400, 180, true), directWide(400, 180, false);
   EXPECT_EQ(keptWide.draw(w), directWide.draw(w));
-}
-
-TEST(Painter, AMarkedShapeBlendedAtOnceGivesThePixelsOfItsTrianglesOneByOne) {
-  // A fading ribbon (alpha from 0 to 200 along it) and a translucent dot, over a patterned
-  // background, drawn as marked shapes and as plain triangles.
-  std::vector<Vertex> v;
-  auto tri = [&](engine::Vec2 a, engine::Vec2 b, engine::Vec2 c, Color ca, Color cb, Color cc) {
-    v.push_back({a, ca}), v.push_back({b, cb}), v.push_back({c, cc});
-  };
-  for (int y = 0; y < 40; y += 8)  // the background: opaque stripes, some of them rectangles
-    tri({0, float(y)}, {64, float(y) + 3}, {0, float(y) + 8}, {20, 90, 160, 255}, {20, 90, 160, 255}, {200, 40, 40, 255});
-  const int ribbonFrom = static_cast<int>(v.size());
-  for (int i = 0; i < 12; ++i) {
-    const float x0 = 2 + i * 5.0f, x1 = x0 + 5, y0 = 10 + i * 1.5f, y1 = y0 + 1.5f;
-    const Color c0{255, 240, 200, static_cast<Uint8>(i * 16)}, c1{255, 240, 200, static_cast<Uint8>(i * 16 + 16)};
-    tri({x0, y0 - 2}, {x1, y1 - 2}, {x1, y1 + 2}, c0, c1, c1);
-    tri({x0, y0 - 2}, {x1, y1 + 2}, {x0, y0 + 2}, c0, c1, c0);
-  }
-  const int ribbonTo = static_cast<int>(v.size());
-  const int dotFrom = ribbonTo;
-  const Color dot{200, 20, 20, 150};
-  for (int i = 0; i < 10; ++i) {  // a 10-sided dot as a fan of its centre
-    const float a0 = i * 0.6283f, a1 = (i + 1) * 0.6283f;
-    tri({40, 30}, {40 + 9 * std::cos(a0), 30 + 9 * std::sin(a0)}, {40 + 9 * std::cos(a1), 30 + 9 * std::sin(a1)}, dot, dot, dot);
-  }
-  const int dotTo = static_cast<int>(v.size());
-  const engine::ShapeSpan spans[] = {{ribbonFrom, ribbonTo}, {dotFrom, dotTo}};
-
-  Surface marked(64, 40), plain(64, 40);
-  marked.painter().shapes(v.data(), static_cast<int>(v.size()), spans, 2);
-  plain.painter().triangles(v.data(), static_cast<int>(v.size()));
-  int lit = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 64; ++x) {
-      ASSERT_EQ(marked.at(x, y), plain.at(x, y)) << x << "," << y;
-      lit += plain.at(x, y).r > 150;
-    }
-  EXPECT_GT(lit, 100) << "the shapes were drawn";
 }
