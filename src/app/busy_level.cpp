@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "game/manage.h"
 #include "player/destroy_this.h"
 
@@ -82,6 +83,8 @@ void BusyLevel::launch(engine::World& world, Flyer& f) {
     b = o->get<engine::Body>();
   } else {
     o->setPosition({f.at.x, f.at.y, o->position().z});
+    // Sent back, not flown back: no ribbon across the view from where it was.
+    if (auto* t = o->get<engine::Trail>()) t->clear();
   }
   if (b && f.velocity != engine::Vec2{}) b->setVelocity(f.velocity);
 }

@@ -105,8 +105,15 @@ bool SdlPainter::beginLayer(std::uint64_t key) {
   if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) return false;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-  // Eight bits a channel, as the frame: drawing into the layer gives the frame's own pixels.
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  // In the window's own format, so that drawing into the layer blends exactly as drawing into
+  // the window does and the copy is a plain one; ARGB8888 (what pictures are drawn in) without.
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    if (f != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(f) == 24 && SDL_BYTESPERPIXEL(f) == 4) format = f;
+    if (f == SDL_PIXELFORMAT_ARGB8888) format = f;
+  }
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!texture) return false;
   if (SDL_SetRenderTarget(renderer_, texture) != 0) {
     SDL_DestroyTexture(texture);
