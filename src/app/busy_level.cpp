@@ -18,11 +18,6 @@ void BusyLevel::operator()(engine::World& world) {
   ++frames_;
   switch (stage_) {
     case Stage::Menu: {
-      // Past the splash at once: the run is for the level.
-      if (!skippedSplash_ && world.time().frame() >= 1 && world.hasScene("Play")) {
-        skippedSplash_ = true;
-        world.loadScene("Play");
-      }
       engine::Object* play = world.find("PlayButton");
       if (!play || !play->live()) {
         frames_ = 0;
@@ -38,6 +33,13 @@ void BusyLevel::operator()(engine::World& world) {
     }
     case Stage::Entering:
       if (frames_ < kEnteringFrames) return;
+      // A tap the menu was not ready for (a slow first frame, its buttons still coming in):
+      // tap again.
+      if (engine::Object* play = world.find("PlayButton"); play && play->live() && !play->removing()) {
+        stage_ = Stage::Menu;
+        frames_ = 0;
+        return;
+      }
       fill(world);
       stage_ = Stage::Busy;
       frames_ = 0;

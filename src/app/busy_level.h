@@ -1,4 +1,4 @@
-// A driver for measuring the window: it goes past the splash straight into level 1 and keeps
+// A driver for measuring the window: it goes from the menu straight into level 1 and keeps
 // it at its busiest: an archer at each of the sixteen positions, 300 of the player's arrows and
 // 50 enemy arrows in the air and 20 balloons rising, each launched again from where it started
 // every 0.75 s, a share of them in every frame (those that stuck or went are replaced), and the
@@ -33,7 +33,6 @@ class BusyLevel {
 
   Stage stage_ = Stage::Menu;
   int frames_ = 0;  // in the current stage
-  bool skippedSplash_ = false;
   std::vector<Flyer> flyers_;
   std::vector<engine::ObjectRef> archers_;
 };

@@ -60,7 +60,7 @@ void drawFrameStatsOverlay(engine::Painter& painter, const std::array<std::strin
   // Sized to the window so it reads the same at every size; kept to the top left corner.
   const float px = std::clamp(static_cast<float>(height) / 40.0f, 10.0f, 28.0f);
   const float lineH = px * 1.25f, pad = px * 0.5f;
-  const float w = px * 19.0f, h = pad * 2 + lineH * static_cast<float>(lines.size());
+  const float w = px * 27.0f, h = pad * 2 + lineH * static_cast<float>(lines.size());
   const engine::Color veil{0, 0, 0, 170};
   const engine::Vertex v[6] = {{{0, 0}, veil}, {{w, 0}, veil}, {{w, h}, veil},
                                {{0, 0}, veil}, {{w, h}, veil}, {{0, h}, veil}};
