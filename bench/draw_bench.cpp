@@ -4,6 +4,9 @@
 //                    triangles, with N player arrows (and their trails) in view
 //   Software/N       the same frame through the SDL painter on the software renderer, 1280x720
 //   Screenshot       a whole 1280x720 screenshot (drawn three times larger and averaged down)
+//   Busy/H           the busy level the window is timed with (quiver --busy-level), drawn by the
+//                    software renderer into a window-like picture 16:9 and H pixels tall, with
+//                    the game running between draws (only the draw is timed)
 //
 // Allocations per draw are reported too: the bar is none in steady state.
 #include <SDL.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/busy_level.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
@@ -106,6 +110,41 @@ void Software(benchmark::State& state) {
   SDL_FreeSurface(surface);
 }
 BENCHMARK(Software)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void Busy(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
+  World world;
+  world.log().setEcho(false);
+  content::registerContent(world);
+  world.loadScene(content::kFirstScene);
+  app::BusyLevel busy;
+  for (int i = 0; i < 4 * 60; ++i) {  // into the level and full
+    busy(world);
+    world.frame(kDt);
+  }
+  // The pixel format of a window on a 24-bit display.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    platform::SdlPainter painter(renderer, platform::findFont("", nullptr));
+    long long allocations = 0, draws = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      busy(world);
+      world.frame(kDt);
+      state.ResumeTiming();
+      const long long before = gAllocations.load();
+      world.draw(painter, w, h);
+      SDL_RenderFlush(renderer);
+      allocations += gAllocations.load() - before;
+      ++draws;
+    }
+    state.counters["allocs/draw"] = draws ? double(allocations) / double(draws) : 0;
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(Busy)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 void Screenshot(benchmark::State& state) {
   auto w = levelWorld(0);

@@ -261,15 +261,25 @@ RawCopy copyOf(Level& l) {
 
 // --- benchmarks ------------------------------------------------------------------------------
 
+// One timed iteration each, kept out of line so that an instruction count can be taken of
+// them alone: valgrind --tool=callgrind --toggle-collect='*oneFrame*' (or '*oneRawStep*'), then
+// the inclusive count over the calls (see README, Measuring).
+__attribute__((noinline)) void oneFrame(Level& l, int& frame) {
+  l.keepPlaying();
+  l.world->frame(kDt);
+  if (++frame % kRelaunchFrames == 0) l.relaunch();
+}
+
+__attribute__((noinline)) void oneRawStep(RawCopy& raw, int& frame) {
+  raw.world->Step(static_cast<float>(kDt), 8, 3);
+  if (++frame % kRelaunchFrames == 0) raw.relaunch();
+}
+
 void runFrames(benchmark::State& state, Level& l) {
   l.relaunch();
   int frame = 0;
   const long long before = gAllocations.load();
-  for (auto _ : state) {
-    l.keepPlaying();
-    l.world->frame(kDt);
-    if (++frame % kRelaunchFrames == 0) l.relaunch();
-  }
+  for (auto _ : state) oneFrame(l, frame);
   state.counters["bodies"] = l.world->physics().bodyCount();
   state.counters["allocs/frame"] =
       static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
@@ -280,10 +290,7 @@ void runRaw(benchmark::State& state, Level& l) {
   l.world.reset();  // only the copy runs
   raw.relaunch();
   int frame = 0;
-  for (auto _ : state) {
-    raw.world->Step(static_cast<float>(kDt), 8, 3);
-    if (++frame % kRelaunchFrames == 0) raw.relaunch();
-  }
+  for (auto _ : state) oneRawStep(raw, frame);
   state.counters["bodies"] = raw.world->GetBodyCount();
 }
 

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "app/balance.h"
+#include "app/busy_level.h"
 #include "app/options.h"
 #include "app/reminders.h"
 #include "app/replay.h"
@@ -62,6 +63,8 @@ int runWindow(const app::Options& o) {
     if (key != "F10") return;
     if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
   };
+  w.frameStats = o.frameStats;
+  if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
   // Every session is recorded, so whatever a player sees can be sent as a file and played again.
   app::SessionRecorder recorder(*a, a->dataDir() / "replays", o.width, o.height);
   w.saveReplay = [&] { recorder.saveSnapshot(); };
@@ -109,6 +112,7 @@ int runSim(const app::Options& o) {
   s.width = o.width;
   s.height = o.height;
   s.fontPath = o.fontPath;
+  s.frameStats = o.frameStats;
   int status = app::runScript(*a, s, *in, o.script, out);
   a.reset();
   std::fclose(out);

@@ -265,6 +265,14 @@ Options parseOptions(const std::vector<std::string>& args) {
       std::optional<int> n = wholeIn(v, 0, 1'000'000'000);
       if (!n) throw UsageError("--demo-campaign needs a whole number from 0 to 1000000000, not '" + v + "'");
       o.demoCampaign = *n;
+    } else if (name == "--frame-stats") {
+      only(!autoplay, "the window and quiver sim");
+      if (hasInline) throw UsageError("--frame-stats takes no value");
+      o.frameStats = true;
+    } else if (name == "--busy-level") {
+      only(window, "the window");
+      if (hasInline) throw UsageError("--busy-level takes no value");
+      o.busyLevel = true;
     } else if (name == "--fullscreen") {
       only(window || replay, "the window");
       if (hasInline) throw UsageError("--fullscreen takes no value");
@@ -409,6 +417,7 @@ options:
   --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
+  --frame-stats     at the end, frame times (update) on standard error as one line
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -459,6 +468,10 @@ options:
   --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
+  --frame-stats     time every frame: F3 shows the figures, and the whole run's are printed
+                    to standard error when the window closes
+  --busy-level      (measuring) go straight to a level kept at its busiest: every archer
+                    position filled, 300 arrows, 50 enemy arrows and 20 balloons in the air
   --help            show this text
 
 F10 opens the ad inspector (when ads are configured).

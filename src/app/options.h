@@ -50,6 +50,10 @@ struct Options {
   std::string configPath;
   /// --fullscreen (window only).
   bool fullscreen = false;
+  /// --frame-stats (window and sim): frame times printed to standard error at the end.
+  bool frameStats = false;
+  /// --busy-level (window only): a level kept at its busiest, for measuring the drawing.
+  bool busyLevel = false;
   /// --font PATH. Empty: found through fontconfig.
   std::string fontPath;
   /// sim: the script file, or "-" for standard input.

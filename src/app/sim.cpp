@@ -1,6 +1,7 @@
 #include "app/sim.h"
 
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -172,13 +173,19 @@ void setHeadlessEnvironment() {
 }
 
 ScriptRunner::ScriptRunner(App& app, SimSettings settings, std::FILE* out)
-    : app_(app), settings_(std::move(settings)), out_(out) {}
+    : app_(app), settings_(std::move(settings)), out_(out) {
+  if (settings_.frameStats) stats_ = std::make_unique<platform::FrameStats>();
+}
 
 void ScriptRunner::runFrames(std::int64_t n) {
   engine::World& world = app_.world();
   for (std::int64_t i = 0; i < n && !world.quitRequested(); ++i) {
+    // Wall-clock time goes to standard error alone: nothing of it reaches the game or a dump.
+    const auto start = stats_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     world.frame(settings_.dt);
     ++frames_;
+    if (stats_)
+      stats_->add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), 0, 0);
   }
 }
 
@@ -328,6 +335,12 @@ void ScriptRunner::runLine(std::string_view line) {
 int runScript(App& app, const SimSettings& settings, std::istream& in, const std::string& scriptName,
               std::FILE* out) {
   ScriptRunner runner(app, settings, out);
+  struct StatsAtEnd {  // printed however the run ends
+    const ScriptRunner& r;
+    ~StatsAtEnd() {
+      if (const platform::FrameStats* s = r.frameStats()) std::fprintf(stderr, "%s\n", s->line().c_str());
+    }
+  } statsAtEnd{runner};
   std::string line;
   std::uint64_t lineNo = 0;
   while (std::getline(in, line)) {

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <istream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
+#include "platform/frame_stats.h"
 
 namespace app {
 
@@ -26,6 +28,7 @@ struct SimSettings {
   double dt = 1.0 / 60.0;
   int width = 1280, height = 720;  // screenshots
   std::string fontPath;            // screenshots; empty: fontconfig
+  bool frameStats = false;         // each frame's update timed; the line printed at the end
 };
 
 class ScriptRunner {
@@ -37,6 +40,8 @@ class ScriptRunner {
   void runLine(std::string_view line);
   /// Frames run so far.
   std::uint64_t framesRun() const { return frames_; }
+  /// With SimSettings::frameStats, the figures so far (nothing is drawn: draw and present are 0).
+  const platform::FrameStats* frameStats() const { return stats_.get(); }
 
   /// Largest frame count one command may ask for (`frames`, `wait`), so a typo cannot hang a run.
   static constexpr std::int64_t kMaxFrames = 1'000'000'000;
@@ -49,6 +54,7 @@ class ScriptRunner {
   SimSettings settings_;
   std::FILE* out_;
   std::uint64_t frames_ = 0;
+  std::unique_ptr<platform::FrameStats> stats_;
 };
 
 /// Runs every line of `in` (named `scriptName` in errors). Returns the exit status: 0 at the end

@@ -64,9 +64,11 @@ void physics_detail::ContactRecorder::BeginContact(b2Contact* contact) {
   b2Fixture* fb = contact->GetFixtureB();
   const Collider* ca = colliderOf(fa);
   const Collider* cb = colliderOf(fb);
-  // A capsule is three fixtures: report a collider pair once, when its first fixture pair
-  // begins to touch, not again for each further fixture of the same pair.
-  for (b2ContactEdge* e = fa->GetBody()->GetContactList(); e; e = e->next) {
+  // A collider of several fixtures is reported once per pair, when its first fixture pair
+  // begins to touch, not again for each further one. Every shape is one fixture today (a
+  // capsule too), so the search runs only should that change.
+  const bool several = ca->impl()->fixtureCount > 1 || cb->impl()->fixtureCount > 1;
+  for (b2ContactEdge* e = several ? fa->GetBody()->GetContactList() : nullptr; e; e = e->next) {
     b2Contact* other = e->contact;
     if (other == contact || !other->IsTouching()) continue;
     const Collider* oa = colliderOf(other->GetFixtureA());
@@ -126,24 +128,109 @@ void Physics::step() {
   p.dispatch();
 }
 
+namespace {
+
+/// A capsule is a thin box with a radius (see buildFixtures); Box2D's own ray cast of a polygon
+/// leaves its radius out, so these are cast here: true when the fixture is one.
+bool isCapsule(const b2Fixture* f) {
+  if (f->GetType() != b2Shape::e_polygon) return false;
+  const auto* p = static_cast<const b2PolygonShape*>(f->GetShape());
+  return p->m_count == 4 && p->m_radius > 2 * b2_polygonRadius;
+}
+
+/// The ray's first entry into the fixture's capsule: a segment with a radius around it.
+bool rayCastCapsule(const b2Fixture* f, const b2RayCastInput& in, b2RayCastOutput* out) {
+  const auto* p = static_cast<const b2PolygonShape*>(f->GetShape());
+  const b2Transform& xf = f->GetBody()->GetTransform();
+  // The long sides run along the axis; the segment joins the middles of the short ones.
+  const b2Vec2* v = p->m_vertices;
+  const bool firstLong = (v[1] - v[0]).LengthSquared() >= (v[2] - v[1]).LengthSquared();
+  const float thin = 0.5f * (firstLong ? (v[2] - v[1]).Length() : (v[1] - v[0]).Length());
+  b2Vec2 a = firstLong ? 0.5f * (v[0] + v[3]) : 0.5f * (v[0] + v[1]);
+  b2Vec2 b = firstLong ? 0.5f * (v[1] + v[2]) : 0.5f * (v[2] + v[3]);
+  // The box reaches past the segment by its own thickness, which the radius makes up for.
+  b2Vec2 along = b - a;
+  along.Normalize();
+  a += thin * along;
+  b -= thin * along;
+  const float r = p->m_radius + thin;
+  // In the shape's own frame.
+  const b2Vec2 p1 = b2MulT(xf, in.p1), d = b2MulT(xf.q, in.p2 - in.p1);
+  const b2Vec2 axis = b - a;
+  const float len2 = axis.LengthSquared();
+  float best = in.maxFraction;
+  b2Vec2 normal{};
+  bool hit = false;
+  auto circleAt = [&](b2Vec2 c) {  // the entry into a circle of radius r about c
+    const b2Vec2 s = p1 - c;
+    const float qa = b2Dot(d, d), qb = b2Dot(s, d), qc = b2Dot(s, s) - r * r;
+    const float disc = qb * qb - qa * qc;
+    if (qc < 0 || qb > 0 || disc < 0 || qa <= 0) return;  // inside, or moving away, or missed
+    const float t = (-qb - std::sqrt(disc)) / qa;
+    if (t < 0 || t > best) return;
+    best = t;
+    normal = s + t * d;
+    normal.Normalize();
+    hit = true;
+  };
+  circleAt(a);
+  circleAt(b);
+  if (len2 > 0) {  // the straight sides, within the segment's length
+    const b2Vec2 u = (1 / std::sqrt(len2)) * axis;
+    const b2Vec2 n{-u.y, u.x};
+    const float h = b2Dot(p1 - a, n), dn = b2Dot(d, n);
+    for (float side : {1.0f, -1.0f}) {
+      const float off = side * h;  // distance out of this side's line
+      const float toward = side * dn;
+      if (off < r || toward >= 0) continue;  // not outside this side, or moving away from it
+      const float t = (r - off) / toward;
+      if (t < 0 || t > best) continue;
+      const float along = b2Dot(p1 + t * d - a, u);
+      if (along < 0 || along * along > len2) continue;
+      best = t;
+      normal = side * n;
+      hit = true;
+    }
+  }
+  if (!hit) return false;
+  out->fraction = best;
+  out->normal = b2Mul(xf.q, normal);
+  return true;
+}
+
+}  // namespace
+
 RayHit Physics::rayCast(Vec2 from, Vec2 to, std::uint16_t mask) const {
-  struct Callback : b2RayCastCallback {
-    std::uint16_t mask = 0;
-    RayHit hit;
-    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
-                        float fraction) override {
-      if (f->IsSensor() || (f->GetFilterData().categoryBits & mask) == 0) return -1;
+  RayHit hit;
+  if (from == to) return hit;  // Box2D asserts on a zero-length ray
+  // Box2D's world ray cast, with capsules cast here: the broad phase finds the candidates in
+  // order of its tree, and each nearer hit clips the ray.
+  const b2BroadPhase& broad = impl_->b2.GetContactManager().m_broadPhase;
+  struct Wrapper {
+    const b2BroadPhase& broad;
+    std::uint16_t mask;
+    RayHit& hit;
+    float RayCastCallback(const b2RayCastInput& in, std::int32_t proxyId) {
+      auto* proxy = static_cast<b2FixtureProxy*>(broad.GetUserData(proxyId));
+      b2Fixture* f = proxy->fixture;
+      if (f->IsSensor() || (f->GetFilterData().categoryBits & mask) == 0) return in.maxFraction;
       Object* o = nodeOf(f)->object;
       // Hidden or removed since the last step: its body leaves Box2D at the next sync.
-      if (!o->live() || o->removing()) return -1;
-      hit = {o, {point.x, point.y}, {normal.x, normal.y}, fraction};
-      return fraction;  // clip the ray: only nearer hits are reported from now on
+      if (!o->live() || o->removing()) return in.maxFraction;
+      b2RayCastOutput out;
+      if (!(isCapsule(f) ? rayCastCapsule(f, in, &out) : f->RayCast(&out, in, proxy->childIndex)))
+        return in.maxFraction;
+      const b2Vec2 point = (1.0f - out.fraction) * in.p1 + out.fraction * in.p2;
+      hit = {o, {point.x, point.y}, {out.normal.x, out.normal.y}, out.fraction};
+      return out.fraction;  // clip the ray: only nearer hits are reported from now on
     }
-  } cb;
-  cb.mask = mask;
-  if (from == to) return cb.hit;  // Box2D asserts on a zero-length ray
-  impl_->b2.RayCast(&cb, {from.x, from.y}, {to.x, to.y});
-  return cb.hit;
+  } wrapper{broad, mask, hit};
+  b2RayCastInput input;
+  input.p1 = {from.x, from.y};
+  input.p2 = {to.x, to.y};
+  input.maxFraction = 1;
+  broad.RayCast(&wrapper, input);
+  return hit;
 }
 
 int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
@@ -532,7 +619,10 @@ void Physics::Impl::buildFixtures(Collider& c) {
       return;
     }
     case Collider::Shape::Capsule: {
-      // Box2D 2.4 has no capsule: a box for the straight part and a circle at each end.
+      // Box2D 2.4 has no capsule shape, but a polygon carries a radius that collision and
+      // time of impact both honour: a thin box along the axis with the capsule's radius is the
+      // capsule itself, in one fixture (three pieces cost the broad phase and the solver three
+      // times over for every arrow).
       const float w = c.size.x * sx, h = c.size.y * sy;
       const bool alongX = w >= h;
       const float length = alongX ? w : h;
@@ -543,24 +633,26 @@ void Physics::Impl::buildFixtures(Collider& c) {
         circle(centre, r, c.density);
         return;
       }
-      // The box sits inside the circles' outline (its skin of b2_polygonRadius included), so
-      // the sides are smooth where box and circles meet.
-      const float hy = std::max(r - b2_polygonRadius, kMinHalfExtent);
+      // The box is as thin as Box2D allows; its radius makes up the rest, so that sides and ends
+      // lie where the capsule's do.
+      const float thin = kMinHalfExtent;
+      if (r < 2 * thin) {  // too thin to round: a plain box
+        b2PolygonShape s;
+        s.SetAsBox(alongX ? length * 0.5f : r, alongX ? r : length * 0.5f, centre, 0);
+        add(s, c.density);
+        return;
+      }
       b2PolygonShape s;
       if (alongX)
-        s.SetAsBox(core, hy, centre, 0);
+        s.SetAsBox(core + thin, thin, centre, 0);
       else
-        s.SetAsBox(hy, core, centre, 0);
-      // The pieces overlap: give the circles the density that makes the total mass density times
-      // the capsule's true area, (2 core)(2 r) + pi r^2.
-      const float boxArea = 4 * core * hy;
-      const float circleArea = b2_pi * r * r;
-      const float trueArea = 4 * core * r + circleArea;
-      const float circleDensity = c.density * (trueArea - boxArea) / (2 * circleArea);
-      add(s, c.density);
-      const b2Vec2 axis = alongX ? b2Vec2(core, 0) : b2Vec2(0, core);
-      circle(centre + axis, r, circleDensity);
-      circle(centre - axis, r, circleDensity);
+        s.SetAsBox(thin, core + thin, centre, 0);
+      s.m_radius = r - thin;
+      // Box2D weighs a polygon by its corners alone: the density is scaled so that the mass is
+      // density times the capsule's true area, (2 core)(2 r) + pi r^2.
+      const float coreArea = 4 * (core + thin) * thin;
+      const float trueArea = 4 * core * r + b2_pi * r * r;
+      add(s, c.density * trueArea / coreArea);
       return;
     }
   }

@@ -181,6 +181,28 @@ void fillPolygon(std::vector<Vertex>& out, const std::vector<Vec2>& q, Color col
   }
 }
 
+/// True when the outline turns one way only (straight runs and repeated points allowed).
+bool isConvex(const std::vector<Vec2>& q) {
+  const int n = static_cast<int>(q.size());
+  if (n < 3) return false;
+  float sign = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2 a = q[i], b = q[(i + 1) % n], c = q[(i + 2) % n];
+    const float turn = cross(b - a, c - b);
+    if (turn == 0) continue;
+    if (sign == 0) sign = turn;
+    else if ((turn > 0) != (sign > 0)) return false;
+  }
+  // One way all round, and once round: the angles turned add up to a single revolution.
+  float total = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2 d1 = q[(i + 1) % n] - q[i], d2 = q[(i + 2) % n] - q[(i + 1) % n];
+    if (d1 == Vec2{} || d2 == Vec2{}) continue;
+    total += std::atan2(cross(d1, d2), dot(d1, d2));
+  }
+  return sign != 0 && std::fabs(std::fabs(total) - 2 * kPi) < 0.01f;
+}
+
 /// Fills a closed outline given in pixels (convex, or else fan-able from its first point), with
 /// a feathered edge unless `feather` is off. Points that repeat are tolerated.
 void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color, bool feather,
@@ -334,7 +356,8 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
     }
     case Shape::Kind::Polygon:
       for (Vec2 p : s.points) o.push_back(m.apply(p));
-      fillOutline(out, o, color, feather, false);
+      // Convex ones (panels with rounded corners, most art) go as strips, not fans.
+      fillOutline(out, o, color, feather, isConvex(o));
       break;
     case Shape::Kind::Line: {
       float hw = 0.5f * s.width * std::sqrt(std::fabs(m.det()));
@@ -403,24 +426,64 @@ float EstimatedTextMetrics::width(std::string_view utf8, float height) {
 
 // --- drawables ----------------------------------------------------------------------------
 
+namespace {
+
+/// The pose a sprite shows now, or nullptr for none.
+const std::vector<Shape>* currentPose(const Sprite& sprite) {
+  if (sprite.poses.empty()) return nullptr;
+  int pose = 0;  // no parameter named, or no controller: the parameter's default
+  if (!sprite.poseParameter.empty()) {
+    for (const Object* o = &sprite.object(); o; o = o->parent()) {
+      if (const Animator* a = o->get<Animator>()) {
+        pose = a->getInteger(sprite.poseParameter);
+        break;
+      }
+    }
+  }
+  if (pose < 0 || pose >= static_cast<int>(sprite.poses.size())) return nullptr;
+  return &sprite.poses[static_cast<std::size_t>(pose)];
+}
+
+/// FNV-1a over the values that make a picture.
+struct Digest {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  }
+  void add(float f) { bytes(&f, sizeof f); }
+  void add(std::uint64_t v) { bytes(&v, sizeof v); }
+  void add(Vec2 v) { add(v.x), add(v.y); }
+  void add(Color c) { bytes(&c, sizeof c); }
+  void add(const Shape& s) {
+    add(static_cast<std::uint64_t>(s.kind));
+    add(s.center), add(s.size), add(s.angle), add(s.color), add(s.width);
+    add(static_cast<std::uint64_t>(s.points.size()));
+    if (!s.points.empty()) bytes(s.points.data(), s.points.size() * sizeof(Vec2));
+  }
+};
+
+}  // namespace
+
+std::uint64_t Sprite::digest() const {
+  Digest d;
+  d.add(tint);
+  d.add(static_cast<std::uint64_t>(shapes.size()));
+  for (const Shape& s : shapes) d.add(s);
+  if (const std::vector<Shape>* pose = currentPose(*this)) {
+    d.add(static_cast<std::uint64_t>(pose->size()));
+    for (const Shape& s : *pose) d.add(s);
+  }
+  return d.h;
+}
+
 void Sprite::draw(Context& ctx) {
   if (tint.a == 0) return;
   Affine m = objectToPixels(ctx, object());
   const bool feather = ctx.painter.subpixel();
   for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint, feather);
-  if (!poses.empty()) {
-    int pose = 0;  // no parameter named, or no controller: the parameter's default
-    if (!poseParameter.empty()) {
-      for (const Object* o = &object(); o; o = o->parent()) {
-        if (const Animator* a = o->get<Animator>()) {
-          pose = a->getInteger(poseParameter);
-          break;
-        }
-      }
-    }
-    if (pose >= 0 && pose < static_cast<int>(poses.size()))
-      for (const Shape& s : poses[static_cast<std::size_t>(pose)]) emitShape(ctx.scratch, s, m, tint, feather);
-  }
+  if (const std::vector<Shape>* pose = currentPose(*this))
+    for (const Shape& s : *pose) emitShape(ctx.scratch, s, m, tint, feather);
   maybeFlush(ctx);
 }
 
@@ -619,6 +682,34 @@ void drawTree(Object& o, Drawable::Context& ctx) {
   for (Object* child : o.children()) drawTree(*child, ctx);
 }
 
+/// Draws the run of still sprites at the bottom of the order through the painter's cached layer
+/// when it has one (copied, or drawn into a new one), and returns how many items it covered.
+/// The key covers everything that makes the picture: each sprite, where it is, what it shows,
+/// and the frame's size, so any change draws it again.
+std::size_t drawStillBottom(const std::vector<DrawLists::Item>& items, Drawable::Context& ctx, int width,
+                            int height) {
+  std::size_t n = 0;
+  Digest key;
+  key.add(static_cast<std::uint64_t>(width)), key.add(static_cast<std::uint64_t>(height));
+  for (; n < items.size(); ++n) {
+    const auto* sprite = dynamic_cast<const Sprite*>(items[n].drawable);
+    if (!sprite || !sprite->still) break;
+    const Affine m = objectToPixels(ctx, sprite->object());
+    key.add(m.a), key.add(m.b), key.add(m.c), key.add(m.d), key.add(m.tx), key.add(m.ty);
+    key.add(sprite->digest());
+  }
+  if (n == 0) return 0;
+  key.add(static_cast<std::uint64_t>(n));
+  if (ctx.painter.drawCachedLayer(key.h)) return n;
+  const bool layer = ctx.painter.beginLayer(key.h);
+  for (std::size_t i = 0; i < n; ++i) items[i].drawable->draw(ctx);
+  if (layer) {
+    ctx.flush();
+    ctx.painter.endLayer();
+  }
+  return n;
+}
+
 }  // namespace
 
 void World::draw(Painter& painter, int width, int height) {
@@ -650,7 +741,8 @@ void World::draw(Painter& painter, int width, int height) {
             [](const DrawLists::CanvasItem& a, const DrawLists::CanvasItem& b) {
               return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.seq < b.seq;
             });
-  for (const auto& item : lists.world) item.drawable->draw(ctx);
+  std::size_t first = drawStillBottom(lists.world, ctx, width, height);
+  for (std::size_t i = first; i < lists.world.size(); ++i) lists.world[i].drawable->draw(ctx);
   for (const auto& item : lists.canvases) {
     const Canvas* canvas = item.object->get<Canvas>();
     if (canvas && canvas->enabled()) drawTree(*item.object, ctx);

@@ -44,6 +44,17 @@ class Painter {
   /// updates its one texture in place. Painters that cannot draw pictures draw nothing.
   virtual void picture(std::uint64_t /*slot*/, const Picture& /*p*/, std::uint64_t /*version*/,
                        const Vec2 /*quad*/[4], Color /*tint*/) {}
+
+  // The still bottom of a frame (the backdrop) kept as a picture, so it is drawn once and only
+  // copied after. Right after clear(), World::draw asks for the picture of a key (a digest of
+  // everything in it and of the frame's size). A painter that keeps one copies it over the
+  // whole frame and returns true. Otherwise World::draw may open a layer with that key: every
+  // draw up to endLayer() goes into a new picture, cleared like the frame, which endLayer()
+  // copies onto the frame; a painter that cannot returns false and is drawn into as usual.
+  // The picture replaces pixels (no blending), so the frame is the same as drawn directly.
+  virtual bool drawCachedLayer(std::uint64_t /*key*/) { return false; }
+  virtual bool beginLayer(std::uint64_t /*key*/) { return false; }
+  virtual void endLayer() {}
 };
 
 /// Measures one line of text as the text backend draws it: its advance width at a height, in the
@@ -112,7 +123,13 @@ class Sprite : public Drawable {
   std::vector<std::vector<Shape>> poses;  // optional, drawn after `shapes`
   std::string poseParameter;
   Color tint = kWhite;  // multiplies every shape's colour
+  /// Promises that shapes, tint and place stay as they are while shown (scenery): a run of such
+  /// sprites at the bottom of the world's order is drawn once and kept as a picture. Breaking
+  /// the promise costs only speed; a change is noticed and the picture drawn again.
+  bool still = false;
   void draw(Context& ctx) override;
+  /// A digest of what draw() would draw at this place (shapes, poses, tint), for cached layers.
+  std::uint64_t digest() const;
 };
 
 /// A polyline through world-space points, like a drag line.

@@ -63,6 +63,9 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : re
 }
 
 SdlPainter::~SdlPainter() {
+  if (open_) SDL_SetRenderTarget(renderer_, nullptr);
+  for (Layer& l : layers_) SDL_DestroyTexture(l.texture);
+  layers_.clear();
   for (auto& [key, e] : cache_) SDL_DestroyTexture(e.texture);
   cache_.clear();
   for (auto& [slot, e] : pictures_) SDL_DestroyTexture(e.texture);
@@ -76,6 +79,7 @@ SdlPainter::~SdlPainter() {
 }
 
 void SdlPainter::clear(engine::Color c) {
+  clearColor_ = c;
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
   ++frames_;
@@ -131,6 +135,66 @@ void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint
   const int index[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometryRaw(renderer_, e.texture, &quad[0].x, sizeof(engine::Vec2), &white, 0, uv,
                         2 * sizeof(float), 4, index, 6, sizeof(int));
+}
+
+void SdlPainter::copyLayer(const Layer& l) {
+  // A plain copy: the layer holds the frame's bottom exactly as it would have been drawn.
+  SDL_SetTextureBlendMode(l.texture, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(renderer_, l.texture, nullptr, nullptr);
+}
+
+bool SdlPainter::drawCachedLayer(std::uint64_t key) {
+  if (open_) return false;
+  for (Layer& l : layers_)
+    if (l.key == key) {
+      l.lastUse = ++clock_;
+      copyLayer(l);
+      return true;
+    }
+  return false;
+}
+
+bool SdlPainter::beginLayer(std::uint64_t key) {
+  if (open_) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) return false;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  // In the window's own format, so that drawing into the layer blends exactly as drawing into
+  // the window does and the copy is a plain one; ARGB8888 (what pictures are drawn in) without.
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+    const Uint32 f = SDL_GetWindowPixelFormat(window);
+    if (f != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(f) == 24 && SDL_BYTESPERPIXEL(f) == 4) format = f;
+    if (f == SDL_PIXELFORMAT_ARGB8888) format = f;
+  }
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!texture) return false;
+  if (SDL_SetRenderTarget(renderer_, texture) != 0) {
+    SDL_DestroyTexture(texture);
+    return false;
+  }
+  while (layers_.size() >= kMaxLayers) {
+    auto oldest = std::min_element(layers_.begin(), layers_.end(),
+                                   [](const Layer& a, const Layer& b) { return a.lastUse < b.lastUse; });
+    SDL_DestroyTexture(oldest->texture);
+    layers_.erase(oldest);
+  }
+  layers_.reserve(kMaxLayers);
+  layers_.push_back({key, texture, ++clock_});
+  open_ = &layers_.back();
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  return true;
+}
+
+void SdlPainter::endLayer() {
+  if (!open_) return;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  copyLayer(*open_);
+  open_ = nullptr;
 }
 
 void SdlPainter::triangles(const engine::Vertex* v, int count) {
@@ -215,9 +279,21 @@ void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
     shifted_[2 * i] = place(v[i].pos.x);
     shifted_[2 * i + 1] = place(v[i].pos.y);
   }
-  SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data(), 2 * sizeof(float),
-                        reinterpret_cast<const SDL_Color*>(&v->color), sizeof(engine::Vertex), nullptr,
-                        0, count, nullptr, 0, 0);
+  // It blends a triangle through a temporary picture of its size, while an opaque one with
+  // blending off is written straight into the frame, to the same pixels: runs of opaque
+  // triangles go unblended, the rest as before, in their order.
+  auto opaque = [&](int t) { return v[t].color.a == 255 && v[t + 1].color.a == 255 && v[t + 2].color.a == 255; };
+  for (int from = 0; from < count;) {
+    const bool solid = opaque(from);
+    int to = from + 3;
+    while (to < count && opaque(to) == solid) to += 3;
+    if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data() + 2 * from, 2 * sizeof(float),
+                          reinterpret_cast<const SDL_Color*>(&v[from].color), sizeof(engine::Vertex),
+                          nullptr, 0, to - from, nullptr, 0, 0);
+    if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    from = to;
+  }
 }
 
 SdlPainter::Font* SdlPainter::font(int size) {

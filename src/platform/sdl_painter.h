@@ -43,6 +43,13 @@ class SdlPainter : public engine::Painter {
   std::size_t pictureTextures() const { return pictures_.size(); }
   /// SDL's software renderer puts vertices on whole pixels.
   bool subpixel() const override { return !truncates_; }
+  /// Layers are textures the size of the output, at most kMaxLayers kept (the least recently
+  /// used goes first): a scene with and without something in its still bottom, say.
+  bool drawCachedLayer(std::uint64_t key) override;
+  bool beginLayer(std::uint64_t key) override;
+  void endLayer() override;
+  static constexpr std::size_t kMaxLayers = 2;
+  std::size_t cachedLayers() const { return layers_.size(); }
 
   /// Why text cannot be drawn, or "" when it can.
   const std::string& fontError() const { return fontError_; }
@@ -86,6 +93,15 @@ class SdlPainter : public engine::Painter {
   Key probe_;  // reused for lookups, so a cache hit allocates nothing
   std::uint64_t clock_ = 0;
   std::size_t cachedPixels_ = 0;
+  struct Layer {
+    std::uint64_t key = 0;
+    SDL_Texture* texture = nullptr;
+    std::uint64_t lastUse = 0;
+  };
+  void copyLayer(const Layer& l);
+  std::vector<Layer> layers_;
+  Layer* open_ = nullptr;  // the layer being drawn into
+  engine::Color clearColor_{0, 0, 0, 255};
   bool truncates_ = false;     // the software renderer: vertex positions need rounding
   std::vector<float> shifted_;  // rounded positions for it, reused
 

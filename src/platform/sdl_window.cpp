@@ -35,6 +35,7 @@
 #include "platform/fonts.h"
 #include "platform/launch_clock.h"
 #include "platform/sdl_painter.h"
+#include "platform/window_frame_stats.h"
 
 namespace platform {
 namespace {
@@ -448,6 +449,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       world.log().warning("text is not drawn: " + painter.fontError());
     WindowLoop loop(world, window, renderer, place, options);
     if (place.fullscreen) loop.startFullScreen();
+    WindowFrameStats stats(options.frameStats);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     auto clock = [&]() -> double {
       return options.clock ? options.clock() : double(SDL_GetPerformanceCounter()) / frequency;
@@ -462,7 +464,9 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       int pw = 0, ph = 0;
       SDL_GetRendererOutputSize(renderer, &pw, &ph);
       world.draw(painter, pw, ph);
+      stats.drawn(painter, pw, ph);
       SDL_RenderPresent(renderer);
+      stats.presented();
     };
     while (running) {
       SDL_Event e;
@@ -485,6 +489,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         }
         last = clock();  // the time away is not game time
       }
+      stats.frameStart();
       while (running && SDL_PollEvent(&e)) running = loop.handle(e);
       if (!running) break;
       loop.postPause();
@@ -494,11 +499,13 @@ int runWindow(engine::World& world, const WindowOptions& options) {
         if (replayOver) world.log().info("the replay is over; close the window to quit");
       } else {
         double dt = first ? 0.0 : grid.next(std::min(now - last, kMaxDt));
+        if (options.beforeFrame) options.beforeFrame(world);
         world.frame(dt);
         if (options.afterFrame) options.afterFrame();
       }
       last = now;
       first = false;
+      stats.updated();
       if (world.quitRequested()) break;  // the player confirmed quitting
       if (options.drawEvery <= 1 || world.time().frame() % std::uint64_t(options.drawEvery) == 0) drawNow();
       if (world.time().frame() == 1) {

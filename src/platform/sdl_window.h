@@ -37,6 +37,10 @@ struct WindowOptions {
   std::function<void()> beforeEvents;
   std::function<double()> clock;
   int drawEvery = 1;
+  /// Times every frame; prints the figures when the window closes, F3 shows them on screen.
+  bool frameStats = false;
+  /// Runs before each frame's update (a driver for measuring, like the busy level).
+  std::function<void(engine::World&)> beforeFrame;
 };
 
 /// Where the window stands and how big it is, kept in stored settings between launches under

@@ -50,6 +50,7 @@ engine::Sprite& layer(World& w, Object& parent, const char* name, int order, Sha
   auto& s = o.add<engine::Sprite>();
   s.order = order;
   s.shapes = std::move(shapes);
+  s.still = true;  // scenery: drawn once into a kept picture
   return s;
 }
 

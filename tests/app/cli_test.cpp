@@ -60,6 +60,9 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitTwo) {
       {"sim", "--dt", "nan", script},
       {"sim", "--dt", script},
       {"sim", "--fullscreen", script},
+      {"sim", "--busy-level", script},  // a driver for the window alone
+      {"sim", "--frame-stats=yes", script},
+      {"autoplay", "--frame-stats"},
       {"sim", "--unknown", script},
       {"sim", (dir.path() / "missing.txt").string()},
       {"sim", dir.path().string()},  // a folder is not a script
@@ -262,6 +265,24 @@ TEST(Script, OnlyDumpsReachStandardOutput) {
   auto ls = lines(r.out);
   ASSERT_EQ(ls.size(), 2u);
   for (const auto& l : ls) EXPECT_TRUE(json::accept(l)) << l;
+}
+
+TEST(Script, FrameStatsLineGoesToStandardErrorAtTheEnd) {
+  // The figures are wall-clock times: they must never reach standard output or the game.
+  Result plain = run({"sim", "-"}, "frames 30\ndump\n");
+  Result timed = run({"sim", "--frame-stats", "-"}, "frames 30\ndump\n");
+  ASSERT_EQ(timed.status, 0) << timed.err;
+  EXPECT_EQ(timed.out, plain.out);
+  auto ls = lines(timed.err);
+  ASSERT_FALSE(ls.empty());
+  const std::string& l = ls.back();
+  EXPECT_EQ(l.rfind("frame-stats: frames=30 frame p50=", 0), 0u) << l;
+  for (const char* part : {" frame ", " update ", " draw ", " present "})
+    EXPECT_NE(l.find(part), std::string::npos) << part << " in " << l;
+  // A bad line ends the run, and the figures so far are still printed.
+  Result bad = run({"sim", "--frame-stats", "-"}, "frames 3\nbogus\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("frame-stats: frames=3 "), std::string::npos) << bad.err;
 }
 
 TEST(Script, WaitRunsSecondsOverDtRoundedUp) {

@@ -2,6 +2,8 @@
 // liveness, ray casts and teardown.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "physics/physics_fixture.h"
 
 using namespace physics_test;
@@ -108,7 +110,7 @@ TEST(Body, AScriptTurningOrMovingADynamicBodyTeleportsIt) {
   a.get<Body>()->setVelocity({5, 0});
   frames(w, 6);
   EXPECT_NEAR(a.angle(), 30, 1e-4f);  // not reset to the spawn angle by the write-back
-  // A capsule built from a box and two circles still weighs density times its true area.
+  // A capsule, one rounded shape for the physics, weighs density times its true area.
   EXPECT_NEAR(a.get<Body>()->mass(), (0.9f - 0.12f) * 0.12f + kPi * 0.12f * 0.12f / 4, 1e-5f);
   EXPECT_NEAR(a.position().x, 0.5f, 1e-4f);
   // Moved in mid-flight: the body continues from there with its velocity.
@@ -292,6 +294,50 @@ TEST(Collider, ShapesFollowSizeOffsetAndMirroring) {
   c.trigger = true;  // ray casts skip triggers
   frames(w, 1);
   EXPECT_EQ(w.physics().rayCast({-3, 0}, {3, 0}).object, nullptr);
+}
+
+TEST(RayCast, CapsulesAreHitOnTheirRoundOutline) {
+  // A capsule 2 long and 0.4 thick along x at (1, 0), turned by 0 or 90 degrees: rays from
+  // outside meet its straight sides and round ends where the true outline is.
+  struct Case {
+    const char* name;
+    float angle;
+    Vec2 from, to;
+    bool hits;
+    Vec2 point, normal;
+  };
+  const float k = 0.2f / std::sqrt(2.0f);  // on the round end, 45 degrees out
+  const Case cases[] = {
+      {"side, from above", 0, {1.3f, 3}, {1.3f, -3}, true, {1.3f, 0.2f}, {0, 1}},
+      {"side, from below", 0, {0.5f, -3}, {0.5f, 3}, true, {0.5f, -0.2f}, {0, -1}},
+      {"end, along the axis", 0, {5, 0}, {-5, 0}, true, {2, 0}, {1, 0}},
+      {"the far end, along the axis", 0, {-5, 0}, {5, 0}, true, {0, 0}, {-1, 0}},
+      {"round end, diagonally", 0, {1.8f + k + 2, k + 2}, {1.8f + k - 2, k - 2}, true, {1.8f + k, k}, {0.7071f, 0.7071f}},
+      {"just past the round corner", 0, {1.98f, 3}, {1.98f, -3}, true, {1.98f, 0.0872f}, {0.9f, 0.436f}},
+      {"beside the corner, missing", 0, {2.01f, 3}, {2.01f, -3}, false, {}, {}},
+      {"from inside", 0, {1, 0}, {1, 3}, false, {}, {}},
+      {"stopping short", 0, {1, 3}, {1, 0.3f}, false, {}, {}},
+      {"turned upright, from the side", 90, {-3, 0.5f}, {3, 0.5f}, true, {0.8f, 0.5f}, {-1, 0}},
+      {"turned upright, on its top end", 90, {1, 5}, {1, -5}, true, {1, 1}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    Object& o = w.create("Capsule");
+    o.setPosition({1, 0, 0});
+    o.setAngle(c.angle);
+    auto& col = o.add<Collider>();
+    col.shape = Collider::Shape::Capsule;
+    col.size = {2, 0.4f};
+    frames(w, 1);
+    RayHit h = w.physics().rayCast(c.from, c.to);
+    ASSERT_EQ(h.object != nullptr, c.hits);
+    if (!c.hits) continue;
+    EXPECT_NEAR(h.point.x, c.point.x, 2e-3f);
+    EXPECT_NEAR(h.point.y, c.point.y, 2e-3f);
+    EXPECT_NEAR(h.normal.x, c.normal.x, 2e-2f);
+    EXPECT_NEAR(h.normal.y, c.normal.y, 2e-2f);
+  }
 }
 
 TEST(RayCast, FindsTheNearestSolidColliderInTheMask) {

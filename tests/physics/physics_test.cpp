@@ -119,7 +119,7 @@ TEST(Physics, TriggersReportOverlapsAndDoNotStopBodies) {
   Object& a = arrow(w, "arrow", {0, 0}, {10, 0});
   a.get<Body>()->gravityScale = 0;
   for (int i = 0; i < 30; ++i) w.frame(kDt);
-  ASSERT_EQ(hits.events.size(), 1u);  // one report for the three fixtures of a capsule
+  ASSERT_EQ(hits.events.size(), 1u);  // one report for the pair, however the capsule lands
   EXPECT_EQ(hits.events[0], "balloon>arrow:trigger");
   EXPECT_GT(a.position().x, 4);
 }

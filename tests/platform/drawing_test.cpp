@@ -161,6 +161,42 @@ TEST(Drawing, EdgesArePixelExact) {
   }
 }
 
+TEST(Drawing, PolygonsFillTheirOutlineConvexOrNot) {
+  // Convex outlines are cut into strips, the others fanned from their first point; a shape
+  // taken for convex when it is not would fill its notch. In world units: 1 unit is 72 pixels,
+  // the centre of the view at (640, 360).
+  struct Case {
+    const char* name;
+    std::vector<Vec2> points;
+    std::vector<Vec2> inside, outside;  // world points
+  };
+  const std::vector<Case> cases = {
+      {"rounded panel", {{-2, -1}, {2, -1}, {2.3f, -0.9f}, {2.4f, -0.6f}, {2.4f, 0.6f}, {2.3f, 0.9f}, {2, 1},
+                         {-2, 1}, {-2.3f, 0.9f}, {-2.4f, 0.6f}, {-2.4f, -0.6f}, {-2.3f, -0.9f}},
+       {{0, 0}, {2.3f, 0}, {-2.3f, 0.5f}, {1.9f, 0.95f}}, {{2.45f, 0.95f}, {0, 1.1f}, {-2.5f, 0}}},
+      {"straight runs and a repeated point", {{-1, -1}, {0, -1}, {0, -1}, {1, -1}, {1, 1}, {-1, 1}},
+       {{0, 0}, {0.9f, -0.9f}}, {{1.1f, 0}}},
+      {"an arrow head, not convex", {{2, 0}, {-1, 1}, {-0.2f, 0}, {-1, -1}},
+       {{1, 0}, {-0.1f, 0}, {-0.5f, 0.5f}}, {{-0.5f, 0}, {-0.9f, 0}, {0, 1}}},
+      {"a notched bar, not convex", {{0, 0}, {-0.5f, 0.5f}, {-2, 0.5f}, {-2, -0.5f}, {2, -0.5f}, {2, 0.5f}, {0.5f, 0.5f}},
+       {{-1, 0}, {1, 0}, {0, -0.2f}}, {{0, 0.3f}, {0.1f, 0.4f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    Shape poly;
+    poly.kind = Shape::Kind::Polygon;
+    poly.points = c.points;
+    w.create("Poly").add<Sprite>().shapes.push_back(poly);
+    RecordingPainter p;
+    p.snaps = true;  // the outline alone
+    w.draw(p, kW, kH);
+    auto px = [](Vec2 q) { return Vec2{640 + q.x * 72, 360 - q.y * 72}; };
+    for (Vec2 q : c.inside) EXPECT_TRUE(p.covered(px(q))) << q.x << "," << q.y;
+    for (Vec2 q : c.outside) EXPECT_FALSE(p.touched(px(q))) << q.x << "," << q.y;
+  }
+}
+
 TEST(Drawing, RoundShapesAreRoundAtEverySize) {
   // The filled part follows the true circle to within a fraction of a pixel, for a big circle
   // (a sun) and a small one (a dot).

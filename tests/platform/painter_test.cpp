@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
 
@@ -102,6 +105,38 @@ TEST(Painter, SoftwareRectanglesCoverTheSamePixelsAsTriangles) {
   EXPECT_NEAR(surface.at(2, 2).r, 10 + (255 - 10) / 2, 3);
 }
 
+TEST(Painter, OpaqueAndTranslucentTrianglesInOneBatchKeepTheirOrder) {
+  // Opaque runs go unblended and translucent ones blended; the order in the batch still rules.
+  Surface surface(6, 6);
+  auto tri = [](Color c) {
+    return std::vector<Vertex>{{{0, 0}, c}, {{12, 0}, c}, {{0, 12}, c}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Color> layers;
+    Color want;
+  };
+  const Case cases[] = {
+      {"opaque over translucent", {{255, 255, 255, 128}, {10, 20, 30, 255}}, {10, 20, 30, 255}},
+      {"translucent over opaque", {{10, 20, 30, 255}, {250, 250, 250, 0}}, {10, 20, 30, 255}},
+      {"opaque, translucent, opaque", {{10, 20, 30, 255}, {255, 0, 0, 128}, {40, 50, 60, 255}}, {40, 50, 60, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface.painter().clear({0, 0, 0, 255});
+    std::vector<Vertex> batch;
+    for (Color l : c.layers)
+      for (const Vertex& v : tri(l)) batch.push_back(v);
+    surface.painter().triangles(batch.data(), static_cast<int>(batch.size()));
+    EXPECT_EQ(surface.at(2, 2), c.want);
+  }
+  surface.painter().clear({0, 0, 0, 255});
+  std::vector<Vertex> batch = tri({10, 20, 30, 255});
+  for (const Vertex& v : tri({255, 255, 255, 128})) batch.push_back(v);
+  surface.painter().triangles(batch.data(), static_cast<int>(batch.size()));
+  EXPECT_NEAR(surface.at(2, 2).r, 10 + (255 - 10) / 2, 3) << "translucent last: blended over it";
+}
+
 TEST(Painter, TextTakesItsColourKeepsADarkOutlineAndIsCachedWithinBounds) {
   std::string error;
   std::string font = platform::findFont("", &error);
@@ -147,4 +182,96 @@ TEST(Painter, FarAwayVerticesAreSafeForTheSoftwareRenderer) {
                            {{8, std::nanf("")}, {255, 255, 255, 255}}};
   surface.painter().triangles(v.data(), static_cast<int>(v.size()));
   EXPECT_EQ(surface.at(8, 8), (Color{255, 255, 255, 255}));  // the huge rectangle covers it all
+}
+
+namespace {
+
+/// The same painter with its kept layers turned off: everything drawn directly.
+class DirectPainter : public platform::SdlPainter {
+ public:
+  using SdlPainter::SdlPainter;
+  bool drawCachedLayer(std::uint64_t) override { return false; }
+  bool beginLayer(std::uint64_t) override { return false; }
+};
+
+/// A window-sized software surface that a World draws into through a given painter.
+struct Frame {
+  SDL_Surface* surface;
+  SDL_Renderer* renderer;
+  std::unique_ptr<platform::SdlPainter> painter;
+  Frame(int w, int h, bool layers) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, "")
+                     : std::make_unique<DirectPainter>(renderer, "");
+  }
+  ~Frame() {
+    painter.reset();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  std::vector<Uint32> draw(engine::World& w) {
+    w.draw(*painter, surface->w, surface->h);
+    SDL_RenderFlush(renderer);
+    const auto* p = static_cast<const Uint32*>(surface->pixels);
+    return {p, p + surface->w * surface->h};
+  }
+};
+
+engine::Sprite& sprite(engine::World& w, const char* name, int order, bool still, engine::Shape shape) {
+  auto& s = w.create(name).add<engine::Sprite>();
+  s.order = order;
+  s.still = still;
+  s.shapes = {std::move(shape)};
+  return s;
+}
+
+engine::Shape shape(engine::Shape::Kind kind, engine::Vec2 at, engine::Vec2 size, Color c) {
+  engine::Shape s;
+  s.kind = kind;
+  s.center = at;
+  s.size = size;
+  s.color = c;
+  return s;
+}
+
+}  // namespace
+
+TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
+  // Scenery (opaque and translucent), something moving among it and on top of it; then each
+  // kind of change the kept picture must follow, frame after frame.
+  using K = engine::Shape::Kind;
+  engine::World w;
+  w.log().setEcho(false);
+  auto& sky = sprite(w, "Sky", -100, true, shape(K::Rect, {0, 0}, {20, 12}, {90, 140, 220, 255}));
+  auto& sun = sprite(w, "Sun", -90, true, shape(K::Ellipse, {-3, 2}, {3, 3}, {255, 230, 120, 150}));
+  auto& hill = sprite(w, "Hill", -80, true, shape(K::Capsule, {2, -3}, {9, 3}, {60, 150, 60, 255}));
+  auto& mover = sprite(w, "Mover", 0, false, shape(K::Ellipse, {0, 0}, {1, 1}, {200, 30, 30, 200}));
+  w.frame(1.0 / 60);
+  Frame kept(320, 180, true), direct(320, 180, false);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first frame", [] {}},
+      {"same frame again (copied)", [] {}},
+      {"the moving thing moved", [&] { mover.object().setPosition({2, 1, 0}); }},
+      {"a still sprite moved", [&] { sun.object().setPosition({1, 1, 0}); }},
+      {"a still sprite's colour changed in place", [&] { hill.shapes[0].color = {120, 90, 40, 255}; }},
+      {"a still sprite hidden", [&] { sun.setEnabled(false); }},
+      {"something not still drawn between still ones", [&] { mover.order = -95; }},
+      {"the tint of the bottom one", [&] { sky.tint = {200, 200, 200, 255}; }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(kept.draw(w), direct.draw(w));
+    EXPECT_LE(kept.painter->cachedLayers(), platform::SdlPainter::kMaxLayers);
+  }
+  EXPECT_GE(kept.painter->cachedLayers(), 1u) << "the layer path was taken";
+  // Another window size: a picture of its own, still the same pixels.
+  Frame keptWide(400, 180, true), directWide(400, 180, false);
+  EXPECT_EQ(keptWide.draw(w), directWide.draw(w));
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -219,4 +220,48 @@ TEST(Window, ClosingFromTheBackgroundTellsTheWorldNothingMore) {
   EXPECT_EQ(d.pauses[0], std::make_pair(true, std::uint64_t{4}));
   ASSERT_FALSE(d.frames.empty());
   EXPECT_EQ(d.frames.back(), 4u);
+}
+
+namespace {
+/// Turns the overlay on with F3, then ends the run with SIGTERM, as a bench driver does.
+class StatsDriver : public Component {
+  QV_COMPONENT(StatsDriver)
+ public:
+  int before = 0;  // runs of the window's before-frame hook seen by the update
+  std::vector<int> hookRuns;
+  void update() override {
+    hookRuns.push_back(before);
+    std::uint64_t f = world().time().frame();
+    if (f == 2) {
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.keysym.sym = SDLK_F3;
+      SDL_PushEvent(&key);
+    }
+    if (f == 8) std::raise(SIGTERM);
+  }
+};
+}  // namespace
+
+TEST(Window, FrameStatsArePrintedWhenSigtermClosesTheWindow) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World w;
+  w.log().setEcho(false);
+  StatsDriver& d = w.create("Driver").add<StatsDriver>();
+  platform::WindowOptions options;
+  options.frameStats = true;
+  options.beforeFrame = [&](World&) { ++d.before; };
+  testing::internal::CaptureStderr();
+  int status = platform::runWindow(w, options);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  // Eight frames of play, the one that raised the signal too, then the frame that carries the
+  // trip to the background that closing is (no hook runs before that one, and it is not timed).
+  ASSERT_EQ(d.hookRuns.size(), 9u);
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(d.hookRuns[i], int(i) + 1) << "the hook runs once before each update";
+  EXPECT_EQ(d.hookRuns[8], 8);
+  EXPECT_EQ(w.time().frame(), 9u);
+  const std::string line = "frame-stats: frames=8 frame p50=";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
 }
