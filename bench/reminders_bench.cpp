@@ -4,7 +4,6 @@
 // in-memory twin, for the trip to the background (cancel + six) and back (cancel alone).
 //   reminders_bench [--benchmark_...]
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,23 +13,9 @@
 #include "notifications/notify.h"
 #include "platform/sqlite_notifications.h"
 #include "platform/sqlite_settings.h"
+#include "temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "quiver-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // A world with the reminders component, started; on the settings file when `sqlite`.
 std::unique_ptr<engine::World> makeWorld(bool sqlite, const Folder& folder) {

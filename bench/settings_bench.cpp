@@ -16,23 +16,9 @@
 
 #include "engine/log.h"
 #include "platform/sqlite_settings.h"
+#include "temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "quiver-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // Another process that takes the write lock and holds it until it is killed.
 pid_t holdLock(const std::string& file) {

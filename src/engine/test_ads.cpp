@@ -204,11 +204,29 @@ TestAdSdk::Call kindCall(const char* op, AdKind kind) {
   return c;
 }
 
-class TestBanner final : public BannerView, public TestAdBase,
-                         public std::enable_shared_from_this<TestBanner> {
- public:
-  explicit TestBanner(std::weak_ptr<Core> core) : core_(std::move(core)) {}
-  void loadAd(const AdRequest& request) override {
+/// Work for the SDK thread that holds the core only weakly until it runs, and is dropped if the
+/// core is gone by then.
+template <class F>
+void onSdkThread(const std::shared_ptr<Core>& core, F f, double delay = 0) {
+  std::weak_ptr<Core> weak = core;
+  core->enqueue([weak, f = std::move(f)] {
+    if (auto live = weak.lock()) f(live);
+  }, delay);
+}
+
+/// What the test ad kinds share: the weak link to the core, and the load, show and destroy
+/// every kind goes through. Each kind says only which events it raises and what else it
+/// changes under the core's lock.
+template <class Self>
+class TestAd : public TestAdBase, public std::enable_shared_from_this<Self> {
+ protected:
+  explicit TestAd(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+
+  /// Records the load, marks the ad loading (a destroyed ad stays destroyed) and has the SDK
+  /// thread finish it. `onLoaded(core, self)` runs under the lock when it succeeds; then the
+  /// ad's loaded or failed-to-load event is raised, outside the lock.
+  template <class OnLoaded>
+  void load(const AdRequest& request, OnLoaded onLoaded) {
     auto core = core_.lock();
     if (!core) return;
     core->record(loadCall(kind, unit, request));
@@ -217,57 +235,81 @@ class TestBanner final : public BannerView, public TestAdBase,
       if (phase == Phase::Destroyed) return;
       phase = Phase::Loading;
     }
-    auto self = shared_from_this();
-    core->enqueue([self, core] {
+    auto self = this->shared_from_this();
+    core->enqueue([self, core, onLoaded = std::move(onLoaded)] {
       std::optional<AdError> err;
       {
         std::lock_guard lock(core->m);
         if (self->phase != Phase::Loading) return;
         err = core->finishLoad(*self);
-        if (!err) core->banner = self;
+        if (!err) onLoaded(*core, self);
       }
       if (err) self->onAdFailedToLoad.invoke(*err);
       else self->onAdLoaded.invoke();
     }, kLoadSeconds);
   }
-  void destroy() override {
+
+  /// What a show of an ad that is not loaded does: nothing at all, or a try on the SDK thread
+  /// that reports why it failed.
+  enum class Unready { Ignore, Report };
+
+  /// Records the show, asks for it if the ad is loaded, and has the SDK thread put the ad on
+  /// screen. `onShown(core)` runs under the lock once it is on screen; `done(self, err)` runs
+  /// after, outside the lock, with the reason it could not be shown if any.
+  template <class OnShown, class Done>
+  void showAd(Unready unready, OnShown onShown, Done done) {
+    auto core = core_.lock();
+    if (!core) return;
+    core->record(kindCall("show", kind));
+    {
+      std::lock_guard lock(core->m);
+      if (phase == Phase::Loaded) phase = Phase::ShowAsked;
+      else if (unready == Unready::Ignore) return;
+    }
+    auto self = this->shared_from_this();
+    core->enqueue([self, core, onShown = std::move(onShown), done = std::move(done)] {
+      std::optional<AdError> err;
+      {
+        std::lock_guard lock(core->m);
+        err = core->present(self);
+        if (!err) onShown(*core);
+      }
+      done(*self, err);
+    });
+  }
+  template <class Done>
+  void showAd(Unready unready, Done done) {
+    showAd(unready, [](Core&) {}, std::move(done));
+  }
+
+  /// Records the destroy and ends the ad; it leaves `slot` (the banner or the full-screen ad
+  /// on screen) if it is there.
+  void destroyAd(std::shared_ptr<TestAdBase> Core::*slot) {
     auto core = core_.lock();
     if (!core) return;
     core->record(kindCall("destroy", kind));
     std::lock_guard lock(core->m);
     phase = Phase::Destroyed;
-    if (core->banner.get() == this) core->banner.reset();
+    std::shared_ptr<TestAdBase>& on = (*core).*slot;
+    if (on.get() == this) on.reset();
   }
 
- private:
   std::weak_ptr<Core> core_;
 };
 
-class TestInterstitial final : public InterstitialAd, public TestAdBase,
-                               public std::enable_shared_from_this<TestInterstitial> {
+class TestBanner final : public BannerView, public TestAd<TestBanner> {
  public:
-  explicit TestInterstitial(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+  explicit TestBanner(std::weak_ptr<Core> core) : TestAd(std::move(core)) {}
   void loadAd(const AdRequest& request) override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(loadCall(kind, unit, request));
-    {
-      std::lock_guard lock(core->m);
-      if (phase == Phase::Destroyed) return;
-      phase = Phase::Loading;
-    }
-    auto self = shared_from_this();
-    core->enqueue([self, core] {
-      std::optional<AdError> err;
-      {
-        std::lock_guard lock(core->m);
-        if (self->phase != Phase::Loading) return;
-        err = core->finishLoad(*self);
-      }
-      if (err) self->onAdFailedToLoad.invoke(*err);
-      else self->onAdLoaded.invoke();
-    }, kLoadSeconds);
+    load(request, [](Core& core, const std::shared_ptr<TestBanner>& self) { core.banner = self; });
   }
+  void destroy() override { destroyAd(&Core::banner); }
+};
+
+class TestInterstitial final : public InterstitialAd, public TestAd<TestInterstitial> {
+ public:
+  explicit TestInterstitial(std::weak_ptr<Core> core) : TestAd(std::move(core)) {}
+  void loadAd(const AdRequest& request) override { load(request, [](Core&, const auto&) {}); }
   bool isLoaded() const override {
     auto core = core_.lock();
     if (!core) return false;
@@ -275,154 +317,57 @@ class TestInterstitial final : public InterstitialAd, public TestAdBase,
     return phase == Phase::Loaded;
   }
   void show() override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(kindCall("show", kind));
-    {
-      std::lock_guard lock(core->m);
-      if (phase != Phase::Loaded) return;  // nothing to show; the flag tells the game so
-      phase = Phase::ShowAsked;            // the loaded flag is cleared by show
-    }
-    auto self = shared_from_this();
-    core->enqueue([self, core] {
-      bool shown;
-      {
-        std::lock_guard lock(core->m);
-        shown = !core->present(self);
-      }
-      if (shown) self->onAdOpening.invoke();
+    // Nothing to show unless loaded; the loaded flag tells the game so, and show clears it.
+    showAd(Unready::Ignore, [](TestInterstitial& ad, const std::optional<AdError>& err) {
+      if (!err) ad.onAdOpening.invoke();
     });
   }
-  void destroy() override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(kindCall("destroy", kind));
-    std::lock_guard lock(core->m);
-    phase = Phase::Destroyed;
-    if (core->screen.get() == this) core->screen.reset();
-  }
+  void destroy() override { destroyAd(&Core::screen); }
   void closed() { onAdClosed.invoke(); }
-
- private:
-  std::weak_ptr<Core> core_;
 };
 
-class TestRewarded final : public RewardedAd, public TestAdBase,
-                           public std::enable_shared_from_this<TestRewarded> {
+class TestRewarded final : public RewardedAd, public TestAd<TestRewarded> {
  public:
-  explicit TestRewarded(std::weak_ptr<Core> core) : core_(std::move(core)) {}
-  void loadAd(const AdRequest& request) override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(loadCall(kind, unit, request));
-    {
-      std::lock_guard lock(core->m);
-      phase = Phase::Loading;
-    }
-    auto self = shared_from_this();
-    core->enqueue([self, core] {
-      std::optional<AdError> err;
-      {
-        std::lock_guard lock(core->m);
-        if (self->phase != Phase::Loading) return;
-        err = core->finishLoad(*self);
-      }
-      if (err) self->onAdFailedToLoad.invoke(*err);
-      else self->onAdLoaded.invoke();
-    }, kLoadSeconds);
-  }
+  explicit TestRewarded(std::weak_ptr<Core> core) : TestAd(std::move(core)) {}
+  void loadAd(const AdRequest& request) override { load(request, [](Core&, const auto&) {}); }
   void show() override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(kindCall("show", kind));
-    {
-      std::lock_guard lock(core->m);
-      if (phase == Phase::Loaded) phase = Phase::ShowAsked;
-    }
-    auto self = shared_from_this();
-    core->enqueue([self, core] {
-      std::optional<AdError> err;
-      {
-        std::lock_guard lock(core->m);
-        err = core->present(self);
-      }
-      if (err) self->onAdFailedToShow.invoke(*err);
-      else self->onAdOpening.invoke();
+    showAd(Unready::Report, [](TestRewarded& ad, const std::optional<AdError>& err) {
+      if (err) ad.onAdFailedToShow.invoke(*err);
+      else ad.onAdOpening.invoke();
     });
   }
-
- private:
-  std::weak_ptr<Core> core_;
 };
 
-class TestAppOpen final : public AppOpenAd, public TestAdBase,
-                          public std::enable_shared_from_this<TestAppOpen> {
+class TestAppOpen final : public AppOpenAd, public TestAd<TestAppOpen> {
  public:
-  explicit TestAppOpen(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+  explicit TestAppOpen(std::weak_ptr<Core> core) : TestAd(std::move(core)) {}
   void show() override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(kindCall("show", kind));
-    {
-      std::lock_guard lock(core->m);
-      if (phase == Phase::Loaded) phase = Phase::ShowAsked;
-    }
-    auto self = shared_from_this();
-    core->enqueue([self, core] {
-      std::optional<AdError> err;
-      {
-        std::lock_guard lock(core->m);
-        err = core->present(self);
-      }
+    showAd(Unready::Report, [](TestAppOpen& ad, const std::optional<AdError>& err) {
       if (err) {
-        self->onAdFailedToPresentFullScreenContent.invoke(*err);
+        ad.onAdFailedToPresentFullScreenContent.invoke(*err);
         return;
       }
-      self->onAdDidPresentFullScreenContent.invoke();
-      self->onAdDidRecordImpression.invoke();
-      self->onAdPaid.invoke(AdValue{"USD", TestAdSdk::kTestPaidValue});
+      ad.onAdDidPresentFullScreenContent.invoke();
+      ad.onAdDidRecordImpression.invoke();
+      ad.onAdPaid.invoke(AdValue{"USD", TestAdSdk::kTestPaidValue});
     });
   }
-  void destroy() override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(kindCall("destroy", kind));
-    std::lock_guard lock(core->m);
-    phase = Phase::Destroyed;
-    if (core->screen.get() == this) core->screen.reset();
-  }
-
- private:
-  std::weak_ptr<Core> core_;
+  void destroy() override { destroyAd(&Core::screen); }
 };
 
-class TestRewardedInterstitial final : public RewardedInterstitialAd, public TestAdBase,
-                                       public std::enable_shared_from_this<TestRewardedInterstitial> {
+class TestRewardedInterstitial final : public RewardedInterstitialAd,
+                                       public TestAd<TestRewardedInterstitial> {
  public:
-  explicit TestRewardedInterstitial(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+  explicit TestRewardedInterstitial(std::weak_ptr<Core> core) : TestAd(std::move(core)) {}
   void show(std::function<void(const AdReward&)> onReward) override {
-    auto core = core_.lock();
-    if (!core) return;
-    core->record(kindCall("show", kind));
-    {
-      std::lock_guard lock(core->m);
-      if (phase == Phase::Loaded) phase = Phase::ShowAsked;
-    }
-    auto self = shared_from_this();
-    core->enqueue([self, core, onReward = std::move(onReward)] {
-      std::optional<AdError> err;
-      {
-        std::lock_guard lock(core->m);
-        err = core->present(self);
-        if (!err) core->screenReward = onReward;
-      }
-      if (err) self->onAdFailedToPresentFullScreenContent.invoke(*err);
-      else self->onAdDidPresentFullScreenContent.invoke();
-    });
+    showAd(
+        Unready::Report,
+        [onReward = std::move(onReward)](Core& core) { core.screenReward = onReward; },
+        [](TestRewardedInterstitial& ad, const std::optional<AdError>& err) {
+          if (err) ad.onAdFailedToPresentFullScreenContent.invoke(*err);
+          else ad.onAdDidPresentFullScreenContent.invoke();
+        });
   }
-
- private:
-  std::weak_ptr<Core> core_;
 };
 
 template <class T>
@@ -431,6 +376,25 @@ std::shared_ptr<T> make(const std::shared_ptr<Core>& core, AdKind kind, const st
   ad->kind = kind;
   ad->unit = unit;
   return core->track(std::move(ad));
+}
+
+/// The load of a kind the game gets only once it is loaded (app-open, rewarded interstitial):
+/// records it, then the SDK thread makes the ad and hands `done` the ad or the error.
+template <class T, class Done>
+void loadThenHand(const std::shared_ptr<Core>& core, AdKind kind, const std::string& unitId,
+                  const AdRequest& request, Done done) {
+  core->record(loadCall(kind, unitId, request));
+  onSdkThread(core, [kind, unitId, done = std::move(done)](const std::shared_ptr<Core>& core) {
+    if (!done) return;
+    auto ad = make<T>(core, kind, unitId);
+    std::optional<AdError> err;
+    {
+      std::lock_guard lock(core->m);
+      err = core->finishLoad(*ad);
+    }
+    if (err) done(nullptr, err);
+    else done(ad, std::nullopt);
+  }, kLoadSeconds);
 }
 
 // --- drawing --------------------------------------------------------------------------------
@@ -542,48 +506,20 @@ std::shared_ptr<RewardedAd> TestAdSdk::createRewarded(const std::string& unitId)
 
 void TestAdSdk::loadAppOpenAd(const std::string& unitId, ScreenOrientation, const AdRequest& request,
                               AppOpenAdLoaded done) {
-  core_->record(loadCall(AdKind::AppOpen, unitId, request));
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak, unitId, done = std::move(done)] {
-    auto core = weak.lock();
-    if (!core || !done) return;
-    auto ad = make<TestAppOpen>(core, AdKind::AppOpen, unitId);
-    std::optional<AdError> err;
-    {
-      std::lock_guard lock(core->m);
-      err = core->finishLoad(*ad);
-    }
-    if (err) done(nullptr, err);
-    else done(ad, std::nullopt);
-  }, kLoadSeconds);
+  loadThenHand<TestAppOpen>(core_, AdKind::AppOpen, unitId, request, std::move(done));
 }
 
 void TestAdSdk::loadRewardedInterstitialAd(const std::string& unitId, const AdRequest& request,
                                            RewardedInterstitialAdLoaded done) {
-  core_->record(loadCall(AdKind::RewardedInterstitial, unitId, request));
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak, unitId, done = std::move(done)] {
-    auto core = weak.lock();
-    if (!core || !done) return;
-    auto ad = make<TestRewardedInterstitial>(core, AdKind::RewardedInterstitial, unitId);
-    std::optional<AdError> err;
-    {
-      std::lock_guard lock(core->m);
-      err = core->finishLoad(*ad);
-    }
-    if (err) done(nullptr, err);
-    else done(ad, std::nullopt);
-  }, kLoadSeconds);
+  loadThenHand<TestRewardedInterstitial>(core_, AdKind::RewardedInterstitial, unitId, request,
+                                         std::move(done));
 }
 
 void TestAdSdk::openAdInspector(std::function<void(std::optional<AdError>)> closed) {
   Call c;
   c.op = "inspector";
   core_->record(c);
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak, closed = std::move(closed)] {
-    auto core = weak.lock();
-    if (!core) return;
+  onSdkThread(core_, [closed = std::move(closed)](const std::shared_ptr<Core>& core) {
     std::function<void(std::optional<AdError>)> earlier;
     {
       std::lock_guard lock(core->m);
@@ -596,30 +532,21 @@ void TestAdSdk::openAdInspector(std::function<void(std::optional<AdError>)> clos
 }
 
 void TestAdSdk::setFill(bool fill) {
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak, fill] {
-    if (auto core = weak.lock()) {
-      std::lock_guard lock(core->m);
-      core->fill = fill;
-    }
+  onSdkThread(core_, [fill](const std::shared_ptr<Core>& core) {
+    std::lock_guard lock(core->m);
+    core->fill = fill;
   });
 }
 
 void TestAdSdk::setFailShow(bool fail) {
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak, fail] {
-    if (auto core = weak.lock()) {
-      std::lock_guard lock(core->m);
-      core->failShow = fail;
-    }
+  onSdkThread(core_, [fail](const std::shared_ptr<Core>& core) {
+    std::lock_guard lock(core->m);
+    core->failShow = fail;
   });
 }
 
 void TestAdSdk::closeFullScreen() {
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak] {
-    auto core = weak.lock();
-    if (!core) return;
+  onSdkThread(core_, [](const std::shared_ptr<Core>& core) {
     std::shared_ptr<TestAdBase> ad;
     {
       std::lock_guard lock(core->m);
@@ -642,10 +569,7 @@ void TestAdSdk::closeFullScreen() {
 }
 
 void TestAdSdk::earnReward() {
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak] {
-    auto core = weak.lock();
-    if (!core) return;
+  onSdkThread(core_, [](const std::shared_ptr<Core>& core) {
     std::shared_ptr<TestAdBase> ad;
     std::function<void(const AdReward&)> callback;
     {
@@ -662,10 +586,7 @@ void TestAdSdk::earnReward() {
 }
 
 void TestAdSdk::closeInspector() {
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak] {
-    auto core = weak.lock();
-    if (!core) return;
+  onSdkThread(core_, [](const std::shared_ptr<Core>& core) {
     std::function<void(std::optional<AdError>)> closed;
     {
       std::lock_guard lock(core->m);
@@ -679,10 +600,7 @@ void TestAdSdk::closeInspector() {
 }
 
 void TestAdSdk::clickBanner() {
-  std::weak_ptr<Core> weak = core_;
-  core_->enqueue([weak] {
-    auto core = weak.lock();
-    if (!core) return;
+  onSdkThread(core_, [](const std::shared_ptr<Core>& core) {
     std::shared_ptr<TestAdBase> banner;
     {
       std::lock_guard lock(core->m);

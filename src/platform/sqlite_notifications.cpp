@@ -17,6 +17,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/sqlite_statement.h"
+
 namespace platform {
 
 namespace {
@@ -24,31 +26,6 @@ namespace {
 // The game writes from its frame loop: a delivery run in another process holds the write lock
 // only for single deletes, so a short wait covers it.
 constexpr int kBusyTimeoutMs = 2000;
-
-std::string columnText(sqlite3_stmt* s, int column) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  int n = sqlite3_column_bytes(s, column);
-  return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
-}
-
-int bindText(sqlite3_stmt* s, int index, const std::string& text) {
-  return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-// Resets a statement and clears its bindings when a use of it ends.
-class Use {
- public:
-  explicit Use(sqlite3_stmt* s) : s_(s) {}
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-  ~Use() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-
- private:
-  sqlite3_stmt* s_;
-};
 
 int stepOnce(sqlite3_stmt* s) {
   Use use(s);

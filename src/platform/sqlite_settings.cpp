@@ -42,6 +42,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/sqlite_statement.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -184,32 +186,6 @@ class Statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
 };
-
-// Resets a statement and clears its bindings when a use of it ends, whichever way it ends.
-class Use {
- public:
-  explicit Use(sqlite3_stmt* s) : s_(s) {}
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-  ~Use() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-
- private:
-  sqlite3_stmt* s_;
-};
-
-int bindText(sqlite3_stmt* s, int index, std::string_view text) {
-  // The length is given, so texts with NUL bytes in them are kept whole.
-  return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-std::string columnText(sqlite3_stmt* s, int column) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  int n = sqlite3_column_bytes(s, column);
-  return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
-}
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // never a mix and never none. A child replaces the series in a loop, each series tagged with its
 // number and reported once its change returned; the parent kills it with SIGKILL at random
 // moments, then reads the file.
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "kill_child.h"
 #include "store_fixture.h"
 
 namespace storetest {
@@ -43,38 +43,11 @@ TEST_F(StoreFolder, AKilledRescheduleLeavesTheOldSeriesOrTheNew) {
 
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      rescheduler(path, next, fds[1]);
-    }
-    close(fds[1]);
-    std::string buffer;
-    auto collect = [&](int timeoutMs) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return false;
-      char chunk[4096];
-      ssize_t n = read(fds[0], chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-      return true;
-    };
-    const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(rng));
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      collect(static_cast<int>(left.count()));
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    while (collect(0)) {
-    }
-    close(fds[0]);
+    KilledChild child;
+    ASSERT_NO_FATAL_FAILURE(runAndKill(
+        std::chrono::milliseconds(delayMs(rng)), [&](int out) { rescheduler(path, next, out); }, child));
+    const std::string& buffer = child.reports;
+    const int status = child.status;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself, status " << status;
     const std::size_t whole = buffer.size() / sizeof(std::uint32_t);
     if (whole > 0) {

@@ -193,6 +193,19 @@ fs::path nobodysFolder(KeptFile& t, const fs::path& folder) {
   return folder;
 }
 
+// A store on a small file system of its own, remounted read-only.
+fs::path readOnlyMount(KeptFile& t, std::string& skip) {
+  auto& c = static_cast<KeptFileCase&>(t);
+  fs::path f = c.dir_ / "mnt";
+  if (!c.mountTmpfs(f, "1m", skip)) return fs::path();
+  c.makeStore(f);
+  if (mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    skip = "cannot remount read-only";
+    return fs::path();
+  }
+  return f;
+}
+
 TEST_P(KeptFileCase, IsPlayedOnAndNeverMovedAside) {
   if (getuid() != 0 && GetParam().user != getuid()) GTEST_SKIP() << "needs root to act as another user";
   std::string skip;
@@ -240,30 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
              },
              kNobody, "Permission denied"},
         Case{"ReadOnlyMount",
-             [](KeptFile& t, std::string& skip) {
-               auto& c = static_cast<KeptFileCase&>(t);
-               fs::path f = c.dir_ / "mnt";
-               if (!c.mountTmpfs(f, "1m", skip)) return fs::path();
-               c.makeStore(f);
-               if (mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-                 skip = "cannot remount read-only";
-                 return fs::path();
-               }
-               return f;
-             },
+             readOnlyMount,
              kNobody, "Read-only file system"},
         Case{"ReadOnlyMountAsRoot",
-             [](KeptFile& t, std::string& skip) {
-               auto& c = static_cast<KeptFileCase&>(t);
-               fs::path f = c.dir_ / "mnt";
-               if (!c.mountTmpfs(f, "1m", skip)) return fs::path();
-               c.makeStore(f);
-               if (mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-                 skip = "cannot remount read-only";
-                 return fs::path();
-               }
-               return f;
-             },
+             readOnlyMount,
              0, "Read-only file system"},
         Case{"FullDisk",
              [](KeptFile& t, std::string& skip) {

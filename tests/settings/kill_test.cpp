@@ -3,7 +3,6 @@
 // parent kills it with SIGKILL at random moments (often during opening, mostly mid-write), then
 // reopens the file and looks for everything that was reported.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "kill_child.h"
 #include "settings_fixture.h"
 
 namespace settings_test {
@@ -60,40 +60,11 @@ TEST_F(SettingsFolder, KilledWritersLoseNoReportedWrite) {
 
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      writer(path, next, fds[1]);
-    }
-    close(fds[1]);
-
-    // Read reports until the kill moment, so the writer never stalls on a full pipe.
-    std::string buffer;
-    auto collect = [&](int timeoutMs) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return false;
-      char chunk[4096];
-      ssize_t n = read(fds[0], chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-      return true;
-    };
-    const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(rng));
-    while (true) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      collect(static_cast<int>(left.count()));
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    while (collect(0)) {
-    }
-    close(fds[0]);
+    KilledChild child;
+    ASSERT_NO_FATAL_FAILURE(runAndKill(
+        std::chrono::milliseconds(delayMs(rng)), [&](int out) { writer(path, next, out); }, child));
+    const std::string& buffer = child.reports;
+    const int status = child.status;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the writer ended by itself, status " << status;
 
