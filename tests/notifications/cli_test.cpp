@@ -90,6 +90,14 @@ TEST_F(Reminders, ALaunchWithdrawsWhatAnEarlierSessionLeft) {
   EXPECT_EQ(lines(reminders({}, noBus_).out).size(), 7u);
 }
 
+TEST_F(Reminders, APlayerWhoQuitsFromTheMenuGetsThem) {
+  apptest::Result r = run({"sim", "--data-dir", data_, "-"}, "wait 3.6\nkey Escape\nframes 1\ntap QuitYesButton\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = lines(reminders({}, noBus_).out);
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_NE(out[1].find("Two days without a shot"), std::string::npos) << out[1];
+}
+
 TEST_F(Reminders, WithoutANotificationServiceTheyStayPending) {
   session();
   apptest::Result r = reminders({"deliver", "--all"}, noBus_);
