@@ -196,11 +196,21 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   if (storedOnDisk) {
     std::string why;
     const std::string file = (app->dataDir_ / "settings.db").string();
-    if (auto store = platform::SqliteNotifications::open(file, platform::SqliteNotifications::Mode::Create, why))
+    if (auto store = platform::SqliteNotifications::open(file, platform::SqliteNotifications::Mode::Create, why)) {
       world.setNotificationStore(std::move(store));
-    else
+      // A launch is the app coming back to the foreground: the reminders an earlier session left
+      // are withdrawn as a return withdraws them, or they would tell a player who is back that
+      // days have gone by.
+      if (const std::size_t left = world.notifications().pending().size(); left > 0) {
+        world.notifications().cancelAll();
+        world.notifications().commit();
+        world.log().info("the player is back: " + std::to_string(left) + " pending reminder" +
+                         (left == 1 ? "" : "s") + " withdrawn");
+      }
+    } else {
       world.log().warning("reminders cannot be kept in '" + file + "' (" + why +
                           "); this run keeps them in memory only");
+    }
   }
   addReminderDump(app->dumpSections_);
 

@@ -427,7 +427,7 @@ script commands (one a line; # starts a comment):
                                 pointer event at world coordinates, seen by the next frame
   tap NAME                      press and release on the live object NAME (2 frames)
   key Escape                    the back key, seen by the next frame (a confirmed quit ends the run)
-  pause true|false              the app goes to the background / comes back
+  pause true|false              the app goes to the background / comes back, seen by the next frame
   set FIELD VALUE               write a field of Manage: integer, real, true/false or X,Y
   setting int KEY N | setting text KEY TEXT | setting delete KEY
                                 write stored settings (TEXT is the rest of the line)

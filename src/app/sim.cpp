@@ -364,6 +364,12 @@ int runScript(App& app, const SimSettings& settings, std::istream& in, const std
       return 1;
     }
   }
+  if (app.world().quitRequested() && !app.world().paused()) {
+    // As the window does when it closes: quitting is going to the background for good, and one
+    // last frame delivers that (so reminders are scheduled).
+    app.world().postPause(true);
+    app.world().frame(0.0);
+  }
   if (in.bad()) {
     std::fprintf(stderr, "quiver: cannot read script %s\n", scriptName.c_str());
     return 1;

@@ -32,9 +32,10 @@ void Notify::onPause(bool paused) {
                                     {&titlethree, &contentthree}, {&titlefour, &contentfour},
                                     {&titlefive, &contentfive},   {&titlesix, &contentsix}};
   for (int i = 0; i < 6; ++i) {
-    // A whole number of days: the clock is read once, when the request is made, so the delay is
-    // exact rather than short by however long reading the clock twice took.
-    const engine::Seconds delay = std::chrono::days(kDays[i]);
+    // The current time plus the reminder's days, less the current time read again. The service's
+    // wall clock stands for local time: a zone's offset is in both readings and cancels out.
+    const engine::WallClock::time_point at = n.now() + std::chrono::days(kDays[i]);
+    const engine::Seconds delay = at - n.now();
     n.scheduleWithAppIcon(delay, *texts[i][0], *texts[i][1], kColor, engine::SmallIcon::Bell);
   }
 }

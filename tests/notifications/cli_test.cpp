@@ -77,6 +77,27 @@ TEST_F(Reminders, ASessionLeavesSixThatAreListed) {
   EXPECT_EQ(d.out.rfind("no reminder is due (6 pending, the next at ", 0), 0u) << d.out;
 }
 
+TEST_F(Reminders, ALaunchWithdrawsWhatAnEarlierSessionLeft) {
+  // Quitting leaves six; playing again is coming back, so none is left to tell of days away.
+  session();
+  ASSERT_EQ(lines(reminders({}, noBus_).out).size(), 7u);
+  apptest::Result r = run({"sim", "--data-dir", data_, "-"}, "frames 2\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("the player is back: 6 pending reminders withdrawn"), std::string::npos) << r.err;
+  EXPECT_EQ(reminders({}, noBus_).out, "no reminders are pending\n");
+  // Leaving again schedules a new series.
+  session();
+  EXPECT_EQ(lines(reminders({}, noBus_).out).size(), 7u);
+}
+
+TEST_F(Reminders, APlayerWhoQuitsFromTheMenuGetsThem) {
+  apptest::Result r = run({"sim", "--data-dir", data_, "-"}, "wait 3.6\nkey Escape\nframes 1\ntap QuitYesButton\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = lines(reminders({}, noBus_).out);
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_NE(out[1].find("Two days without a shot"), std::string::npos) << out[1];
+}
+
 TEST_F(Reminders, WithoutANotificationServiceTheyStayPending) {
   session();
   apptest::Result r = reminders({"deliver", "--all"}, noBus_);

@@ -142,6 +142,28 @@ TEST(Notify, TheSixRemindersInEachLanguage) {
   }
 }
 
+TEST(Notify, TheDelayIsTheDaysAheadLessTheTimeBetweenTwoReadingsOfTheClock) {
+  // A clock that moves on one second at each reading shows the two readings in each delay.
+  struct TickingStore : engine::RecordingNotifications {
+    engine::WallClock::time_point now() override { return start + std::chrono::seconds(++readings); }
+    engine::WallClock::time_point start = engine::WallClock::time_point(std::chrono::seconds(kStartUnixSeconds));
+    int readings = 0;
+  };
+  engine::World world;
+  world.log().setEcho(false);
+  world.setNotificationStore(std::make_unique<TickingStore>());
+  content::registerContent(world);
+  world.loadScene(content::kFirstScene);
+  world.frame(kDt);
+  world.frame(kDt);
+  world.postPause(true);
+  world.frame(kDt);
+  std::vector<engine::Notification> pending = world.notifications().pending();
+  ASSERT_EQ(pending.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(pending[i].delay.count(), Notify::kDays[i] * kDay - 1.0) << "reminder " << i + 1;
+}
+
 TEST(Notify, EachPauseChangeReachesTheBackendAsOneChange) {
   Launch game;
   game.pause(true);
