@@ -6,16 +6,19 @@ namespace {
 
 constexpr const char* kPaidFormat = "{0} (currency: {1}, value: {2}";
 
-/// The paid-event line: the format's {0}, {1} and {2} filled in (it has no closing parenthesis).
+/// The paid-event line: the format's {0}, {1} and {2} filled in one pass, so a brace in the
+/// currency code stays as it came (the format has no closing parenthesis).
 std::string paidLine(const engine::AdValue& v) {
-  std::string out = kPaidFormat;
-  auto fill = [&out](const std::string& slot, const std::string& with) {
-    std::size_t at = out.find(slot);
-    if (at != std::string::npos) out.replace(at, slot.size(), with);
-  };
-  fill("{0}", "AppOpenAd received a paid event.");
-  fill("{1}", v.currencyCode);
-  fill("{2}", std::to_string(v.value));
+  const std::string args[] = {"AppOpenAd received a paid event.", v.currencyCode, std::to_string(v.value)};
+  std::string out;
+  for (const char* f = kPaidFormat; *f; ++f) {
+    if (f[0] == '{' && f[1] >= '0' && f[1] <= '2' && f[2] == '}') {
+      out += args[f[1] - '0'];
+      f += 2;
+    } else {
+      out += *f;
+    }
+  }
   return out;
 }
 
@@ -39,6 +42,20 @@ void AdsController::start() {
   config.testDeviceIds = std::move(testDevices);
   sdk().setRequestConfiguration(config);
   sdk().initialize([this](const engine::InitializationStatus& s) { HandleInitCompleteAction(s); });
+}
+
+void AdsController::fields(engine::FieldVisitor& v) {
+  v("AndroidTestDeviceId", AndroidTestDeviceId);
+  v("AndroidBannerId", AndroidBannerId);
+  v("AndroidInterstitialId", AndroidInterstitialId);
+  v("AndroidRewardedInterstitialId", AndroidRewardedInterstitialId);
+  v("AndroidRewardedId", AndroidRewardedId);
+  v("AndroidAppOpenId", AndroidAppOpenId);
+  const bool was = isShowingAppOpenAd.load();
+  bool showing = was;
+  v("isShowingAppOpenAd", showing);
+  if (showing != was) isShowingAppOpenAd.store(showing);
+  v("npaValue", npaValue);
 }
 
 void AdsController::onPause(bool paused) {

@@ -60,8 +60,9 @@ class AdsController : public engine::Component {
   Hook RewardedAdOnAdClosedEvent;
   int npaValue = -1;  // the consent value every request carries; read from "npa" on start
 
-  QV_FIELDS(AndroidTestDeviceId, AndroidBannerId, AndroidInterstitialId,
-            AndroidRewardedInterstitialId, AndroidRewardedId, AndroidAppOpenId, npaValue)
+  /// The text, flag and number fields in declaration order (the flag through a copy, as it is
+  /// atomic).
+  void fields(engine::FieldVisitor& v) override;
 
   /// Start-up: reads "npa", configures and initialises the SDK.
   void start() override;

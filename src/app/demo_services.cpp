@@ -199,13 +199,14 @@ void DemoServices::configure(AppConfig& config) const {
   config.set("promo.url.other", url("/promo/other.json"));
   config.set("promo.url.us", url("/promo/us.json"));
   config.set("promo.url.tr", url("/promo/tr.json"));
-  // Test identifiers: the simulated ad network fills them in its test mode.
-  config.set("ads.banner", "test-banner");
-  config.set("ads.interstitial", "test-interstitial");
-  config.set("ads.rewarded", "test-rewarded");
-  config.set("ads.rewarded_interstitial", "test-rewarded-interstitial");
-  config.set("ads.app_open", "test-app-open");
-  config.set("ads.test_device", "demo-device");
+  // Test identifiers in the SDK's own form (account/unit; the device: 16 upper-case letters and
+  // digits): the simulated ad network fills them in its test mode.
+  config.set("ads.banner", "1000000000000000/1000000001");
+  config.set("ads.interstitial", "1000000000000000/1000000002");
+  config.set("ads.rewarded", "1000000000000000/1000000003");
+  config.set("ads.rewarded_interstitial", "1000000000000000/1000000004");
+  config.set("ads.app_open", "1000000000000000/1000000005");
+  config.set("ads.test_device", "DEMODEVICE000001");
 }
 
 }  // namespace app

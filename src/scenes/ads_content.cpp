@@ -13,6 +13,10 @@ bool adsConfigured(const engine::World& world) {
 }
 
 void buildAds(engine::World& world) {
+  // Once per launch: a second splash finds the first controller still there, so its ads (the
+  // banner above all) are not asked for twice.
+  for (engine::Object* o : world.objects())
+    if (!o->removing() && o->get<AdsController>()) return;
   if (!adsConfigured(world)) {
     world.log().info("ads are off: the deployment settings name no ad units (ads.*)");
     return;

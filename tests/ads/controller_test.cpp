@@ -2,6 +2,8 @@
 // the app-open ad on returns, the shows of every kind, and failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "ads/ads_fixture.h"
 
 using adstest::AdsLaunch;
@@ -139,6 +141,31 @@ TEST(AdsController, ASecondShowCallSubscribesASecondSetOfHandlers) {
   Strings log = a.log();
   // The first show presents (each set logs), the second finds the ad on screen and fails.
   EXPECT_EQ(std::count(log.begin(), log.end(), "AppOpenAd presented."), 2) << testing::PrintToString(log);
+}
+
+TEST(AdsController, PaidEventLinesFillTheFormatOnce) {
+  struct Case {
+    engine::AdValue value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"USD", 250}, "AppOpenAd received a paid event. (currency: USD, value: 250"},
+      {{"{2}", 7}, "AppOpenAd received a paid event. (currency: {2}, value: 7"},  // a brace stays
+      {{"{0}", -5}, "AppOpenAd received a paid event. (currency: {0}, value: -5"},
+      {{"", INT64_MAX}, "AppOpenAd received a paid event. (currency: , value: 9223372036854775807"},
+  };
+  AdsLaunch a;
+  a.ready();
+  std::shared_ptr<engine::AppOpenAd> ad = a.ads().appOpenAd.load();
+  ASSERT_TRUE(ad);
+  a.ads().ShowAppOpenAd();
+  a.frames(1);
+  a.log();
+  for (const Case& c : cases) {
+    ad->onAdPaid.invoke(c.value);
+    a.frames(1);
+    EXPECT_EQ(a.log(), Strings{c.want});
+  }
 }
 
 TEST(AdsController, InterstitialShowsOnceThenRequestsAgain) {

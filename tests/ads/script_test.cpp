@@ -42,6 +42,7 @@ class AdsScript : public testing::Test {
     return out;
   }
   std::string dataDir() const { return (dir_.path() / "data").string(); }
+  const std::string& configPath() const { return config_; }
 
  private:
   TempDir dir_;
@@ -114,6 +115,47 @@ TEST_F(AdsScript, AppOpenAdOnTheFirstReturnOnly) {
                                       "AppOpenAd received a paid event. (currency: USD, value: 250"}));
   EXPECT_EQ(ops(d[2]), Strings{"destroy appOpen"});
   EXPECT_EQ(d[2]["ads"]["screen"], nullptr);
+}
+
+TEST_F(AdsScript, TheControllerShowsItsFieldsInDeclarationOrder) {
+  std::vector<std::string> args{"sim", "--config", configPath(), "-"};
+  Result r = run(args, "frames 4\ndump\npause true\nframes 1\npause false\nframes 2\ndump\n"
+                       "ad close\nframes 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(r.out);
+  std::vector<nlohmann::ordered_json> fields;
+  for (std::string l; std::getline(in, l);) {
+    const nlohmann::ordered_json dump = nlohmann::ordered_json::parse(l);
+    for (const auto& o : dump["objects"])
+      if (o["name"] == "AdsController") fields.push_back(o["fields"]["AdsController"]);
+  }
+  ASSERT_EQ(fields.size(), 3u);
+  Strings names;
+  for (const auto& [k, v] : fields[0].items()) names.push_back(k);
+  EXPECT_EQ(names, (Strings{"AndroidTestDeviceId", "AndroidBannerId", "AndroidInterstitialId",
+                            "AndroidRewardedInterstitialId", "AndroidRewardedId", "AndroidAppOpenId",
+                            "isShowingAppOpenAd", "npaValue"}));
+  EXPECT_EQ(fields[0]["AndroidTestDeviceId"], "FEDCBA9876543210");
+  EXPECT_EQ(fields[0]["AndroidAppOpenId"], "2222222222222222/0000000005");
+  EXPECT_EQ(fields[0]["npaValue"], 0);
+  // The flag follows the app-open ad on and off the screen.
+  EXPECT_EQ(fields[0]["isShowingAppOpenAd"], false);
+  EXPECT_EQ(fields[1]["isShowingAppOpenAd"], true);
+  EXPECT_EQ(fields[2]["isShowingAppOpenAd"], false);
+}
+
+TEST_F(AdsScript, ASecondSplashKeepsTheOneController) {
+  auto d = sim("frames 4\ndump\nload Splash\nframes 6\ndump\n");
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(ops(d[1]), Strings{});  // nothing configured, initialised or loaded again
+  int controllers = 0, banners = 0;
+  for (const json& o : d[1]["objects"]) {
+    controllers += o["name"] == "AdsController";
+    banners += o["name"] == "AdBanner";
+  }
+  EXPECT_EQ(controllers, 1);
+  EXPECT_EQ(banners, 1);
+  EXPECT_EQ(d[1]["ads"]["banner"], true);
 }
 
 TEST_F(AdsScript, LoseScreenShowsTheInterstitial) {
