@@ -245,3 +245,27 @@ TEST(Consent, WithNoAddressesTheServiceIsOffAndSaysSoOnce) {
                           [](const std::string& l) { return l.find("geolocation.url is not set") != std::string::npos; }),
             1);
 }
+
+TEST(Consent, ThePopupCoversTheTestAdsAndTakesThePressesMeantForThem) {
+  // The banner is loaded before the pop-up comes up, as the ad controller does at launch, so the
+  // ads' layer is made after the pop-up's canvas.
+  ConsentWorld c;
+  c.twin->answerText(kGeoUrl, answer("success", "DE"));
+  c.frames(1);  // the splash is built
+  std::shared_ptr<engine::BannerView> banner =
+      c.w->ads().createBanner("unit", engine::AdSize::banner(), engine::AdPosition::Top);
+  banner->loadAd({{"game"}, {{"npa", "0"}}});
+  c.until(2);
+  ASSERT_TRUE(c.popupUp());
+  engine::Object* shown = c.w->find("AdBanner");
+  ASSERT_TRUE(shown);
+  engine::Button* hit = c.w->ui().buttonAt(*c.w, shown->position().xy());
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object().name(), "GDPR_Dim");
+
+  // And in the picture: the pop-up's canvas is drawn after the ads' layer.
+  const engine::Canvas* popup = c.w->find("GDPR_Popup")->get<engine::Canvas>();
+  const engine::Canvas* ads = c.w->find("AdLayer")->get<engine::Canvas>();
+  EXPECT_GT(popup->sortingOrder, ads->sortingOrder);
+  banner->destroy();
+}
