@@ -196,6 +196,27 @@ TEST(Consent, TheAnswerIsDecodedByFieldName) {
   EXPECT_EQ(r->org, "");
   EXPECT_EQ(r->isp, "true");
   EXPECT_EQ(r->status, "");
+
+  // A number keeps the text it was sent as, however it is spelt; a key given twice counts once,
+  // with its later value.
+  struct Case {
+    const char* json;  // the value of "city"
+    const char* text;
+  } numbers[] = {
+      {"13.40", "13.40"}, {"1E5", "1E5"},   {"-0.0", "-0.0"}, {"52.520008", "52.520008"},
+      {"1000", "1000"},   {"-12", "-12"},   {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"false", "false"},
+  };
+  for (const Case& k : numbers) {
+    std::optional<Country> n = decodeCountry(std::string("{\"city\":") + k.json + "}");
+    ASSERT_TRUE(n) << k.json;
+    EXPECT_EQ(n->city, k.text) << k.json;
+  }
+  std::optional<Country> twice =
+      decodeCountry("{\"status\":\"fail\",\"countryCode\":\"DE\",\"status\":\"success\",\"countryCode\":[\"US\"]}");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->status, "success");
+  EXPECT_EQ(twice->countryCode, "");
 }
 
 TEST(Consent, ThePrivacyButtonOpensThePolicyAndThePopupStays) {
