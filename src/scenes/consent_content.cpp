@@ -1,7 +1,7 @@
 // The consent component's object and its pop-up, made once per launch by the splash.
 //
-// "GDPR" survives scene loads; its child "GDPR_Popup" is a canvas above every other (sorting
-// order 1000), hidden until the component shows it: a dimming layer that takes every press, a
+// "GDPR" survives scene loads; its child "GDPR_Popup" is a canvas above every other, the test
+// ads included, hidden until the component shows it: a dimming layer that takes every press, a
 // panel with a short plain text, and the buttons "ConsentAcceptButton", "ConsentDeclineButton"
 // and "PrivacyPolicyButton". Placed in reference pixels (1280 x 720, origin at the centre, y up).
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "consent/gdpr.h"
+#include "engine/test_ads.h"
 #include "scenes/art.h"
 #include "scenes/content.h"
 #include "scenes/palette.h"
@@ -24,7 +25,9 @@ using engine::Shape;
 using engine::Vec2;
 using engine::World;
 
-constexpr int kPopupOrder = 1000;  // above the game's screens and anything a service draws
+// Above the game's screens and anything a service draws: on a tie the later canvas wins, and the
+// ads' layer is made after this pop-up, so a banner would sit on the dimmed game and take presses.
+constexpr int kPopupOrder = engine::TestAdSdk::kAdCanvasOrder + 1;
 constexpr Color kDim{8, 10, 20, 170};
 constexpr Color kShadow{0, 0, 0, 90};
 constexpr Color kEdge{70, 78, 110, 255};

@@ -196,6 +196,27 @@ TEST(Consent, TheAnswerIsDecodedByFieldName) {
   EXPECT_EQ(r->org, "");
   EXPECT_EQ(r->isp, "true");
   EXPECT_EQ(r->status, "");
+
+  // A number keeps the text it was sent as, however it is spelt; a key given twice counts once,
+  // with its later value.
+  struct Case {
+    const char* json;  // the value of "city"
+    const char* text;
+  } numbers[] = {
+      {"13.40", "13.40"}, {"1E5", "1E5"},   {"-0.0", "-0.0"}, {"52.520008", "52.520008"},
+      {"1000", "1000"},   {"-12", "-12"},   {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"false", "false"},
+  };
+  for (const Case& k : numbers) {
+    std::optional<Country> n = decodeCountry(std::string("{\"city\":") + k.json + "}");
+    ASSERT_TRUE(n) << k.json;
+    EXPECT_EQ(n->city, k.text) << k.json;
+  }
+  std::optional<Country> twice =
+      decodeCountry("{\"status\":\"fail\",\"countryCode\":\"DE\",\"status\":\"success\",\"countryCode\":[\"US\"]}");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->status, "success");
+  EXPECT_EQ(twice->countryCode, "");
 }
 
 TEST(Consent, ThePrivacyButtonOpensThePolicyAndThePopupStays) {
@@ -244,4 +265,28 @@ TEST(Consent, WithNoAddressesTheServiceIsOffAndSaysSoOnce) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("geolocation.url is not set") != std::string::npos; }),
             1);
+}
+
+TEST(Consent, ThePopupCoversTheTestAdsAndTakesThePressesMeantForThem) {
+  // The banner is loaded before the pop-up comes up, as the ad controller does at launch, so the
+  // ads' layer is made after the pop-up's canvas.
+  ConsentWorld c;
+  c.twin->answerText(kGeoUrl, answer("success", "DE"));
+  c.frames(1);  // the splash is built
+  std::shared_ptr<engine::BannerView> banner =
+      c.w->ads().createBanner("unit", engine::AdSize::banner(), engine::AdPosition::Top);
+  banner->loadAd({{"game"}, {{"npa", "0"}}});
+  c.until(2);
+  ASSERT_TRUE(c.popupUp());
+  engine::Object* shown = c.w->find("AdBanner");
+  ASSERT_TRUE(shown);
+  engine::Button* hit = c.w->ui().buttonAt(*c.w, shown->position().xy());
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object().name(), "GDPR_Dim");
+
+  // And in the picture: the pop-up's canvas is drawn after the ads' layer.
+  const engine::Canvas* popup = c.w->find("GDPR_Popup")->get<engine::Canvas>();
+  const engine::Canvas* ads = c.w->find("AdLayer")->get<engine::Canvas>();
+  EXPECT_GT(popup->sortingOrder, ads->sortingOrder);
+  banner->destroy();
 }
