@@ -12,12 +12,14 @@ void PromoPopup::onCreate() {
 }
 
 void PromoPopup::start() {
+  // The highest order among every canvas of the scene, the pop-up's own among them, so the
+  // pop-up ends above all of them whatever order its template gave it.
   int highest = 0;
   bool any = false;
   engine::Canvas* own = object().get<engine::Canvas>();
   for (engine::Object* o : world().objects()) {
     if (o->removing()) continue;
-    if (auto* c = o->get<engine::Canvas>(); c && c != own) {
+    if (auto* c = o->get<engine::Canvas>()) {
       highest = any ? std::max(highest, c->sortingOrder) : c->sortingOrder;
       any = true;
     }

@@ -76,7 +76,9 @@ Shapes fallbackArt(Vec2 size) {
   Shapes s;
   art::verticalGradient(s, -size.x * 0.5f, size.x * 0.5f, -size.y * 0.5f, size.y * 0.5f, 
                         {{-size.y * 0.5f, {40, 70, 130, 255}}, {size.y * 0.5f, {120, 170, 230, 255}}}, 12);
-  s.push_back(art::ellipse({0, -size.y * 0.5f}, {size.x * 1.2f, size.y * 0.5f}, {70, 130, 60, 255}));
+  // The ground stays inside the picture's rectangle: nothing clips what a panel draws.
+  s.push_back(art::ellipse({0, -size.y * 0.3f}, {size.x, size.y * 0.3f}, {70, 130, 60, 255}));
+  s.push_back(art::rect({0, -size.y * 0.4f}, {size.x, size.y * 0.2f}, {70, 130, 60, 255}));
   s.push_back(art::polyline({{-120, -60}, {-40, 40}, {60, 110}}, 16, palette::kWood));
   s.push_back(art::polyline({{-150, 10}, {110, 10}}, 6, palette::kArrowShaft));
   s.push_back(art::polygon({{110, 28}, {150, 10}, {110, -8}}, palette::kArrowHead));
@@ -148,9 +150,25 @@ void registerTrailer(World& world) {
     auto& player = root.add<VideoFiless>();
     engine::ObjectRef rootRef = root.ref();
 
+    // Once the video no longer plays (it ended, failed or has not started) the close button stays
+    // hidden, so a tap on the picture or beside the panel closes it then; while the video plays
+    // such a tap does nothing and the close button after 7 s is the way out.
+    engine::Ref<VideoFiless> playerRef(&player);
+    auto closeWhenStill = [playerRef, rootRef] {
+      VideoFiless* p = playerRef.get();
+      engine::VideoPlayer* vp = p ? p->videoPlayer.get() : nullptr;
+      if (vp && vp->isPlaying()) return;
+      if (Object* r = rootRef.get()) {
+        r->world().setRunInBackground(false);
+        r->remove();
+      }
+    };
+
     Object& dim = child(w, root, "TrailerBlocker", {0, 0});
     shapes(dim, {1400, 800}, dimAround({1400, 800}, {1000, 600}));
-    dim.add<engine::Button>().size = {1400, 800};
+    auto& blocker = dim.add<engine::Button>();
+    blocker.size = {1400, 800};
+    blocker.onClick = closeWhenStill;
 
     Object& frame = child(w, root, "TrailerFrame", {0, 0});
     shapes(frame, {1000, 600}, framed({1000, 600}));
@@ -161,6 +179,9 @@ void registerTrailer(World& world) {
     auto& still = picture.add<engine::RawImage>();
     still.size = {960, 540};
     still.picture = SaveValues::LoadSprite(w);
+    auto& tapPicture = picture.add<engine::Button>();
+    tapPicture.size = {960, 540};
+    tapPicture.onClick = closeWhenStill;
 
     Object& video = child(w, frame, "TrailerVideo", {0, 0});
     shapes(video, {960, 540}, {art::rect({0, 0}, {960, 540}, {0, 0, 0, 255})});
@@ -217,8 +238,8 @@ void buildPromo(World& world) {
   Object& b = child(world, *start, "TrailerButton", {540, -290});
   shapes(b, {150, 70},
          {art::rect({0, -4}, {150, 70}, {0, 0, 0, 110}), art::rect({0, 0}, {150, 70}, kBlue),
-          art::polygon({{-50, 18}, {-50, -18}, {-20, 0}}, engine::kWhite)});
-  Object& caption = child(world, b, "TrailerButtonCaption", {18, 3});
+          art::polygon({{-62, 16}, {-62, -16}, {-36, 0}}, engine::kWhite)});
+  Object& caption = child(world, b, "TrailerButtonCaption", {22, 3});
   auto& l = caption.add<engine::Label>();
   l.text = "VIDEO";
   l.fontSize = 26;

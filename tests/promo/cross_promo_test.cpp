@@ -220,17 +220,22 @@ TEST_F(PromoTest, MissingSettingsRecordLeavesTheServiceToTryAgain) {
 }
 
 TEST_F(PromoTest, ThePopupComesToTheFrontAtTheWideReference) {
-  launch();
-  world().create("SomeCanvas").add<engine::Canvas>().sortingOrder = 57;
-  serve(file(1));
-  servePicture("https://promo.test/img/a.png");
-  startTrigger();
-  frames(8);
-  ASSERT_TRUE(popupUp());
-  auto* c = world().find("CrossPromoPopup")->get<engine::Canvas>();
-  EXPECT_EQ(c->sortingOrder, 58);
-  EXPECT_EQ(c->referenceWidth, 2340);
-  EXPECT_EQ(c->referenceHeight, 1080);
+  // The pop-up's order is the highest of every canvas in the scene, its own included, plus one.
+  const int own = 100;  // the template's order
+  for (int other : {57, 157}) {
+    settings_ = std::make_shared<engine::MemorySettings>();
+    launch();
+    world().create("SomeCanvas").add<engine::Canvas>().sortingOrder = other;
+    serve(file(1));
+    servePicture("https://promo.test/img/a.png");
+    startTrigger();
+    frames(8);
+    ASSERT_TRUE(popupUp());
+    auto* c = world().find("CrossPromoPopup")->get<engine::Canvas>();
+    EXPECT_EQ(c->sortingOrder, std::max(own, other) + 1) << other;
+    EXPECT_EQ(c->referenceWidth, 2340);
+    EXPECT_EQ(c->referenceHeight, 1080);
+  }
 }
 
 TEST(DataFolder, WritesReplaceWholeFilesAndRefuseOtherPlaces) {

@@ -5,6 +5,7 @@
 #include "engine/world.h"
 #include "promo/online_video_loader.h"
 #include "promo/video_filess.h"
+#include "scenes/content.h"
 
 namespace {
 
@@ -164,5 +165,36 @@ TEST(OnlineVideoLoader, PlaysAtOnceAndGivesWayToThePicture) {
     EXPECT_TRUE(picture.activeSelf()) << c.ends;
     auto log = w->log().take();
     EXPECT_EQ(std::find(log.begin(), log.end(), "Video bitti") != log.end(), c.ends);
+  }
+}
+
+TEST(TrailerPanel, WhileTheVideoPlaysOnlyItsButtonClosesItAfterwardsAnyTapDoes) {
+  // The close button is hidden whenever the video does not play, so once it ended or failed a
+  // tap on the picture or beside the panel closes it; while it plays those taps do nothing.
+  const engine::Vec2 onPicture{0, 0}, besideThePanel{8.5f, 0};
+  struct Case {
+    const char* what;
+    engine::ScriptedVideo::Script script;
+    int frames;  // of 0.1 s before the tap
+    engine::Vec2 at;
+    bool closes;
+  } cases[] = {
+      {"playing, on the picture", {.duration = 9, .prepareFrames = 1, .error = {}}, 20, onPicture, false},
+      {"playing, beside it", {.duration = 9, .prepareFrames = 1, .error = {}}, 20, besideThePanel, false},
+      {"ended, on the picture", {.duration = 2, .prepareFrames = 1, .error = {}}, 40, onPicture, true},
+      {"failed, beside it", {.duration = 9, .prepareFrames = 1, .error = "gone", .errorAt = 1}, 40, besideThePanel, true},
+  };
+  for (const Case& c : cases) {
+    auto w = worldWith(c.script);
+    content::registerPromoContent(*w);
+    w->spawn("TrailerPanel", {0, 0, 0});
+    for (int i = 0; i < c.frames; ++i) w->frame(0.1);
+    ASSERT_NE(w->find("TrailerPanel"), nullptr) << c.what;
+    w->input().pushPress(c.at);
+    w->input().pushRelease(c.at);
+    w->frame(0.1);
+    w->frame(0.1);
+    EXPECT_EQ(w->find("TrailerPanel") == nullptr, c.closes) << c.what;
+    EXPECT_EQ(w->runInBackground(), !c.closes) << c.what;
   }
 }
