@@ -23,7 +23,6 @@ const char* adKindName(AdKind k) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Work = std::function<void()>;
 
 // Live pace: how long the test server takes to answer a load, and to bring up the SDK.
@@ -71,8 +70,10 @@ struct TestAdSdk::Core {
   // Stepped: work asked for since the last step, then the batch the SDK thread runs.
   std::vector<Work> pending, batch;
   bool batchReady = false;
-  // Live: work by the time it is due (equal times keep their order).
-  std::multimap<Clock::time_point, Work> timed;
+  // Live: work by the app's unscaled time it is due at (equal times keep their order), and that
+  // time as of the current frame step.
+  std::multimap<double, Work> timed;
+  double now = 0;
 
   bool fill = true, failShow = false;
   std::vector<Call> calls;
@@ -98,50 +99,35 @@ struct TestAdSdk::Core {
     calls.push_back(std::move(c));
   }
 
-  /// Work for the SDK thread: at the next step (stepped) or after `delay` seconds (live).
+  /// Work for the SDK thread: at the next step (stepped), or at the first step `delay` seconds
+  /// of the app's unscaled time from now (live).
   void enqueue(Work w, double delay = 0) {
     std::lock_guard lock(m);
     if (stopped) return;
     if (!worker.joinable()) worker = std::thread([this] { run(); });
-    if (pace == Pace::Stepped) {
-      pending.push_back(std::move(w));
-    } else {
-      timed.emplace(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(delay)),
-                    std::move(w));
-      wake.notify_all();
-    }
+    if (pace == Pace::Stepped) pending.push_back(std::move(w));
+    else timed.emplace(now + delay, std::move(w));
+  }
+
+  /// Hands the batch to the SDK thread and waits until it has run. Caller holds `lock`.
+  void runBatch(std::unique_lock<std::mutex>& lock) {
+    batchReady = true;
+    wake.notify_all();
+    batchDone.wait(lock, [&] { return !batchReady; });
   }
 
   void run() {
     std::unique_lock lock(m);
     while (!stopped) {
-      if (pace == Pace::Stepped) {
-        wake.wait(lock, [&] { return stopped || batchReady; });
-        if (stopped) break;
-        std::vector<Work> todo = std::move(batch);
-        batch.clear();
-        lock.unlock();
-        for (Work& w : todo) w();
-        lock.lock();
-        batchReady = false;
-        batchDone.notify_all();
-      } else {
-        if (timed.empty()) {
-          wake.wait(lock);
-          continue;
-        }
-        auto due = timed.begin()->first;
-        if (Clock::now() < due) {
-          wake.wait_until(lock, due);
-          continue;
-        }
-        Work w = std::move(timed.begin()->second);
-        timed.erase(timed.begin());
-        lock.unlock();
-        w();
-        lock.lock();
-      }
+      wake.wait(lock, [&] { return stopped || batchReady; });
+      if (stopped) break;
+      std::vector<Work> todo = std::move(batch);
+      batch.clear();
+      lock.unlock();
+      for (Work& w : todo) w();
+      lock.lock();
+      batchReady = false;
+      batchDone.notify_all();
     }
     batchReady = false;
     batchDone.notify_all();
@@ -640,15 +626,22 @@ bool TestAdSdk::inspectorOpen() const {
 
 void TestAdSdk::frameStep(World& world) {
   Core& c = *core_;
-  if (c.pace == Pace::Stepped) {
+  {
     std::unique_lock lock(c.m);
-    if (!c.pending.empty() && !c.stopped) {
+    if (c.pace == Pace::Stepped) {
       c.batch = std::move(c.pending);
       c.pending.clear();
-      c.batchReady = true;
-      c.wake.notify_all();
-      c.batchDone.wait(lock, [&] { return !c.batchReady; });
+    } else {
+      // What has fallen due by this frame's time; what the work asks for in turn waits for a
+      // later step, as in the stepped pace.
+      c.now = world.time().unscaledNow();
+      c.batch.clear();
+      while (!c.timed.empty() && c.timed.begin()->first <= c.now) {
+        c.batch.push_back(std::move(c.timed.begin()->second));
+        c.timed.erase(c.timed.begin());
+      }
     }
+    if (!c.batch.empty() && !c.stopped) c.runBatch(lock);
   }
   queue_.drain();
 

@@ -14,8 +14,11 @@
 //   - Pace::Stepped (headless runs and tests): the work asked for since the previous frame is
 //     handed to the SDK thread at the start of the next frame step, and the step waits for it;
 //     so runs stay deterministic. Rewards come from earnReward() alone.
-//   - Pace::Live (the window): the SDK thread does the work on its own clock (loads take a
-//     moment), and the countdown of a rewarded ad earns its reward.
+//   - Pace::Live (the window): work falls due on the app's unscaled clock (loads take a moment,
+//     and the countdown of a rewarded ad earns its reward); at each frame step the work that has
+//     fallen due is handed to the SDK thread and the step waits for it. The SDK thread never
+//     races the frames, so a recorded window session (whose frame times the replay holds)
+//     replays to the same ads.
 // Either way the main-thread queue is drained right after, and the drawn ads follow the state.
 //
 // Test controls (the script runner's `ad` commands, the test ads' buttons) are queued like

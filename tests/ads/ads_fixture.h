@@ -41,8 +41,9 @@ inline std::string describe(const engine::TestAdSdk::Call& c) {
 /// relaunch), with the controller on an object that survives scene loads.
 class AdsLaunch {
  public:
-  explicit AdsLaunch(std::unique_ptr<engine::MemorySettings> settings = nullptr)
-      : world_(makeServices(std::move(settings))) {
+  explicit AdsLaunch(std::unique_ptr<engine::MemorySettings> settings = nullptr,
+                     engine::TestAdSdk::Pace pace = engine::TestAdSdk::Pace::Stepped)
+      : world_(makeServices(std::move(settings), pace)) {
     engine::Object& o = world_.create("AdsController");
     o.setSurviveLoads(true);
     ads_ = &o.add<AdsController>();
@@ -104,9 +105,11 @@ class AdsLaunch {
   }
 
  private:
-  static engine::Services makeServices(std::unique_ptr<engine::MemorySettings> settings) {
+  static engine::Services makeServices(std::unique_ptr<engine::MemorySettings> settings,
+                                       engine::TestAdSdk::Pace pace) {
     engine::Services s;
     s.settings = std::move(settings);
+    s.ads = std::make_unique<engine::TestAdSdk>(pace);
     return s;
   }
   engine::World world_;

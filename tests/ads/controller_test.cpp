@@ -2,6 +2,7 @@
 // the app-open ad on returns, the shows of every kind, and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ads/ads_fixture.h"
@@ -34,6 +35,38 @@ TEST(AdsController, StartsUpThenLoadsFourKindsOnceTheSdkIsReady) {
   EXPECT_FALSE(a.ads().rewardedInterstitialAd.load());  // not requested at start
   a.frames(10);
   EXPECT_EQ(a.calls(), Strings{});  // no more requests by themselves
+}
+
+TEST(AdsController, TheWindowsPaceFollowsTheFrameClockSoSessionsRepeat) {
+  // The window's pace: loads answer after a moment of the app's unscaled time, whatever the
+  // frames' lengths, and two launches given the same frame times see the same ads at the same
+  // frames (which is what lets a recorded window session replay).
+  auto run = [] {
+    adstest::AdsLaunch a(nullptr, engine::TestAdSdk::Pace::Live);
+    std::vector<std::string> trace;
+    for (int f = 0; f < 240; ++f) {
+      a.world().frame(f % 3 == 0 ? 1.0 / 30 : 1.0 / 90);
+      if (f == 60) a.ads().ShowRewardedAd();
+      for (const std::string& c : a.calls()) trace.push_back(std::to_string(f) + " " + c);
+      auto screen = a.sdk().screen();
+      trace.push_back(std::to_string(f) + (a.sdk().bannerShown() ? " banner" : "") +
+                      (screen ? std::string(" ") + engine::adKindName(*screen) : ""));
+    }
+    return trace;
+  };
+  std::vector<std::string> first = run();
+  EXPECT_EQ(run(), first);
+  // Nothing is on screen before the load's moment has passed on the frame clock.
+  auto firstBanner = std::find_if(first.begin(), first.end(),
+                                  [](const std::string& t) { return t.find(" banner") != std::string::npos; });
+  ASSERT_NE(firstBanner, first.end());
+  EXPECT_GE(std::stoi(*firstBanner), 10) << *firstBanner;
+  // The rewarded ad asked for after frame 60 comes on screen in a later frame.
+  auto shown = std::find_if(first.begin(), first.end(), [](const std::string& t) {
+    return t.size() > 9 && t.compare(t.size() - 9, 9, " rewarded") == 0 && t.find("show") == std::string::npos;
+  });
+  ASSERT_NE(shown, first.end());
+  EXPECT_GT(std::stoi(*shown), 60) << *shown;
 }
 
 TEST(AdsController, EveryRequestCarriesTheConsentReadAtStart) {
