@@ -76,6 +76,9 @@ SessionRecorder::SessionRecorder(App& app, fs::path folder, int width, int heigh
   h["config"] = std::move(config);
   h["settings"] = settingsJson(world.settings());
   h["size"] = Json::array({width, height});
+  Json services = Json::array();
+  for (const char* channel : engine::kRecordedServices) services.push_back(channel);
+  h["services"] = std::move(services);
   headerBase_ = h.dump();
 
   stem_ = utcStamp() + "-" + std::to_string(getpid());
@@ -233,7 +236,11 @@ std::unique_ptr<App> buildReplayApp(const LoadedReplay& replay) {
 }
 
 ReplayPlayer::ReplayPlayer(App& app, const LoadedReplay& replay) : app_(app), reader_(replay.file) {
-  app_.world().replay().startPlaying();
+  std::vector<std::string> recorded;
+  if (replay.header.contains("services") && replay.header["services"].is_array())
+    for (const Json& c : replay.header["services"])
+      if (c.is_string()) recorded.push_back(c.get<std::string>());
+  app_.world().replay().startPlaying(std::move(recorded));
 }
 
 bool ReplayPlayer::step() {

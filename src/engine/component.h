@@ -15,11 +15,13 @@
 // world freely. Buttons call plain member functions (see ui.h).
 //
 // The frame, in order (World::frame):
-//   (a) web answers handed over, the ad SDK's step (its callbacks, then its main-thread queue),
-//       then app events and input, UI selection and button handlers
+//   (a) the frame's outside input recorded or played back (replay.h), web answers handed over
+//       (recorded, or the recorded ones while a replay plays), the ad SDK's step (its callbacks,
+//       then its main-thread queue), then app events and input, UI selection and button handlers
 //   (b) pending start steps
 //   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
-//   (d) every-frame steps, in creation order
+//   (d) every-frame steps, in creation order (a video player takes its stream's state here:
+//       recorded, or the recorded state while a replay plays)
 //   (e) delayed routines that are due, in the order they were started
 //   (f) removals, then a requested scene load, then stored settings retry a write they could
 //       not make earlier (Settings::sync)

@@ -26,6 +26,19 @@
 // of the service's own ("web", "ads", "video"); the payload is opaque bytes, usually a line of
 // JSON. Answers are kept in the order they were recorded, per channel and frame.
 //
+// The services that record (kRecordedServices; the app names them in a file's header):
+// - "web" (engine::ReplayedWeb, at Web::poll in step (a)): each response handed over, with its
+//   request's ordinal among the run's requests, its outcome, status, error text and body; a
+//   picture as the file bytes that arrived (decoded again at playback), or as pixels when the
+//   backend kept no file. While playing no request is sent.
+// - "video" (engine::ReplayedVideo, at VideoStream::advance in step (d)): each stream's state
+//   (prepared, ended, error, duration) in the frames it changes. While playing no stream is
+//   opened and the pictures stay blank; the players' events come from the recorded states.
+// A file whose header does not name a service's channel (one from a build that did not record
+// it) plays that service as a run with no network: web requests get a connection error at the
+// next poll, streams fail to open. The ad SDK is not recorded: the window's test SDK runs on its
+// own clock and thread, so a window session that shows ads does not replay to the same state.
+//
 // File format (version kVersion): the magic "QVRP", one version byte, the header (a varint length
 // and one JSON object, written by the app: seed, options, stored settings at launch), then the
 // body, a stream of varint tokens (below), and a CRC-32 of everything before it. Values are on a
@@ -43,6 +56,12 @@
 #include "engine/input.h"
 
 namespace engine {
+
+/// The service channels every session records (the app writes them into a replay's header).
+/// A file names the ones it was recorded with; while playing one, a service whose channel it
+/// does not name (an older file) behaves as it does with no network: web requests fail with a
+/// connection error at the next poll, videos fail to prepare. Its live source is still not asked.
+inline constexpr const char* kRecordedServices[] = {"web", "video"};
 
 /// Everything that entered one frame from outside.
 struct ReplayFrame {
@@ -115,8 +134,19 @@ class Replay {
   std::string save(std::string_view header, bool finished) const;
 
   // --- playing ---------------------------------------------------------------------------
-  /// Switches to playing: take() serves `frame`'s answers until the next call.
-  void startPlaying() { mode_ = Mode::Playing; }
+  /// Switches to playing: take() serves `frame`'s answers until the next call. `recorded`
+  /// names the service channels the file was recorded with (kRecordedServices of its build).
+  void startPlaying(std::vector<std::string> recorded = {}) {
+    mode_ = Mode::Playing;
+    recordedServices_ = std::move(recorded);
+  }
+  /// While playing: whether the file holds a record of `channel` (a service whose channel has
+  /// none plays as it does with no network: see kRecordedServices).
+  bool hasRecord(std::string_view channel) const {
+    for (const std::string& c : recordedServices_)
+      if (c == channel) return true;
+    return false;
+  }
   void playFrame(const ReplayFrame& frame);
   void stop() { mode_ = Mode::Off; }
 
@@ -166,6 +196,7 @@ class Replay {
   std::int32_t lastX_ = 0, lastY_ = 0;
   std::vector<std::string> channels_;
   std::vector<Input::Event> coalesced_;  // scratch, kept to avoid allocating per frame
+  std::vector<std::string> recordedServices_;
   // Playing: the answers of the current frame.
   std::vector<ReplayFrame::Answer> current_;
   std::vector<bool> taken_;

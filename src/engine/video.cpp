@@ -1,8 +1,10 @@
 #include "engine/video.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 
+#include "engine/replay.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -204,6 +206,89 @@ void RawImage::draw(Context& ctx) {
                   ctx.localToScreen(object(), {hx, -hy}), ctx.localToScreen(object(), {-hx, -hy})};
   ctx.flush();  // on top of what was batched before it
   ctx.painter.picture(object().id(), *p, version, quad, color);
+}
+
+// --- video seen through the replay ----------------------------------------------------------
+
+namespace {
+constexpr const char* kVideoChannel = "video";
+
+// "ORDINAL PREPARED ENDED DURATION\nERROR"
+std::string encodeVideoState(std::uint64_t ordinal, const VideoStream::State& s) {
+  char d[64];
+  auto [end, ec] = std::to_chars(d, d + sizeof d, s.duration);
+  std::string out = std::to_string(ordinal) + ' ' + (s.prepared ? '1' : '0') + ' ' + (s.ended ? '1' : '0') + ' ' +
+                    std::string(d, ec == std::errc() ? end : d) + '\n' + s.error;
+  return out;
+}
+
+bool decodeVideoState(std::string_view p, std::uint64_t& ordinal, VideoStream::State& s) {
+  std::size_t nl = p.find('\n');
+  if (nl == std::string_view::npos) return false;
+  std::string_view head = p.substr(0, nl);
+  const char* b = head.data();
+  const char* e = b + head.size();
+  auto r = std::from_chars(b, e, ordinal);
+  if (r.ec != std::errc() || e - r.ptr < 5 || r.ptr[0] != ' ' || r.ptr[2] != ' ' || r.ptr[4] != ' ') return false;
+  s.prepared = r.ptr[1] == '1';
+  s.ended = r.ptr[3] == '1';
+  auto d = std::from_chars(r.ptr + 5, e, s.duration);
+  if (d.ec != std::errc() || d.ptr != e) return false;
+  s.error = std::string(p.substr(nl + 1));
+  return true;
+}
+
+bool sameState(const VideoStream::State& a, const VideoStream::State& b) {
+  return a.prepared == b.prepared && a.ended == b.ended && a.error == b.error && a.duration == b.duration;
+}
+}  // namespace
+
+class ReplayedStream : public VideoStream {
+ public:
+  ReplayedStream(ReplayedVideo& service, std::uint64_t ordinal, std::unique_ptr<VideoStream> live)
+      : service_(service), ordinal_(ordinal), live_(std::move(live)) {}
+  ~ReplayedStream() override { service_.pending_.erase(ordinal_); }
+
+  void advance(double t, VideoTexture& out, State& state) override {
+    if (live_) {
+      live_->advance(t, out, state);
+      if (!sameState(state, last_)) {
+        last_ = state;
+        service_.replay_.record(kVideoChannel, encodeVideoState(ordinal_, state));
+      }
+      return;
+    }
+    service_.pull();
+    auto it = service_.pending_.find(ordinal_);
+    if (it == service_.pending_.end()) return;
+    for (State& s : it->second) state = std::move(s);
+    service_.pending_.erase(it);
+  }
+  std::shared_ptr<SampleStream> audio() override { return live_ ? live_->audio() : nullptr; }
+
+ private:
+  ReplayedVideo& service_;
+  std::uint64_t ordinal_;
+  std::unique_ptr<VideoStream> live_;  // null while playing
+  State last_;
+};
+
+std::unique_ptr<VideoStream> ReplayedVideo::open(const std::string& url) {
+  const std::uint64_t ordinal = next_++;
+  if (!replay_.playing()) return std::make_unique<ReplayedStream>(*this, ordinal, live_->open(url));
+  if (!replay_.hasRecord(kVideoChannel)) return failedVideoStream("cannot open " + url + ": no network");
+  pending_[ordinal];
+  return std::make_unique<ReplayedStream>(*this, ordinal, nullptr);
+}
+
+void ReplayedVideo::pull() {
+  for (const std::string& payload : replay_.take(kVideoChannel)) {
+    std::uint64_t ordinal = 0;
+    VideoStream::State s;
+    if (!decodeVideoState(payload, ordinal, s)) continue;
+    auto it = pending_.find(ordinal);
+    if (it != pending_.end()) it->second.push_back(std::move(s));
+  }
 }
 
 }  // namespace engine

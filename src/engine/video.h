@@ -106,6 +106,30 @@ class VideoService {
   virtual std::unique_ptr<VideoStream> open(const std::string& url) = 0;
 };
 
+class Replay;
+
+/// What the World's video() is: the backend, seen through the replay (engine/replay.h). While a
+/// session records, each stream's state (prepared, ended, error, duration) is recorded on
+/// channel "video" in the frame it changes, with the ordinal of the stream among the run's
+/// streams. While a replay plays, no stream is opened: the recorded changes drive the players
+/// in the same frames (their picture stays blank). A replay with no record of the video plays
+/// as a run with no network: every stream fails to open.
+class ReplayedVideo : public VideoService {
+ public:
+  ReplayedVideo(std::unique_ptr<VideoService> live, Replay& replay) : live_(std::move(live)), replay_(replay) {}
+  std::unique_ptr<VideoStream> open(const std::string& url) override;
+  VideoService& live() { return *live_; }
+
+ private:
+  friend class ReplayedStream;
+  /// While playing: hands this frame's recorded changes to their streams.
+  void pull();
+  std::unique_ptr<VideoService> live_;
+  Replay& replay_;
+  std::uint64_t next_ = 0;
+  std::map<std::uint64_t, std::vector<VideoStream::State>> pending_;  // by stream, while playing
+};
+
 /// True for an address the video reader accepts: http, https, tcp or tls, with something after
 /// the scheme and no control characters. Everything else (file:, concat:, pipe: ...) is refused.
 bool isVideoAddress(const std::string& url);

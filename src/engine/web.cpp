@@ -1,6 +1,9 @@
 #include "engine/web.h"
 
 #include <algorithm>
+#include <charconv>
+
+#include "engine/replay.h"
 
 namespace engine {
 
@@ -81,6 +84,135 @@ void ScriptedWeb::poll() {
     }
   }
   pending_ = std::move(still);
+}
+
+// --- the web seen through the replay --------------------------------------------------------
+
+namespace {
+constexpr const char* kChannel = "web";
+
+bool readNumber(std::string_view& s, std::uint64_t& v) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end == s.data()) return false;
+  s.remove_prefix(static_cast<std::size_t>(end - s.data()));
+  return true;
+}
+}  // namespace
+
+// A payload is one line "ORDINAL OUTCOME STATUS ERRORLEN TEXTLEN PICTURE" and then the error,
+// the text and the picture's bytes. PICTURE is "-" (none), "e" (the file as it arrived) or
+// "r W H" (the pixels, when the backend did not keep the file).
+std::string ReplayedWeb::encode(std::uint64_t ordinal, const WebResponse& r) {
+  std::string out = std::to_string(ordinal) + ' ' + std::to_string(static_cast<int>(r.result)) + ' ' +
+                    std::to_string(r.status) + ' ' + std::to_string(r.error.size()) + ' ' +
+                    std::to_string(r.text.size()) + ' ';
+  if (!r.picture) out += '-';
+  else if (r.encoded) out += 'e';
+  else out += "r " + std::to_string(r.picture->width) + ' ' + std::to_string(r.picture->height);
+  out += '\n';
+  out += r.error;
+  out += r.text;
+  if (r.picture && r.encoded) out += *r.encoded;
+  else if (r.picture) out.append(reinterpret_cast<const char*>(r.picture->rgba.data()), r.picture->rgba.size());
+  return out;
+}
+
+bool ReplayedWeb::decode(std::string_view s, std::uint64_t& ordinal, WebResponse& r, PictureCodec* pictures) {
+  std::uint64_t outcome = 0, status = 0, errorLen = 0, textLen = 0;
+  if (!readNumber(s, ordinal) || !readNumber(s, outcome) || !readNumber(s, status) ||
+      !readNumber(s, errorLen) || !readNumber(s, textLen) || outcome > 3 || status > 999)
+    return false;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  if (s.empty()) return false;
+  const char picture = s.front();
+  s.remove_prefix(1);
+  std::uint64_t w = 0, h = 0;
+  if (picture == 'r' && (!readNumber(s, w) || !readNumber(s, h) || w == 0 || h == 0 || w > 65536 || h > 65536))
+    return false;
+  if (s.empty() || s.front() != '\n') return false;
+  s.remove_prefix(1);
+  if (errorLen > s.size() || textLen > s.size() - errorLen) return false;
+  r = WebResponse();
+  r.result = static_cast<WebOutcome>(outcome);
+  r.status = static_cast<long>(status);
+  r.error = std::string(s.substr(0, errorLen));
+  r.text = std::string(s.substr(errorLen, textLen));
+  std::string_view bytes = s.substr(errorLen + textLen);
+  if (picture == 'e') {
+    auto file = std::make_shared<const std::string>(bytes);
+    auto span = std::span(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
+    r.picture = pictures ? pictures->decode(span, 65536) : nullptr;
+    if (!r.picture) {  // a build that cannot decode what the session could
+      r.result = WebOutcome::DataProcessingError;
+      r.error = "the picture does not decode";
+    }
+    r.encoded = std::move(file);
+  } else if (picture == 'r') {
+    if (bytes.size() != w * h * 4) return false;
+    auto p = std::make_shared<Picture>();
+    p->width = static_cast<int>(w);
+    p->height = static_cast<int>(h);
+    p->rgba.assign(bytes.begin(), bytes.end());
+    r.picture = std::move(p);
+  } else if (picture != '-' || !bytes.empty()) {
+    return false;
+  }
+  return true;
+}
+
+WebRequestRef ReplayedWeb::start(std::string url, WebKind kind) {
+  const std::uint64_t ordinal = next_++;
+  WebRequestRef r;
+  if (replay_.playing()) r = std::make_shared<WebRequest>(std::move(url), kind);  // never sent
+  else r = live_->start(std::move(url), kind);
+  tracked_.push_back({ordinal, r});
+  return r;
+}
+
+void ReplayedWeb::poll() {
+  if (replay_.playing()) {
+    const bool recorded = replay_.hasRecord(kChannel);
+    std::vector<std::string> answers = replay_.take(kChannel);
+    if (!recorded) answers.clear();  // not the file's record of the web
+    for (const std::string& payload : answers) {
+      std::uint64_t ordinal = 0;
+      WebResponse response;
+      if (!decode(payload, ordinal, response, pictures_.get())) continue;
+      for (Tracked& t : tracked_) {
+        if (t.ordinal != ordinal) continue;
+        if (WebRequestRef r = t.request.lock(); r && !r->done()) r->finish(std::move(response));
+        break;
+      }
+    }
+    if (!recorded) {
+      for (Tracked& t : tracked_) {
+        WebRequestRef r = t.request.lock();
+        if (!r || r->done()) continue;
+        WebResponse none;
+        none.error = isWebAddress(r->url()) ? "no network in this run" : "not an http or https address";
+        r->finish(std::move(none));
+      }
+    }
+  } else {
+    live_->poll();
+    for (Tracked& t : tracked_) {
+      WebRequestRef r = t.request.lock();
+      if (r && r->done()) replay_.record(kChannel, encode(t.ordinal, r->response()));
+    }
+  }
+  std::erase_if(tracked_, [](const Tracked& t) {
+    WebRequestRef r = t.request.lock();
+    return !r || r->done();
+  });
+}
+
+std::size_t ReplayedWeb::inFlight() const {
+  if (!replay_.playing()) return live_->inFlight();
+  std::size_t n = 0;
+  for (const Tracked& t : tracked_)
+    if (WebRequestRef r = t.request.lock(); r && !r->done()) ++n;
+  return n;
 }
 
 }  // namespace engine

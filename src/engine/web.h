@@ -47,6 +47,9 @@ struct WebResponse {
   PictureRef picture;
   /// A short reason for a failure, for the log; empty on success.
   std::string error;
+  /// The picture's file bytes as they arrived, when the backend keeps them (so that a replay
+  /// can hold the file rather than its pixels); null otherwise.
+  std::shared_ptr<const std::string> encoded;
   bool ok() const { return result == WebOutcome::Success; }
 };
 
@@ -140,6 +143,42 @@ class ScriptedWeb : public Web {
   std::map<std::string, bool, std::less<>> held_;
   std::vector<WebRequestRef> pending_;
   std::vector<std::string> requested_;
+};
+
+class Replay;
+
+/// What the World's web() is: the backend, seen through the replay (engine/replay.h). While a
+/// session records, every response handed over is recorded on channel "web" with the ordinal of
+/// its request among the run's requests, at the poll that hands it over. While a replay plays,
+/// the backend is never asked: requests wait here and the recorded responses are handed over at
+/// the poll of the frame they were recorded in (pictures decoded again through `pictures`). A
+/// replay with no record of the web (a file from before the web was recorded) plays as a run
+/// with no network: each request gets a connection error at the next poll.
+class ReplayedWeb : public Web {
+ public:
+  ReplayedWeb(std::unique_ptr<Web> live, Replay& replay, const std::unique_ptr<PictureCodec>& pictures)
+      : live_(std::move(live)), replay_(replay), pictures_(pictures) {}
+  Web& live() { return *live_; }
+
+  WebRequestRef start(std::string url, WebKind kind) override;
+  void poll() override;
+  std::size_t inFlight() const override;
+
+  /// The payload of one response, and back (false for a damaged payload).
+  static std::string encode(std::uint64_t ordinal, const WebResponse& r);
+  static bool decode(std::string_view payload, std::uint64_t& ordinal, WebResponse& r,
+                     PictureCodec* pictures);
+
+ private:
+  struct Tracked {
+    std::uint64_t ordinal;
+    std::weak_ptr<WebRequest> request;
+  };
+  std::unique_ptr<Web> live_;
+  Replay& replay_;
+  const std::unique_ptr<PictureCodec>& pictures_;
+  std::uint64_t next_ = 0;        // ordinal of the next request
+  std::vector<Tracked> tracked_;  // started and not handed over, in order
 };
 
 }  // namespace engine

@@ -17,11 +17,14 @@ World::World(Services services) : random_(services.seed) {
   setNotificationStore(nullptr);
   text_ = std::make_unique<EstimatedTextMetrics>();
   ads_ = services.ads ? std::move(services.ads) : std::make_unique<TestAdSdk>();
-  web_ = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
+  std::unique_ptr<Web> web = services.web ? std::move(services.web) : std::make_unique<ScriptedWeb>();
+  web_ = std::make_unique<ReplayedWeb>(std::move(web), replay_, pictures_);
   browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();
   browser_->setLog(&log_);
   pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
-  video_ = services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();
+  std::unique_ptr<VideoService> video =
+      services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();
+  video_ = std::make_unique<ReplayedVideo>(std::move(video), replay_);
 }
 
 void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {

@@ -89,7 +89,7 @@ class Decoder {
       ready_.notify_all();
     }
   }
-  WebResponse decode(const Job& job) const {
+  WebResponse decode(Job& job) const {
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(job.bytes.data()), job.bytes.size());
     std::optional<PictureSize> size = sniffPictureSize(bytes);
     if (!size) return failure(WebOutcome::DataProcessingError, "not a PNG or JPEG picture", job.status);
@@ -104,6 +104,7 @@ class Decoder {
     r.result = WebOutcome::Success;
     r.status = job.status;
     r.picture = std::move(picture);
+    r.encoded = std::make_shared<const std::string>(std::move(job.bytes));
     return r;
   }
 

@@ -73,10 +73,10 @@ struct ShortSession {
         answers[w.time().frame()].emplace_back(std::move(channel), std::move(payload));
       };
       if (i == 10 || i == 100) {
-        answer("web", "{\"status\":200,\"i\":" + std::to_string(i) + "}");
-        answer("ads", std::string("fill\0bytes", 10));
+        answer("first", "{\"status\":200,\"i\":" + std::to_string(i) + "}");
+        answer("second", std::string("fill\0bytes", 10));
       }
-      if (i == 100) answer("web", "a second answer in one frame");
+      if (i == 100) answer("first", "a second answer in one frame");
     }
     file = recorder.save(true);
   }
@@ -96,9 +96,9 @@ TEST(Replay, ShortSessionPlaysBackToTheSameStateWithItsServiceAnswers) {
   Answers seen;
   while (player.step()) {
     engine::World& w = b->world();
-    for (const char* channel : {"ads", "web"})
+    for (const char* channel : {"first", "second"})
       for (std::string& p : w.replay().take(channel)) seen[w.time().frame()].emplace_back(channel, p);
-    EXPECT_TRUE(w.replay().take("web").empty()) << "an answer is given out once";
+    EXPECT_TRUE(w.replay().take("first").empty()) << "an answer is given out once";
   }
   EXPECT_EQ(player.framesPlayed(), r.file.frames);
   EXPECT_EQ(lasting(b->world()), lasting(s.app->world()));
@@ -375,6 +375,107 @@ TEST(Replay, RunningSessionIsOnDiskAndPlayableBeforeItEnds) {
   while (player.step()) {
   }
   EXPECT_EQ(player.framesPlayed(), app::SessionRecorder::kSaveEvery);
+}
+
+// --- services that answer from outside ---------------------------------------------------------
+
+/// A headless session against the demo services on loopback (country lookup, promo file and
+/// pictures, the video it plays), recorded; the server is gone once it returns.
+struct ServedSession {
+  TempDir dir;
+  fs::path file;
+  std::string state;
+  app::Json settings;
+  bool videoShown = false;
+
+  explicit ServedSession(std::uint64_t seed) {
+    app::AppSetup setup;
+    setup.kind = app::AppSetup::Kind::Sim;
+    setup.seed = seed;
+    setup.dataDir = (dir.path() / "data").string();
+    setup.demo.on = true;
+    std::unique_ptr<app::App> a = app::buildApp(setup);
+    a->world().log().setEcho(false);
+    app::SessionRecorder recorder(*a, dir.path() / "replays", 640, 360);
+    app::ScriptRunner run(*a, {}, stdout);
+    for (const char* line : {"wait 5", "tap ConsentAcceptButton", "wait 8"}) run.runLine(line);
+    file = recorder.save(true);
+    app::Json j = app::replayableState(a->world());
+    settings = j["settings"];
+    for (const app::Json& o : j["objects"])
+      if (o["name"] == "PromoVideoFrame") videoShown = o["active"].get<bool>();
+    state = j.dump();
+  }
+};
+
+TEST(Replay, WebAnswersAndVideoStatesArePlayedBackWithNoNetwork) {
+  ServedSession s(21);
+  ASSERT_FALSE(s.file.empty());
+  // The answers came in: the country is stored and the promo's picture was fetched.
+  EXPECT_EQ(s.settings["CountryCode"], "DE");
+  EXPECT_EQ(s.settings["PictureID"].get<std::string>().rfind("promo-", 0), 0u);
+  EXPECT_TRUE(s.videoShown) << "the promo's video was prepared";
+  std::cout << "served session: replay file " << fs::file_size(s.file) << " bytes\n";
+
+  app::LoadedReplay r = app::loadReplay(s.file.string());
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer player(*b, r);
+  while (player.step()) {
+  }
+  EXPECT_EQ(lasting(b->world()), s.state);
+  EXPECT_EQ(app::stateFingerprint(b->world()), r.header["state"].get<std::string>());
+  EXPECT_EQ(b->world().web().inFlight(), 0u);
+
+  // A file with no record of the web (from before it was recorded) plays as a run with no
+  // network: the lookup fails, and the promo's video does not open.
+  app::LoadedReplay old = app::loadReplay(s.file.string());
+  old.header.erase("services");
+  std::unique_ptr<app::App> c = app::buildReplayApp(old);
+  c->world().log().setEcho(false);
+  app::ReplayPlayer oldPlayer(*c, old);
+  while (oldPlayer.step()) {
+  }
+  std::string log;
+  for (const std::string& line : c->world().log().take()) log += line + "\n";
+  EXPECT_NE(log.find("consent: the country lookup failed (connection error"), std::string::npos) << log;
+}
+
+TEST(Replay, WebPayloadsComeBackAsTheyWereHandedOver) {
+  engine::WebResponse text;
+  text.result = engine::WebOutcome::ProtocolError;
+  text.status = 404;
+  text.text = std::string("Not\0Found\n", 10);
+  text.error = "HTTP status 404";
+  engine::WebResponse pixels;
+  pixels.result = engine::WebOutcome::Success;
+  pixels.status = 200;
+  auto p = std::make_shared<engine::Picture>();
+  p->width = 2;
+  p->height = 1;
+  p->rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+  pixels.picture = p;
+  for (const engine::WebResponse& in : {text, pixels, engine::WebResponse()}) {
+    std::string payload = engine::ReplayedWeb::encode(41, in);
+    std::uint64_t ordinal = 0;
+    engine::WebResponse out;
+    ASSERT_TRUE(engine::ReplayedWeb::decode(payload, ordinal, out, nullptr));
+    EXPECT_EQ(ordinal, 41u);
+    EXPECT_EQ(out.result, in.result);
+    EXPECT_EQ(out.status, in.status);
+    EXPECT_EQ(out.text, in.text);
+    EXPECT_EQ(out.error, in.error);
+    EXPECT_EQ(out.picture != nullptr, in.picture != nullptr);
+    if (in.picture) {
+      EXPECT_EQ(out.picture->rgba, in.picture->rgba);
+    }
+    // Damaged payloads are refused, not read past their end.
+    for (std::size_t cut = 0; cut < payload.size(); ++cut) {
+      if (payload[cut] == '\n' || cut + 1 == payload.size()) {
+        EXPECT_FALSE(engine::ReplayedWeb::decode(payload.substr(0, cut), ordinal, out, nullptr)) << cut;
+      }
+    }
+  }
 }
 
 // --- a five-minute session through the window loop ----------------------------------------------
