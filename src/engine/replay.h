@@ -36,8 +36,9 @@
 //   opened and the pictures stay blank; the players' events come from the recorded states.
 // A file whose header does not name a service's channel (one from a build that did not record
 // it) plays that service as a run with no network: web requests get a connection error at the
-// next poll, streams fail to open. The ad SDK is not recorded: the window's test SDK runs on its
-// own clock and thread, so a window session that shows ads does not replay to the same state.
+// next poll, streams fail to open. The test-mode ad SDK needs no channel: its work falls due on
+// the app's unscaled clock and runs at a fixed point of the frame (test_ads.h), so the recorded
+// frame times bring its ads back at the same frames.
 //
 // File format (version kVersion): the magic "QVRP", one version byte, the header (a varint length
 // and one JSON object, written by the app: seed, options, stored settings at launch), then the
