@@ -306,6 +306,50 @@ void strokeLine(std::vector<Vertex>& out, const std::vector<Vec2>& pts, const st
   }
 }
 
+/// Drops the points of a ribbon (a trail) that the points either side already describe: ones
+/// that lie on the chord between their neighbours, with the width and colour it would give them
+/// there (a straight flight at an even pace). The ribbon keeps its outline and shading to a
+/// fraction of a pixel and a level of colour, with far fewer triangles, which is what the
+/// software renderer pays for. A point thinner than a pixel (faded by its width) is kept.
+void simplifyRibbon(std::vector<Vec2>& pts, std::vector<float>& hw, std::vector<Color>& colors) {
+  constexpr float kPlace = 0.2f, kWidth = 0.2f;  // pixels
+  constexpr int kLevel = 1;                      // of colour and alpha
+  const std::size_t n = pts.size();
+  if (n < 3) return;
+  auto near = [](int a, int b) { return std::abs(a - b) <= kLevel; };
+  // Whether every point strictly between a and b is what the chord from a to b gives there.
+  auto covered = [&](std::size_t a, std::size_t b) {
+    const Vec2 d = pts[b] - pts[a];
+    const float len2 = dot(d, d);
+    if (!(len2 > 1e-6f)) return false;
+    for (std::size_t k = a + 1; k < b; ++k) {
+      if (hw[k] < 0.5f) return false;
+      const Vec2 r = pts[k] - pts[a];
+      const float t = dot(r, d) / len2;
+      if (!(t > 0 && t < 1)) return false;
+      const Vec2 off = r - d * t;
+      if (dot(off, off) > kPlace * kPlace) return false;
+      if (std::fabs(hw[a] + (hw[b] - hw[a]) * t - hw[k]) > kWidth) return false;
+      const Color ca = colors[a], cb = colors[b], ck = colors[k];
+      auto lerp = [t](int x, int y) { return static_cast<int>(std::lround(float(x) + float(y - x) * t)); };
+      if (!near(lerp(ca.r, cb.r), ck.r) || !near(lerp(ca.g, cb.g), ck.g) || !near(lerp(ca.b, cb.b), ck.b) ||
+          !near(lerp(ca.a, cb.a), ck.a))
+        return false;
+    }
+    return true;
+  };
+  std::size_t kept = 1, anchor = 0;  // pts[0..kept) are the result; the last kept is `anchor`
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (covered(anchor, i + 1)) continue;  // i lies on the chord from the anchor onward: dropped
+    pts[kept] = pts[i], hw[kept] = hw[i], colors[kept] = colors[i];
+    anchor = i;
+    ++kept;
+  }
+  pts[kept] = pts[n - 1], hw[kept] = hw[n - 1], colors[kept] = colors[n - 1];
+  ++kept;
+  pts.resize(kept), hw.resize(kept), colors.resize(kept);
+}
+
 /// Appends a shape placed by `m` (shape-local to pixels).
 void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToPixels, Color tint,
                bool feather) {
@@ -544,6 +588,7 @@ void Trail::draw(Context& ctx) {
     sc.halfWidth.push_back(0.5f * width * scale * ppu * life);
     sc.colors.push_back(scaleAlpha(color, life));
   }
+  simplifyRibbon(sc.line, sc.halfWidth, sc.colors);
   strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
   maybeFlush(ctx);
 }
