@@ -1,5 +1,6 @@
 #include "app/busy_level.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics.h"
@@ -45,7 +46,12 @@ void BusyLevel::operator()(engine::World& world) {
       frames_ = 0;
       return;
     case Stage::Busy:
-      if (auto* m = engine::findComponent<::Manage>(world, "Manage")) m->Life = 100;
+      // Full life, and a wave always standing: the level is never lost, and never won either
+      // (its waves would run out and the win panel cover the view for the rest of the run).
+      if (auto* m = engine::findComponent<::Manage>(world, "Manage")) {
+        m->Life = 100;
+        m->Enemy = std::max(m->Enemy, 1);
+      }
       // A share of them each frame, so that the load is the same in every frame.
       relaunch(world, frames_ % kRelaunchFrames);
       // Fresh copies take their launch from the game when they start, a frame later: the

@@ -1,8 +1,8 @@
 // A driver for measuring the window: it goes from the menu straight into level 1 and keeps
 // it at its busiest: an archer at each of the sixteen positions, 300 of the player's arrows and
 // 50 enemy arrows in the air and 20 balloons rising, each launched again from where it started
-// every 0.75 s, a share of them in every frame (those that stuck or went are replaced), and the
-// player's life kept full.
+// every 0.75 s, a share of them in every frame (those that stuck or went are replaced), the
+// player's life kept full and a wave always standing, so the level is neither lost nor won.
 #pragma once
 
 #include <string>

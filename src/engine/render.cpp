@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 
 #include "engine/animator.h"
 #include "engine/render.h"
@@ -305,6 +306,50 @@ void strokeLine(std::vector<Vertex>& out, const std::vector<Vec2>& pts, const st
   }
 }
 
+/// Drops the points of a ribbon (a trail) that the points either side already describe: ones
+/// that lie on the chord between their neighbours, with the width and colour it would give them
+/// there (a straight flight at an even pace). The ribbon keeps its outline and shading to a
+/// fraction of a pixel and a level of colour, with far fewer triangles, which is what the
+/// software renderer pays for. A point thinner than a pixel (faded by its width) is kept.
+void simplifyRibbon(std::vector<Vec2>& pts, std::vector<float>& hw, std::vector<Color>& colors) {
+  constexpr float kPlace = 0.2f, kWidth = 0.2f;  // pixels
+  constexpr int kLevel = 1;                      // of colour and alpha
+  const std::size_t n = pts.size();
+  if (n < 3) return;
+  auto near = [](int a, int b) { return std::abs(a - b) <= kLevel; };
+  // Whether every point strictly between a and b is what the chord from a to b gives there.
+  auto covered = [&](std::size_t a, std::size_t b) {
+    const Vec2 d = pts[b] - pts[a];
+    const float len2 = dot(d, d);
+    if (!(len2 > 1e-6f)) return false;
+    for (std::size_t k = a + 1; k < b; ++k) {
+      if (hw[k] < 0.5f) return false;
+      const Vec2 r = pts[k] - pts[a];
+      const float t = dot(r, d) / len2;
+      if (!(t > 0 && t < 1)) return false;
+      const Vec2 off = r - d * t;
+      if (dot(off, off) > kPlace * kPlace) return false;
+      if (std::fabs(hw[a] + (hw[b] - hw[a]) * t - hw[k]) > kWidth) return false;
+      const Color ca = colors[a], cb = colors[b], ck = colors[k];
+      auto lerp = [t](int x, int y) { return static_cast<int>(std::lround(float(x) + float(y - x) * t)); };
+      if (!near(lerp(ca.r, cb.r), ck.r) || !near(lerp(ca.g, cb.g), ck.g) || !near(lerp(ca.b, cb.b), ck.b) ||
+          !near(lerp(ca.a, cb.a), ck.a))
+        return false;
+    }
+    return true;
+  };
+  std::size_t kept = 1, anchor = 0;  // pts[0..kept) are the result; the last kept is `anchor`
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (covered(anchor, i + 1)) continue;  // i lies on the chord from the anchor onward: dropped
+    pts[kept] = pts[i], hw[kept] = hw[i], colors[kept] = colors[i];
+    anchor = i;
+    ++kept;
+  }
+  pts[kept] = pts[n - 1], hw[kept] = hw[n - 1], colors[kept] = colors[n - 1];
+  ++kept;
+  pts.resize(kept), hw.resize(kept), colors.resize(kept);
+}
+
 /// Appends a shape placed by `m` (shape-local to pixels).
 void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToPixels, Color tint,
                bool feather) {
@@ -543,6 +588,7 @@ void Trail::draw(Context& ctx) {
     sc.halfWidth.push_back(0.5f * width * scale * ppu * life);
     sc.colors.push_back(scaleAlpha(color, life));
   }
+  simplifyRibbon(sc.line, sc.halfWidth, sc.colors);
   strokeLine(ctx.scratch, sc.line, sc.halfWidth, sc.colors, ctx.painter.subpixel());
   maybeFlush(ctx);
 }
@@ -655,7 +701,9 @@ struct DrawLists {
   };
   std::vector<Item> world;
   std::vector<CanvasItem> canvases;
+  std::vector<Drawable*> ui;  // the canvases' drawables in drawing order
   std::vector<Vertex> vertices;
+  std::uint64_t lastStillKey = 0;
 };
 
 DrawLists& drawLists() {
@@ -670,44 +718,91 @@ const Canvas* canvasOf(const Object& o) {
   return nullptr;
 }
 
-void drawObjectDrawables(Object& o, Drawable::Context& ctx) {
-  for (const auto& c : o.components())
-    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) d->draw(ctx);
-}
-
 /// A canvas's subtree in hierarchy order: an object's drawables, then its children in order.
-void drawTree(Object& o, Drawable::Context& ctx) {
+void collectTree(Object& o, std::vector<Drawable*>& out) {
   if (!o.live()) return;
-  drawObjectDrawables(o, ctx);
-  for (Object* child : o.children()) drawTree(*child, ctx);
+  for (const auto& c : o.components())
+    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) out.push_back(d);
+  for (Object* child : o.children()) collectTree(*child, out);
 }
 
-/// Draws the run of still sprites at the bottom of the order through the painter's cached layer
-/// when it has one (copied, or drawn into a new one), and returns how many items it covered.
-/// The key covers everything that makes the picture: each sprite, where it is, what it shows,
-/// and the frame's size, so any change draws it again.
-std::size_t drawStillBottom(const std::vector<DrawLists::Item>& items, Drawable::Context& ctx, int width,
-                            int height) {
-  std::size_t n = 0;
+/// What a canvas drawable adds to the key of a kept layer, or false for one that may change
+/// without telling (anything but a plain image, a label or a still sprite), which ends the run.
+/// An image's key is its shapes, colour, size and place; a label's its text, size, colour,
+/// alignment and place: a shop button greyed out, a label's new text or a panel moved draws the
+/// layer again.
+bool addUiKey(const Drawable& d, Drawable::Context& ctx, Digest& key) {
+  const Affine m = objectToPixels(ctx, d.object());
+  auto place = [&] { key.add(m.a), key.add(m.b), key.add(m.c), key.add(m.d), key.add(m.tx), key.add(m.ty); };
+  if (typeid(d) == typeid(Image)) {
+    const auto& image = static_cast<const Image&>(d);
+    place();
+    key.add(std::uint64_t{1}), key.add(image.color), key.add(image.size);
+    key.add(static_cast<std::uint64_t>(image.shapes.size()));
+    for (const Shape& s : image.shapes) key.add(s);
+    return true;
+  }
+  if (typeid(d) == typeid(Label)) {
+    const auto& label = static_cast<const Label&>(d);
+    place();
+    key.add(std::uint64_t{2}), key.add(label.color), key.add(label.fontSize);
+    key.add(static_cast<std::uint64_t>(label.align));
+    key.add(static_cast<std::uint64_t>(label.text.size()));
+    key.bytes(label.text.data(), label.text.size());
+    return true;
+  }
+  if (typeid(d) == typeid(Sprite) && static_cast<const Sprite&>(d).still) {
+    place();
+    key.add(std::uint64_t{3}), key.add(static_cast<const Sprite&>(d).digest());
+    return true;
+  }
+  return false;
+}
+
+/// How much of the bottom of a frame a kept layer covers.
+struct StillRun {
+  std::size_t world = 0;  // items of the world's list
+  std::size_t ui = 0;     // items of the canvases' list (only when the whole world is still)
+};
+
+/// Draws the still bottom of a frame through the painter's cached layer when it has one
+/// (copied, or drawn into a new one), and returns what it covered: the run of still sprites at
+/// the bottom of the world's order and, when nothing in the world moves (menus, the map), the
+/// canvases' images and labels up to the first drawable of another kind. The key covers
+/// everything that makes the picture: each drawable, where it is, what it shows, and the
+/// frame's size, so any change draws it again. A new picture is made only for a key that was
+/// also the last frame's, so a bottom that changes every frame (a page sliding in) is drawn
+/// directly rather than into a picture used once.
+StillRun drawStillBottom(const std::vector<DrawLists::Item>& items, const std::vector<Drawable*>& ui,
+                         std::uint64_t& lastKey, Drawable::Context& ctx, int width, int height) {
+  StillRun run;
   Digest key;
   key.add(static_cast<std::uint64_t>(width)), key.add(static_cast<std::uint64_t>(height));
-  for (; n < items.size(); ++n) {
-    const auto* sprite = dynamic_cast<const Sprite*>(items[n].drawable);
+  for (; run.world < items.size(); ++run.world) {
+    const auto* sprite = dynamic_cast<const Sprite*>(items[run.world].drawable);
     if (!sprite || !sprite->still) break;
     const Affine m = objectToPixels(ctx, sprite->object());
     key.add(m.a), key.add(m.b), key.add(m.c), key.add(m.d), key.add(m.tx), key.add(m.ty);
     key.add(sprite->digest());
   }
-  if (n == 0) return 0;
-  key.add(static_cast<std::uint64_t>(n));
-  if (ctx.painter.drawCachedLayer(key.h)) return n;
-  const bool layer = ctx.painter.beginLayer(key.h);
-  for (std::size_t i = 0; i < n; ++i) items[i].drawable->draw(ctx);
+  if (run.world == items.size())
+    while (run.ui < ui.size() && addUiKey(*ui[run.ui], ctx, key)) ++run.ui;
+  if (run.world + run.ui == 0) {
+    lastKey = 0;
+    return run;
+  }
+  key.add(static_cast<std::uint64_t>(run.world)), key.add(static_cast<std::uint64_t>(run.ui));
+  const std::uint64_t previous = lastKey;
+  lastKey = key.h;
+  if (ctx.painter.drawCachedLayer(key.h)) return run;
+  const bool layer = key.h == previous && ctx.painter.beginLayer(key.h);
+  for (std::size_t i = 0; i < run.world; ++i) items[i].drawable->draw(ctx);
+  for (std::size_t i = 0; i < run.ui; ++i) ui[i]->draw(ctx);
   if (layer) {
     ctx.flush();
     ctx.painter.endLayer();
   }
-  return n;
+  return run;
 }
 
 }  // namespace
@@ -716,6 +811,7 @@ void World::draw(Painter& painter, int width, int height) {
   DrawLists& lists = drawLists();
   lists.world.clear();
   lists.canvases.clear();
+  lists.ui.clear();
   lists.vertices.clear();
   painter.clear({0, 0, 0, 255});  // the letterbox bars
   Drawable::Context ctx{painter, Camera::fit(width, height), lists.vertices};
@@ -741,12 +837,13 @@ void World::draw(Painter& painter, int width, int height) {
             [](const DrawLists::CanvasItem& a, const DrawLists::CanvasItem& b) {
               return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.seq < b.seq;
             });
-  std::size_t first = drawStillBottom(lists.world, ctx, width, height);
-  for (std::size_t i = first; i < lists.world.size(); ++i) lists.world[i].drawable->draw(ctx);
   for (const auto& item : lists.canvases) {
     const Canvas* canvas = item.object->get<Canvas>();
-    if (canvas && canvas->enabled()) drawTree(*item.object, ctx);
+    if (canvas && canvas->enabled()) collectTree(*item.object, lists.ui);
   }
+  const StillRun still = drawStillBottom(lists.world, lists.ui, lists.lastStillKey, ctx, width, height);
+  for (std::size_t i = still.world; i < lists.world.size(); ++i) lists.world[i].drawable->draw(ctx);
+  for (std::size_t i = still.ui; i < lists.ui.size(); ++i) lists.ui[i]->draw(ctx);
   // Art may reach past the view; the bars cover whatever did, so every window shows the same.
   const Viewport& vp = ctx.viewport;
   const float w = static_cast<float>(width), h = static_cast<float>(height);

@@ -45,8 +45,9 @@ class Painter {
   virtual void picture(std::uint64_t /*slot*/, const Picture& /*p*/, std::uint64_t /*version*/,
                        const Vec2 /*quad*/[4], Color /*tint*/) {}
 
-  // The still bottom of a frame (the backdrop) kept as a picture, so it is drawn once and only
-  // copied after. Right after clear(), World::draw asks for the picture of a key (a digest of
+  // The still bottom of a frame (the backdrop; over a world where nothing moves, also the
+  // canvases' panels, pages and labels) kept as a picture, so it is drawn once and only copied
+  // after. Right after clear(), World::draw asks for the picture of a key (a digest of
   // everything in it and of the frame's size). A painter that keeps one copies it over the
   // whole frame and returns true. Otherwise World::draw may open a layer with that key: every
   // draw up to endLayer() goes into a new picture, cleared like the frame, which endLayer()

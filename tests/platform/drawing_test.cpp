@@ -432,6 +432,43 @@ TEST(Drawing, TrailFollowsItsObjectTapersAndExpires) {
   EXPECT_FALSE(p.touched(px(head - Vec2{0.3f, 0})));
 }
 
+TEST(Drawing, ATrailOnAStraightEvenFlightTakesFewTrianglesAndKeepsItsTurns) {
+  // The software renderer pays per triangle: points the chord between their neighbours already
+  // draws (same place, width and colour) go, a turn stays.
+  World w;
+  Object& arrow = w.create("Arrow");
+  Trail& trail = arrow.add<Trail>();
+  trail.lifetime = 0.25f;
+  trail.width = 0.2f;
+  RecordingPainter p;
+  p.snaps = true;
+  for (int i = 0; i < 20; ++i) {
+    arrow.setPosition({-4 + 0.2f * float(i), 0, 0});
+    w.frame(kDt);
+  }
+  w.draw(p, kW, kH);
+  const Vec2 head = arrow.position().xy();
+  EXPECT_LE(p.vertices.size(), 3u * 6u) << "about 15 points, drawn as a few quads";
+  EXPECT_TRUE(p.touched(px(head - Vec2{0.3f, 0})));
+  EXPECT_TRUE(p.touched(px(head - Vec2{2.0f, 0})));
+  EXPECT_TRUE(p.touched(px(head - Vec2{0.05f, 0.08f})));   // full width at the head
+  EXPECT_FALSE(p.touched(px(head - Vec2{2.0f, 0.08f})));   // thin at the tail
+  // Right, then straight up: the corner is kept, so the ribbon does not cut across it.
+  trail.clear();
+  for (int i = 0; i < 15; ++i) {
+    const float t = 0.2f * float(i);
+    arrow.setPosition(i < 8 ? Vec3{t, 0, 0} : Vec3{1.4f, t - 1.4f, 0});
+    w.frame(kDt);
+  }
+  p.calls.clear();
+  w.draw(p, kW, kH);
+  EXPECT_TRUE(p.touched(px({1.3f, 0})));
+  EXPECT_TRUE(p.touched(px({1.4f, 0.05f})));
+  EXPECT_TRUE(p.touched(px({1.4f, 1.0f})));
+  for (Vec2 inside : {Vec2{0.7f, 0.7f}, Vec2{1.0f, 0.4f}, Vec2{1.1f, 0.3f}})
+    EXPECT_FALSE(p.touched(px(inside))) << "a chord across the turn at " << inside.x << "," << inside.y;
+}
+
 namespace {
 /// Runs a world with or without a blood burst and returns the game's next random draw and what
 /// the burst drew.

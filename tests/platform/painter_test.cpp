@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
@@ -199,11 +200,11 @@ struct Frame {
   SDL_Surface* surface;
   SDL_Renderer* renderer;
   std::unique_ptr<platform::SdlPainter> painter;
-  Frame(int w, int h, bool layers) {
+  Frame(int w, int h, bool layers, const std::string& font = "") {
     surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(surface);
-    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, "")
-                     : std::make_unique<DirectPainter>(renderer, "");
+    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, font)
+                     : std::make_unique<DirectPainter>(renderer, font);
   }
   ~Frame() {
     painter.reset();
@@ -274,4 +275,77 @@ TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
   // Another window size: a picture of its own, still the same pixels.
   Frame keptWide(400, 180, true), directWide(400, 180, false);
   EXPECT_EQ(keptWide.draw(w), directWide.draw(w));
+}
+
+TEST(Painter, StillPanelsAndLabelsOverAStillWorldKeptAsALayerDrawTheSamePixels) {
+  // A menu: still scenery, a canvas of panels, a label and a button's image; then each change
+  // the kept picture must follow (text, a greyed button, a resized pill, a page moved, something
+  // moving in the world, a canvas shown on top), each drawn a few frames so that the picture is
+  // made and then copied.
+  using K = engine::Shape::Kind;
+  engine::World w;
+  w.log().setEcho(false);
+  sprite(w, "Sky", -100, true, shape(K::Rect, {0, 0}, {20, 12}, {90, 140, 220, 255}));
+  auto& canvas = w.create("Canvas");
+  canvas.add<engine::Canvas>();
+  auto child = [&](engine::Object& parent, const char* name, engine::Vec3 at) -> engine::Object& {
+    auto& o = w.create(name);
+    o.setParent(&parent, false);
+    o.setLocalPosition(at);
+    return o;
+  };
+  auto& page = child(canvas, "Page", {0, 0, 0});
+  auto& panel = child(page, "Panel", {0, 0, 0}).add<engine::Image>();
+  panel.size = {600, 300};
+  panel.color = {20, 20, 30, 180};
+  auto& pill = child(page, "Pill", {-100, 100, 0}).add<engine::Image>();
+  pill.shapes = {shape(K::Capsule, {0, 0}, {200, 60}, {40, 40, 60, 200})};
+  auto& label = child(page, "Label", {-100, 100, 0}).add<engine::Label>();
+  label.text = "Coins : 20";
+  auto& button = child(page, "Button", {150, -60, 0}).add<engine::Image>();
+  button.size = {160, 80};
+  button.color = {250, 180, 40, 255};
+  engine::Sprite* mover = nullptr;
+  engine::Object* veil = nullptr;
+  w.frame(1.0 / 60);
+  const std::string font = platform::findFont("", nullptr);
+  Frame kept(320, 180, true, font), direct(320, 180, false, font);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first frames", [] {}},
+      {"a label's text", [&] { label.text = "Coins : 25"; }},
+      {"a button greyed out", [&] { button.color = {128, 128, 128, 255}; }},
+      {"a pill grown with its text", [&] { pill.shapes[0].size = {260, 60}; }},
+      {"the page moved", [&] { page.setLocalPosition({40, 10, 0}); }},
+      {"a label hidden", [&] { label.setEnabled(false); }},
+      {"something moving in the world",
+       [&] {
+         mover = &sprite(w, "Mover", 0, false, shape(K::Ellipse, {0, 0}, {1, 1}, {200, 30, 30, 200}));
+       }},
+      {"it moved", [&] { mover->object().setPosition({2, 1, 0}); }},
+      {"it left", [&] { mover->setEnabled(false); }},
+      {"a veil on top",
+       [&] {
+         veil = &w.create("Veil");
+         veil->add<engine::Canvas>().sortingOrder = 5;
+         auto& shade = child(*veil, "Shade", {0, 0, 0}).add<engine::Image>();
+         shade.size = {1280, 720};
+         shade.color = {0, 0, 0, 90};
+       }},
+      {"the veil's colour", [&] { veil->children()[0]->get<engine::Image>()->color = {0, 0, 0, 120}; }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    w.frame(1.0 / 60);
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      EXPECT_EQ(kept.draw(w), direct.draw(w));
+    }
+  }
+  EXPECT_GE(kept.painter->cachedLayers(), 1u) << "the layer path was taken";
 }
