@@ -99,7 +99,7 @@ void Software(benchmark::State& state) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
-    platform::SdlPainter painter(renderer, platform::findFont("", nullptr));
+    platform::SdlPainter painter(renderer, platform::findFont("", nullptr), surface);
     w->draw(painter, 1280, 720);
     for (auto _ : state) {
       w->draw(painter, 1280, 720);
@@ -126,7 +126,7 @@ void Busy(benchmark::State& state) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
-    platform::SdlPainter painter(renderer, platform::findFont("", nullptr));
+    platform::SdlPainter painter(renderer, platform::findFont("", nullptr), surface);
     long long allocations = 0, draws = 0;
     for (auto _ : state) {
       state.PauseTiming();

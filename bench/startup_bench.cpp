@@ -39,7 +39,7 @@ int firstFrame() {
     return 1;
   }
   {
-    platform::SdlPainter painter(renderer, font);
+    platform::SdlPainter painter(renderer, font, surface);
     a->world().frame(0);
     a->world().draw(painter, 1280, 720);
     SDL_RenderPresent(renderer);

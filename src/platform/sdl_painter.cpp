@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -30,7 +31,8 @@ std::size_t SdlPainter::KeyHash::operator()(const Key& k) const {
   return std::hash<std::string_view>{}(k.text) ^ (static_cast<std::size_t>(k.size) * 0x9E3779B97F4A7C15ull);
 }
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : renderer_(renderer) {
+SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, SDL_Surface* surface)
+    : renderer_(renderer), surface_(surface) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // geometry without texture uses it
   fonts_.reserve(kMaxFonts);
   SDL_RendererInfo info{};
@@ -63,8 +65,9 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath) : re
 }
 
 SdlPainter::~SdlPainter() {
-  if (open_) SDL_SetRenderTarget(renderer_, nullptr);
-  for (Layer& l : layers_) SDL_DestroyTexture(l.texture);
+  if (open_ && open_->texture) SDL_SetRenderTarget(renderer_, nullptr);
+  for (Layer& l : layers_)
+    if (l.texture) SDL_DestroyTexture(l.texture);
   layers_.clear();
   for (auto& [key, e] : cache_) SDL_DestroyTexture(e.texture);
   cache_.clear();
@@ -143,19 +146,74 @@ void SdlPainter::copyLayer(const Layer& l) {
   SDL_RenderCopy(renderer_, l.texture, nullptr, nullptr);
 }
 
+bool SdlPainter::direct(raster::Target* out) {
+  if (!truncates_ || (open_ && open_->texture)) return false;
+  SDL_RenderFlush(renderer_);  // what SDL has queued lands first
+  SDL_Surface* s = surface_;
+  if (!s) {
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    s = window ? SDL_GetWindowSurface(window) : nullptr;
+  }
+  if (!s || !s->pixels || SDL_MUSTLOCK(s) || SDL_GetRenderTarget(renderer_)) return false;
+  const SDL_PixelFormat* f = s->format;
+  if (f->BytesPerPixel != 4 || f->Rmask != 0xFF0000u || f->Gmask != 0xFF00u || f->Bmask != 0xFFu ||
+      (f->Amask != 0 && f->Amask != 0xFF000000u) || s->pitch % 4 != 0)
+    return false;
+  float sx = 0, sy = 0;
+  SDL_RenderGetScale(renderer_, &sx, &sy);
+  SDL_Rect view{};
+  SDL_RenderGetViewport(renderer_, &view);
+  if (sx != 1.0f || sy != 1.0f || SDL_RenderIsClipEnabled(renderer_) || view.x != 0 || view.y != 0 ||
+      view.w != s->w || view.h != s->h)
+    return false;
+  *out = {static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, f->Amask != 0, 0, s->h};
+  return true;
+}
+
 bool SdlPainter::drawCachedLayer(std::uint64_t key) {
   if (open_) return false;
   for (Layer& l : layers_)
     if (l.key == key) {
+      if (l.texture) {
+        l.lastUse = ++clock_;
+        copyLayer(l);
+        return true;
+      }
+      raster::Target t;
+      if (!direct(&t) || t.width != l.w || t.height != l.h || t.alpha != l.alpha) return false;
       l.lastUse = ++clock_;
-      copyLayer(l);
+      for (int y = 0; y < l.h; ++y)
+        std::memcpy(t.pixels + std::size_t(y) * t.pitch, l.pixels.data() + std::size_t(y) * l.w,
+                    std::size_t(l.w) * 4);
       return true;
     }
   return false;
 }
 
+SdlPainter::Layer& SdlPainter::newLayer(std::uint64_t key) {
+  while (layers_.size() >= kMaxLayers) {
+    auto oldest = std::min_element(layers_.begin(), layers_.end(),
+                                   [](const Layer& a, const Layer& b) { return a.lastUse < b.lastUse; });
+    if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+    layers_.erase(oldest);
+  }
+  layers_.reserve(kMaxLayers);
+  layers_.emplace_back();
+  Layer& l = layers_.back();
+  l.key = key;
+  l.lastUse = ++clock_;
+  return l;
+}
+
 bool SdlPainter::beginLayer(std::uint64_t key) {
   if (open_) return false;
+  raster::Target t;
+  if (direct(&t)) {
+    // The frame has just been cleared, as the layer would be: its bottom is drawn into the
+    // frame as usual and kept when the layer ends.
+    open_ = &newLayer(key);
+    return true;
+  }
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE)) return false;
   int w = 0, h = 0;
@@ -174,15 +232,9 @@ bool SdlPainter::beginLayer(std::uint64_t key) {
     SDL_DestroyTexture(texture);
     return false;
   }
-  while (layers_.size() >= kMaxLayers) {
-    auto oldest = std::min_element(layers_.begin(), layers_.end(),
-                                   [](const Layer& a, const Layer& b) { return a.lastUse < b.lastUse; });
-    SDL_DestroyTexture(oldest->texture);
-    layers_.erase(oldest);
-  }
-  layers_.reserve(kMaxLayers);
-  layers_.push_back({key, texture, ++clock_});
-  open_ = &layers_.back();
+  Layer& l = newLayer(key);
+  l.texture = texture;
+  open_ = &l;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
   SDL_RenderClear(renderer_);
@@ -192,9 +244,25 @@ bool SdlPainter::beginLayer(std::uint64_t key) {
 
 void SdlPainter::endLayer() {
   if (!open_) return;
-  SDL_SetRenderTarget(renderer_, nullptr);
-  copyLayer(*open_);
+  Layer* l = open_;
   open_ = nullptr;
+  if (l->texture) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    copyLayer(*l);
+    return;
+  }
+  raster::Target t;
+  if (!direct(&t)) {  // the frame went away under it: nothing to keep
+    layers_.erase(layers_.begin() + (l - layers_.data()));
+    return;
+  }
+  l->w = t.width;
+  l->h = t.height;
+  l->alpha = t.alpha;
+  l->pixels.resize(std::size_t(t.width) * std::size_t(t.height));
+  for (int y = 0; y < t.height; ++y)
+    std::memcpy(l->pixels.data() + std::size_t(y) * t.width, t.pixels + std::size_t(y) * t.pitch,
+                std::size_t(t.width) * 4);
 }
 
 void SdlPainter::triangles(const engine::Vertex* v, int count) {
@@ -206,6 +274,8 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
                           nullptr, 0, count, nullptr, 0, 0);
     return;
   }
+  raster::Target target;
+  const raster::Target* into = direct(&target) ? &target : nullptr;
   // The software renderer: its triangle filler blends every pixel the slow way, while an opaque
   // filled rectangle is a run of memory writes, so axis-aligned one-colour rectangles
   // (backgrounds, panels, bars) go as rectangles. The rest goes as triangles, in the same order.
@@ -213,14 +283,18 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
   for (int i = 0; i + 6 <= count;) {
     SDL_Rect rect;
     if (asRect(v + i, &rect)) {
-      drawRounded(v + pending, i - pending);
+      drawRounded(v + pending, i - pending, into);
       if (rect.w > 0 && rect.h > 0) {
         const engine::Color c = v[i].color;
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         // Opaque: a plain fill, many times faster than blending each pixel with nothing to blend.
-        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(renderer_, &rect);
-        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (into) {
+          raster::fillRect(*into, rect.x, rect.y, rect.w, rect.h, c, c.a != 255);
+        } else {
+          SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+          if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+          SDL_RenderFillRect(renderer_, &rect);
+          if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
       }
       i += 6;
       pending = i;
@@ -228,7 +302,7 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
       i += 3;
     }
   }
-  drawRounded(v + pending, count - pending);
+  drawRounded(v + pending, count - pending, into);
 }
 
 bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
@@ -268,7 +342,7 @@ bool SdlPainter::asRect(const engine::Vertex* v, SDL_Rect* out) {
   return true;
 }
 
-void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
+void SdlPainter::drawRounded(const engine::Vertex* v, int count, const raster::Target* into) {
   if (count <= 0) return;
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
@@ -287,11 +361,18 @@ void SdlPainter::drawRounded(const engine::Vertex* v, int count) {
     const bool solid = opaque(from);
     int to = from + 3;
     while (to < count && opaque(to) == solid) to += 3;
-    if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderGeometryRaw(renderer_, nullptr, shifted_.data() + 2 * from, 2 * sizeof(float),
-                          reinterpret_cast<const SDL_Color*>(&v[from].color), sizeof(engine::Vertex),
-                          nullptr, 0, to - from, nullptr, 0, 0);
-    if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const float* xy = shifted_.data() + 2 * from;
+    // Ours where it can; SDL for the rest (a list with a triangle far too large for it), which
+    // the next direct drawing runs first.
+    if (!into || !raster::geometry(*into, xy, 2 * sizeof(float), &v[from].color, sizeof(engine::Vertex), to - from,
+                                   !solid)) {
+      if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_RenderGeometryRaw(renderer_, nullptr, xy, 2 * sizeof(float),
+                            reinterpret_cast<const SDL_Color*>(&v[from].color), sizeof(engine::Vertex), nullptr,
+                            0, to - from, nullptr, 0, 0);
+      if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      if (into) SDL_RenderFlush(renderer_);  // before the next direct drawing
+    }
     from = to;
   }
 }

@@ -1,5 +1,10 @@
 // A Painter over an SDL_Renderer: triangles through SDL_RenderGeometryRaw, text through SDL2_ttf.
 //
+// On SDL's software renderer (no GPU), triangles and rectangles are instead drawn straight into
+// the pixels it draws into, by a rasteriser of our own that gives the same pixels many times
+// faster (soft_raster.h); SDL's queue is run first, so they land in order with the text and
+// pictures SDL draws. Kept layers are then copies of those pixels rather than textures.
+//
 // Text is drawn with a thin dark outline so it reads on any background. Each distinct line of
 // text at each pixel size is rendered once into a texture (white fill, dark outline, tinted at
 // draw time), kept in a cache bounded in entries; the least recently used goes first.
@@ -11,9 +16,11 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "platform/soft_raster.h"
 
 struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct _TTF_Font;
 
@@ -28,8 +35,10 @@ class SdlPainter : public engine::Painter {
   static constexpr std::size_t kMaxFonts = 12;
 
   /// Draws into `renderer` (not owned; it must outlive the painter). With an empty or unreadable
-  /// `fontPath` nothing is written for text and fontError() says why.
-  SdlPainter(SDL_Renderer* renderer, const std::string& fontPath);
+  /// `fontPath` nothing is written for text and fontError() says why. A software renderer made
+  /// on a surface (SDL_CreateSoftwareRenderer) is given `surface` too, so that the painter can
+  /// draw into its pixels itself; a window's is found through the window.
+  SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, SDL_Surface* surface = nullptr);
   ~SdlPainter() override;
   SdlPainter(const SdlPainter&) = delete;
   SdlPainter& operator=(const SdlPainter&) = delete;
@@ -78,13 +87,18 @@ class SdlPainter : public engine::Painter {
   };
 
   Font* font(int size);
+  /// Runs SDL's queue and says where the rasteriser may draw now: the software renderer drawing
+  /// into a 32-bit surface with red, green and blue where the rasteriser puts them, at scale 1,
+  /// with no clip, no offset and no target texture. False: everything goes through SDL.
+  bool direct(raster::Target* out);
   /// Software renderer only: six vertices that make an axis-aligned one-colour rectangle.
   static bool asRect(const engine::Vertex* v, SDL_Rect* out);
-  void drawRounded(const engine::Vertex* v, int count);
+  void drawRounded(const engine::Vertex* v, int count, const raster::Target* direct);
   Entry* render(const Key& key);
   void evictOldestTexture();
 
   SDL_Renderer* renderer_;
+  SDL_Surface* surface_;  // given; otherwise the window's
   std::vector<unsigned char> fontData_;  // the font file, read once; sizes open from memory
   std::string fontError_;
   bool ttfStarted_ = false;
@@ -93,11 +107,16 @@ class SdlPainter : public engine::Painter {
   Key probe_;  // reused for lookups, so a cache hit allocates nothing
   std::uint64_t clock_ = 0;
   std::size_t cachedPixels_ = 0;
+  /// A texture, or (drawing directly) a copy of the frame's pixels.
   struct Layer {
     std::uint64_t key = 0;
     SDL_Texture* texture = nullptr;
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    bool alpha = false;
     std::uint64_t lastUse = 0;
   };
+  Layer& newLayer(std::uint64_t key);
   void copyLayer(const Layer& l);
   std::vector<Layer> layers_;
   Layer* open_ = nullptr;  // the layer being drawn into

@@ -91,7 +91,7 @@ bool saveScreenshot(engine::World& world, const std::string& path, int width, in
   bool ok = true;
   std::string why;
   {
-    SdlPainter painter(renderer, font);
+    SdlPainter painter(renderer, font, big);
     if (!font.empty() && !painter.fontError().empty()) {
       if (!fontPath.empty()) {
         ok = false;

@@ -203,8 +203,9 @@ struct Frame {
   Frame(int w, int h, bool layers, const std::string& font = "") {
     surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(surface);
-    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, font)
-                     : std::make_unique<DirectPainter>(renderer, font);
+    // Given the surface, the painter draws into its pixels itself, and keeps layers as copies.
+    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, font, surface)
+                     : std::make_unique<DirectPainter>(renderer, font, surface);
   }
   ~Frame() {
     painter.reset();

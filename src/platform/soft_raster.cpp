@@ -1,0 +1,318 @@
+#include "platform/soft_raster.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace platform::raster {
+namespace {
+
+using i64 = std::int64_t;
+using u32 = std::uint32_t;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+/// SDL_IntersectRect: false when there is nothing left (an empty rectangle draws nothing).
+bool intersect(const Rect& a, const Rect& b, Rect& out) {
+  if (a.w <= 0 || a.h <= 0 || b.w <= 0 || b.h <= 0) return false;
+  const i64 x0 = std::max<i64>(a.x, b.x), x1 = std::min<i64>(i64(a.x) + a.w, i64(b.x) + b.w);
+  const i64 y0 = std::max<i64>(a.y, b.y), y1 = std::min<i64>(i64(a.y) + a.h, i64(b.y) + b.h);
+  if (x1 <= x0 || y1 <= y0) return false;
+  out = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+  return true;
+}
+
+/// A corner in SDL's triangle fixed point: whole pixels times two.
+struct Point {
+  int x = 0, y = 0;
+};
+
+Rect band(const Target& t) {
+  const int top = std::max(t.top, 0), bottom = std::min(t.bottom, t.height);
+  return {0, top, t.width, bottom - top};
+}
+
+/// A 32-bit int as SDL's C code computes it: two's complement, wrapping on overflow.
+std::int32_t wrap(i64 v) { return static_cast<std::int32_t>(static_cast<u32>(v)); }
+
+/// The cross product AB x AC, exact (corners are within ±2^22, so it fits).
+i64 cross(Point a, Point b, i64 cx, i64 cy) { return i64(b.x - a.x) * (cy - a.y) - i64(b.y - a.y) * (cx - a.x); }
+
+/// SDL's top-left rule: pixels on a top or left edge belong to the triangle, others not.
+bool isTopLeft(Point a, Point b, bool clockwise) {
+  if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+  return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+/// SDL_MapRGBA into the target's format.
+u32 mapped(bool alpha, u32 r, u32 g, u32 b, u32 a) { return (alpha ? a << 24 : 0u) | r << 16 | g << 8 | b; }
+
+/// The per-pixel alpha blitter (ARGB8888 source over a destination with the same red, green and
+/// blue places), as its MMX form computes it: every byte, alpha included, becomes
+/// (source * alpha >> 8) + (destination * (255 - alpha) >> 8), the source's alpha byte taken
+/// with 255 in place of alpha. No byte's sum passes 255, so two bytes share a multiply.
+u32 sourceTerm(u32 s) {
+  const u32 a = s >> 24;
+  return ((((s & 0xFF00FFu) * a) >> 8) & 0xFF00FFu) + ((((s >> 8) & 0xFFu) * a) & 0xFF00u) + (((a * 255u) >> 8) << 24);
+}
+u32 blendOver(u32 sourceTerm, u32 inverse, u32 d) {
+  return sourceTerm + ((((d & 0xFF00FFu) * inverse) >> 8) & 0xFF00FFu) + ((((d >> 8) & 0xFF00FFu) * inverse) & 0xFF00FF00u);
+}
+
+/// Puts one pixel of a triangle: unblended, the colour mapped into the target; blended, the
+/// colour as the temporary ARGB8888 picture holds it, then put over the pixel by the blitter
+/// (which skips transparent pixels and copies opaque ones).
+struct Put {
+  bool alpha, blend;
+  void operator()(u32* p, u32 r, u32 g, u32 b, u32 a) const {
+    if (!blend) {
+      *p = mapped(alpha, r, g, b, a);
+      return;
+    }
+    if (a == 0) return;
+    const u32 s = a << 24 | r << 16 | g << 8 | b;
+    *p = a == 255 ? s : blendOver(sourceTerm(s), 255 - a, *p);
+  }
+};
+
+/// One colour over a run of pixels.
+void putRun(u32* p, int n, engine::Color c, bool alpha, bool blend) {
+  if (!blend) {
+    std::fill(p, p + n, mapped(alpha, c.r, c.g, c.b, c.a));
+    return;
+  }
+  if (c.a == 0) return;
+  const u32 s = u32(c.a) << 24 | u32(c.r) << 16 | u32(c.g) << 8 | c.b;
+  if (c.a == 255) {
+    std::fill(p, p + n, s);
+    return;
+  }
+  const u32 term = sourceTerm(s), inverse = 255u - c.a;
+  for (int i = 0; i < n; ++i) p[i] = blendOver(term, inverse, p[i]);
+}
+
+/// n / d for 0 <= n < 2^53 and d > 0, rounded down, through a multiply and one correction.
+struct Divide {
+  i64 d;
+  double inverse;
+  explicit Divide(i64 divisor) : d(divisor), inverse(1.0 / double(divisor)) {}
+  i64 operator()(i64 n) const {
+    i64 q = static_cast<i64>(double(n) * inverse);
+    const i64 rest = n - q * d;
+    if (rest < 0) --q;
+    else if (rest >= d) ++q;
+    return q;
+  }
+};
+
+i64 floorDiv(i64 a, i64 b) {  // b > 0
+  const i64 q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+/// The edge functions of a triangle: for edge i, value(x, y) at pixel (x, y)'s centre is SDL's
+/// barycentric weight w_i there (sign-corrected for anticlockwise triangles); a pixel is in
+/// when value >= threshold on all three.
+struct Edges {
+  Point a[3], b[3];
+  i64 sign = 1;
+  i64 stepX[3], stepY[3];
+  int threshold[3];
+  i64 at(int i, int x, int y) const { return sign * cross(a[i], b[i], 2 * i64(x) + 1, 2 * i64(y) + 1); }
+};
+
+/// A triangle set up as SDL_SW_FillTriangle sets it up: its area (twice, signed), the box of
+/// pixels it may touch (its bounding box clipped to the band; empty when it draws nothing) and
+/// its edges.
+struct Setup {
+  i64 area = 0;
+  Rect box;
+  bool empty = true;
+  Edges e;
+  /// SDL's 32-bit weights hold their true values over the whole picture (all but huge
+  /// triangles, where they wrap around and SDL's compiled loop is not followed here).
+  bool exact = true;
+
+  Setup(const Target& t, Point d0, Point d1, Point d2) {
+    area = cross(d0, d1, d2.x, d2.y);
+    exact = area == wrap(area) && area != INT_MIN;
+    if (area == 0 || !exact) return;  // flat, or beyond
+    const int minX = std::min({d0.x, d1.x, d2.x}), maxX = std::max({d0.x, d1.x, d2.x});
+    const int minY = std::min({d0.y, d1.y, d2.y}), maxY = std::max({d0.y, d1.y, d2.y});
+    const Rect bounds{minX >> 1, minY >> 1, (maxX - minX) >> 1, (maxY - minY) >> 1};
+    // Whether the weights fit is judged on the whole picture, so every band decides alike.
+    Rect picture;
+    if (!intersect(bounds, {0, 0, t.width, t.height}, picture)) return;
+    const bool clockwise = area > 0;
+    const Point pa[3] = {d1, d2, d0}, pb[3] = {d2, d0, d1};
+    e.sign = clockwise ? 1 : -1;
+    for (int i = 0; i < 3; ++i) {
+      e.a[i] = pa[i];
+      e.b[i] = pb[i];
+      e.stepX[i] = -e.sign * 2 * i64(pb[i].y - pa[i].y);
+      e.stepY[i] = e.sign * 2 * i64(pb[i].x - pa[i].x);
+      e.threshold[i] = isTopLeft(pa[i], pb[i], clockwise) ? 0 : 1;
+    }
+    // The weights are linear, so their values at the corners bound all others.
+    const Rect& p = picture;
+    for (int i = 0; i < 3 && exact; ++i)
+      for (int corner = 0; corner < 4 && exact; ++corner) {
+        const i64 v = e.at(i, corner & 1 ? p.x + p.w - 1 : p.x, corner & 2 ? p.y + p.h - 1 : p.y);
+        exact = v > INT_MIN && v <= INT_MAX;
+      }
+    empty = !exact || !intersect(picture, band(t), box);
+  }
+};
+
+/// One triangle as SDL_SW_FillTriangle fills it, blended (SDL_BLENDMODE_BLEND) or not
+/// (SDL_BLENDMODE_NONE), with the whole picture as its clip; `s` is exact.
+void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Color c1, engine::Color c2,
+                  bool blend) {
+  if (s.empty) return;
+  const Rect& r = s.box;
+  const Edges& e = s.e;
+  const engine::Color c[3] = {c0, c1, c2};
+  const bool uniform = c0 == c1 && c1 == c2;
+  const i64 area = s.area < 0 ? -s.area : s.area;
+  const Divide divide(area);
+  const Put put{t.alpha, blend};
+  i64 rowStart[3];
+  for (int i = 0; i < 3; ++i) rowStart[i] = e.at(i, r.x, r.y);
+  // Per channel: the numerator of SDL's interpolation, w0*c0 + w1*c1 + w2*c2, and its step along x.
+  auto weighted = [&](const i64 w[3], std::uint8_t engine::Color::*m) {
+    return w[0] * (c[0].*m) + w[1] * (c[1].*m) + w[2] * (c[2].*m);
+  };
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    i64 from = 0, to = r.w;  // pixels [from, to) of the row, counted from r.x
+    for (int i = 0; i < 3; ++i) {
+      const i64 step = e.stepX[i], need = e.threshold[i] - rowStart[i];
+      if (step > 0) from = std::max(from, -floorDiv(-need, step));
+      else if (step < 0) to = std::min(to, floorDiv(-need, -step) + 1);
+      else if (need > 0) to = from;
+    }
+    if (from < to) {
+      u32* p = t.pixels + i64(y) * t.pitch + r.x + from;
+      const int n = int(to - from);
+      if (uniform) {
+        putRun(p, n, c0, t.alpha, blend);
+      } else {
+        i64 w[3];
+        for (int i = 0; i < 3; ++i) w[i] = rowStart[i] + from * e.stepX[i];
+        i64 nr = weighted(w, &engine::Color::r), ng = weighted(w, &engine::Color::g);
+        i64 nb = weighted(w, &engine::Color::b), na = weighted(w, &engine::Color::a);
+        const i64 sr = weighted(e.stepX, &engine::Color::r), sg = weighted(e.stepX, &engine::Color::g);
+        const i64 sb = weighted(e.stepX, &engine::Color::b), sa = weighted(e.stepX, &engine::Color::a);
+        for (int k = 0; k < n; ++k) {
+          put(p + k, u32(divide(nr)), u32(divide(ng)), u32(divide(nb)), u32(divide(na)));
+          nr += sr, ng += sg, nb += sb, na += sa;
+        }
+      }
+    }
+    for (int i = 0; i < 3; ++i) rowStart[i] += e.stepY[i];
+  }
+}
+
+}  // namespace
+
+void fillRect(const Target& t, int x, int y, int w, int h, engine::Color c, bool blend) {
+  Rect r;
+  if (!intersect({x, y, w, h}, band(t), r)) return;
+  if (!blend) {
+    const u32 v = mapped(t.alpha, c.r, c.g, c.b, c.a);
+    for (int row = r.y; row < r.y + r.h; ++row) {
+      u32* p = t.pixels + i64(row) * t.pitch + r.x;
+      std::fill(p, p + r.w, v);
+    }
+    return;
+  }
+  // SDL_BlendFillRect: the colour premultiplied, then each byte d becomes d * (255 - a) / 255
+  // plus it; in XRGB8888 the unused byte is written as 0.
+  const u32 a = c.a, inverse = 255u - a;
+  const u32 r8 = c.r * a / 255u, g8 = c.g * a / 255u, b8 = c.b * a / 255u;
+  for (int row = r.y; row < r.y + r.h; ++row) {
+    u32* p = t.pixels + i64(row) * t.pitch + r.x;
+    for (int i = 0; i < r.w; ++i) {
+      const u32 d = p[i];
+      u32 v = (inverse * ((d >> 16) & 0xFFu) / 255u + r8) << 16 | (inverse * ((d >> 8) & 0xFFu) / 255u + g8) << 8 |
+              (inverse * (d & 0xFFu) / 255u + b8);
+      if (t.alpha) v |= (inverse * (d >> 24) / 255u + a) << 24;
+      p[i] = v;
+    }
+  }
+}
+
+bool geometry(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
+              int count, bool blend) {
+  // A port of SDL_SW_RenderGeometryRaw for lists with no indices and no texture: each
+  // triangle's corners are matched with the previous triangle's (same place, same colour), and
+  // a pair sharing exactly two corners that makes an axis-aligned one-colour rectangle is filled
+  // as a rectangle.
+  auto pos = [&](int k) { return reinterpret_cast<const float*>(reinterpret_cast<const char*>(xy) + i64(k) * xyStride); };
+  auto col = [&](int k) {
+    return *reinterpret_cast<const engine::Color*>(reinterpret_cast<const char*>(color) + i64(k) * colorStride);
+  };
+  int prev[3] = {-1, -1, -1};
+  auto remap = [&](int k) {
+    if (prev[0] == -1) return k;
+    for (int p : prev)
+      if (pos(p)[0] == pos(k)[0] && pos(p)[1] == pos(k)[1] && col(p) == col(k)) return p;
+    return k;
+  };
+  // SDL_SW_QueueGeometry cuts positions to whole pixels, in its fixed point.
+  auto corner = [&](int k) { return Point{static_cast<int>(pos(k)[0]) * 2, static_cast<int>(pos(k)[1]) * 2}; };
+  auto triangle = [&](const int k[3]) {
+    fillTriangle(t, Setup(t, corner(k[0]), corner(k[1]), corner(k[2])), col(k[0]), col(k[1]), col(k[2]), blend);
+  };
+  if (count < 3 || count % 3 != 0) return true;  // SDL refuses such a list
+  for (int i = 0; i < count; i += 3)
+    if (!Setup(t, corner(i), corner(i + 1), corner(i + 2)).exact) return false;
+  for (int i = 0; i < count; i += 3) {
+    const int k0 = remap(i), k1 = remap(i + 1), k2 = remap(i + 2);
+    if (prev[0] == -1) {
+      prev[0] = k0, prev[1] = k1, prev[2] = k2;
+      continue;
+    }
+    int shared = 0;
+    for (int p : prev) shared += (p == k0 || p == k1 || p == k2);
+    bool quad = shared == 2;
+    int A = -1, B = -1, C = -1, C2 = -1;
+    if (quad) {
+      const float x0 = pos(k0)[0], y0 = pos(k0)[1], x1 = pos(k1)[0], y1 = pos(k1)[1];
+      const float x2 = pos(k2)[0], y2 = pos(k2)[1];
+      // The top-left and bottom-right corners, and the other corner of each triangle.
+      if (x0 <= x1 && y0 <= y1) A = (x0 <= x2 && y0 <= y2) ? k0 : k2;
+      else A = (x1 <= x2 && y1 <= y2) ? k1 : k2;
+      if (x0 >= x1 && y0 >= y1) B = (x0 >= x2 && y0 >= y2) ? k0 : k2;
+      else B = (x1 >= x2 && y1 >= y2) ? k1 : k2;
+      C = (k0 != A && k0 != B) ? k0 : (k1 != A && k1 != B) ? k1 : k2;
+      C2 = (prev[0] != A && prev[0] != B) ? prev[0] : (prev[1] != A && prev[1] != B) ? prev[1] : prev[2];
+      const float ax = pos(A)[0], ay = pos(A)[1], bx = pos(B)[0], by = pos(B)[1];
+      auto rightAngle = [&](int k) {
+        const float cx = pos(k)[0], cy = pos(k)[1];
+        return (ax == cx && by == cy) || (ay == cy && bx == cx);
+      };
+      quad = rightAngle(C) && rightAngle(C2);
+    }
+    if (quad) quad = col(A) == col(B) && col(A) == col(C) && col(A) == col(C2);
+    if (quad) {
+      const float dx = pos(A)[0], dy = pos(A)[1];
+      const float dw = pos(B)[0] - dx, dh = pos(B)[1] - dy;
+      if (dw != 0.0f && dh != 0.0f) {
+        // SDL_RenderFillRectF, blended, whatever the mode was; the mode stays blended after.
+        blend = true;
+        fillRect(t, static_cast<int>(dx), static_cast<int>(dy), std::max(static_cast<int>(dw), 1),
+                 std::max(static_cast<int>(dh), 1), col(k0), true);
+      }
+      prev[0] = -1;
+    } else {
+      triangle(prev);
+      prev[0] = k0, prev[1] = k1, prev[2] = k2;
+    }
+  }
+  if (prev[0] != -1) triangle(prev);
+  return true;
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,49 @@
+// Untextured triangles and rectangles drawn straight into 32-bit pixels, to exactly the pixels
+// SDL 2.26's software renderer gives them, without its costs: that renderer blends each
+// triangle through a temporary picture the size of its bounding box (made, cleared, filled,
+// blended and freed every time) and tests every pixel of that box, while here a triangle is
+// filled row by row over the span its edges leave, and blended in place.
+//
+// The arithmetic is SDL's own, taken from SDL_render.c (the software path of
+// SDL_RenderGeometryRaw, which turns pairs of triangles into rectangles), SDL_triangle.c (fixed
+// point, top-left edge rule, colour interpolation), SDL_fillrect.c, SDL_blendfillrect.c and the
+// per-pixel alpha blitter of SDL_blit_A.c (its MMX rounding, which x86-64 builds use). SDL is
+// Copyright (C) 1997-2023 Sam Lantinga and others, under the zlib licence.
+//
+// Pixels are 32-bit with red in bits 16-23, green in 8-15 and blue in 0-7; the top byte is alpha
+// in an ARGB8888 picture and unused (but still written as SDL writes it) in an XRGB8888 one.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math.h"
+
+namespace platform::raster {
+
+/// Where drawing goes. Only rows [top, bottom) are written (a band of the picture, so that
+/// several threads can share a frame); everything else about a pixel is as if the whole
+/// picture were drawn.
+struct Target {
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;  // in pixels
+  int width = 0, height = 0;
+  bool alpha = false;  // ARGB8888; otherwise XRGB8888
+  int top = 0, bottom = 0;
+};
+
+/// A rectangle as the software renderer fills one: SDL_FillRect unblended, SDL_BlendFillRect
+/// blended; clipped to the picture.
+void fillRect(const Target& t, int x, int y, int w, int h, engine::Color c, bool blend);
+
+/// A list of `count` vertices (three per triangle, no indices) as SDL_RenderGeometryRaw draws
+/// it with no texture on the software renderer at scale 1 with the whole picture as viewport,
+/// the renderer's blend mode being `blend`: pairs of triangles that make an axis-aligned
+/// one-colour rectangle are filled as one (blended, and blending stays on for the rest of the
+/// list, as SDL leaves it), the rest triangle by triangle with positions cut to whole pixels.
+/// Positions are within ±2^20, as the caller keeps them for SDL too. False, with nothing drawn,
+/// for a list with a triangle so large that SDL's 32-bit arithmetic overflows on it (far beyond
+/// any view): the caller draws that one through SDL.
+bool geometry(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
+              int count, bool blend);
+
+}  // namespace platform::raster
