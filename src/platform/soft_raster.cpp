@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace platform::raster {
@@ -107,9 +108,13 @@ struct Divide {
   }
 };
 
-i64 floorDiv(i64 a, i64 b) {  // b > 0
-  const i64 q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
+/// a / b rounded down, for b > 0 and |a| < 2^52: a floating-point estimate, then corrected
+/// (the estimate is off by at most one), several times faster than an integer division.
+i64 floorDiv(i64 a, i64 b) {
+  i64 q = static_cast<i64>(double(a) / double(b));
+  if (q * b > a) --q;
+  else if ((q + 1) * b <= a) ++q;
+  return q;
 }
 
 /// The edge functions of a triangle: for edge i, value(x, y) at pixel (x, y)'s centre is SDL's
@@ -194,6 +199,9 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
     }
     if (from < to) {
       u32* p = t.pixels + i64(y) * t.pitch + r.x + from;
+      // The frame is far larger than a core's cache, and a thin triangle (a trail) touches a
+      // new line of memory on every row: ask for the next row's early.
+      __builtin_prefetch(p + t.pitch, 1);
       const int n = int(to - from);
       if (uniform) {
         putRun(p, n, c0, t.alpha, blend);
@@ -266,8 +274,13 @@ bool geometry(const Target& t, const float* xy, int xyStride, const engine::Colo
     fillTriangle(t, Setup(t, corner(k[0]), corner(k[1]), corner(k[2])), col(k[0]), col(k[1]), col(k[2]), blend);
   };
   if (count < 3 || count % 3 != 0) return true;  // SDL refuses such a list
-  for (int i = 0; i < count; i += 3)
-    if (!Setup(t, corner(i), corner(i + 1), corner(i + 2)).exact) return false;
+  // Within 8000 pixels of the origin (corners and picture alike) no weight can pass 2^31, so
+  // only lists reaching farther are checked triangle by triangle.
+  float reach = float(std::max(t.width, t.height));
+  for (int k = 0; k < count; ++k) reach = std::max({reach, std::fabs(pos(k)[0]), std::fabs(pos(k)[1])});
+  if (!(reach < 8000.0f))
+    for (int i = 0; i < count; i += 3)
+      if (!Setup(t, corner(i), corner(i + 1), corner(i + 2)).exact) return false;
   for (int i = 0; i < count; i += 3) {
     const int k0 = remap(i), k1 = remap(i + 1), k2 = remap(i + 2);
     if (prev[0] == -1) {
