@@ -103,6 +103,7 @@ void Software(benchmark::State& state) {
     w->draw(painter, 1280, 720);
     for (auto _ : state) {
       w->draw(painter, 1280, 720);
+      painter.finish();
       SDL_RenderFlush(renderer);
     }
   }
@@ -135,6 +136,7 @@ void Busy(benchmark::State& state) {
       state.ResumeTiming();
       const long long before = gAllocations.load();
       world.draw(painter, w, h);
+      painter.finish();
       SDL_RenderFlush(renderer);
       allocations += gAllocations.load() - before;
       ++draws;

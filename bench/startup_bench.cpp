@@ -42,6 +42,7 @@ int firstFrame() {
     platform::SdlPainter painter(renderer, font, surface);
     a->world().frame(0);
     a->world().draw(painter, 1280, 720);
+    painter.finish();
     SDL_RenderPresent(renderer);
   }
   std::printf("%.0f\n", platform::msSinceLaunch());

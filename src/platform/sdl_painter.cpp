@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -65,6 +66,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, SDL_
 }
 
 SdlPainter::~SdlPainter() {
+  kept_.clear();  // drawing after the last frame was shown shows nothing
   if (open_ && open_->texture) SDL_SetRenderTarget(renderer_, nullptr);
   for (Layer& l : layers_)
     if (l.texture) SDL_DestroyTexture(l.texture);
@@ -82,9 +84,17 @@ SdlPainter::~SdlPainter() {
 }
 
 void SdlPainter::clear(engine::Color c) {
+  finish();  // normally done already, before the last frame was shown
   clearColor_ = c;
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(renderer_);
+  raster::Target t;
+  if (direct(&t)) {
+    // SDL_RenderClear is an unblended fill of the whole picture.
+    keep(raster::rectangle(t, 0, 0, t.width, t.height, c, false), std::size_t(t.width) * t.height / 64);
+    clearKept_ = true;
+  } else {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+  }
   ++frames_;
   if (frames_ % 60 == 0) {
     for (auto it = pictures_.begin(); it != pictures_.end();) {
@@ -101,6 +111,7 @@ void SdlPainter::clear(engine::Color c) {
 void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint64_t version,
                          const engine::Vec2 quad[4], engine::Color tint) {
   if (!p.valid()) return;
+  finish();
   PictureEntry& e = pictures_[slot];
   if (!e.texture || e.w != p.width || e.h != p.height) {
     if (e.texture) SDL_DestroyTexture(e.texture);
@@ -141,6 +152,7 @@ void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint
 }
 
 void SdlPainter::copyLayer(const Layer& l) {
+  finish();
   // A plain copy: the layer holds the frame's bottom exactly as it would have been drawn.
   SDL_SetTextureBlendMode(l.texture, SDL_BLENDMODE_NONE);
   SDL_RenderCopy(renderer_, l.texture, nullptr, nullptr);
@@ -167,7 +179,46 @@ bool SdlPainter::direct(raster::Target* out) {
       view.w != s->w || view.h != s->h)
     return false;
   *out = {static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, f->Amask != 0, 0, s->h};
+  if (!kept_.empty() && (out->pixels != target_.pixels || out->pitch != target_.pitch ||
+                             out->width != target_.width || out->height != target_.height))
+    finish();
+  target_ = *out;
   return true;
+}
+
+void SdlPainter::keep(const raster::Primitive& p, std::size_t work) {
+  if (p.top >= p.bottom) return;
+  const std::size_t bands = std::size_t(target_.height + kBandRows - 1) / kBandRows;
+  if (bins_.size() < bands) bins_.resize(bands);
+  const auto index = static_cast<std::uint32_t>(kept_.size());
+  kept_.push_back(p);
+  for (int b = p.top / kBandRows; b <= (p.bottom - 1) / kBandRows; ++b) bins_[std::size_t(b)].push_back(index);
+  work_ += work;
+}
+
+void SdlPainter::finish() {
+  if (kept_.empty()) return;
+  const int bands = (target_.height + kBandRows - 1) / kBandRows;
+  // Large batches are shared between threads; a few triangles are not worth waking them.
+  if (work_ >= kParallelWork) {
+    if (!bands_) bands_ = std::make_unique<raster::Bands>(kDrawThreads);
+    bands_->run(target_.height, kBandRows, [](void* self, int top, int bottom) {
+      static_cast<SdlPainter*>(self)->drawBand(top, bottom);
+    }, this);
+  } else {
+    for (int b = 0; b < bands; ++b) drawBand(b * kBandRows, std::min(target_.height, (b + 1) * kBandRows));
+  }
+  kept_.clear();
+  for (auto& bin : bins_) bin.clear();
+  work_ = 0;
+  clearKept_ = false;
+}
+
+void SdlPainter::drawBand(int top, int bottom) {
+  raster::Target t = target_;
+  t.top = top;
+  t.bottom = bottom;
+  for (std::uint32_t i : bins_[std::size_t(top / kBandRows)]) raster::draw(t, kept_[i]);
 }
 
 bool SdlPainter::drawCachedLayer(std::uint64_t key) {
@@ -182,9 +233,19 @@ bool SdlPainter::drawCachedLayer(std::uint64_t key) {
       raster::Target t;
       if (!direct(&t) || t.width != l.w || t.height != l.h || t.alpha != l.alpha) return false;
       l.lastUse = ++clock_;
-      for (int y = 0; y < l.h; ++y)
-        std::memcpy(t.pixels + std::size_t(y) * t.pitch, l.pixels.data() + std::size_t(y) * l.w,
-                    std::size_t(l.w) * 4);
+      // Every pixel is replaced: the frame's clear, if it is all that is kept, need not be drawn.
+      if (clearKept_ && kept_.size() == 1) {
+        kept_.clear();
+        for (auto& bin : bins_) bin.clear();
+        work_ = 0;
+      }
+      raster::Primitive copy;
+      copy.kind = raster::Primitive::Kind::Copy;
+      copy.top = 0;
+      copy.bottom = l.h;
+      copy.source = l.pixels.data();
+      copy.sourcePitch = l.w;
+      keep(copy, kParallelWork);
       return true;
     }
   return false;
@@ -226,6 +287,7 @@ bool SdlPainter::beginLayer(std::uint64_t key) {
     if (f != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(f) == 24 && SDL_BYTESPERPIXEL(f) == 4) format = f;
     if (f == SDL_PIXELFORMAT_ARGB8888) format = f;
   }
+  finish();
   SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!texture) return false;
   if (SDL_SetRenderTarget(renderer_, texture) != 0) {
@@ -247,12 +309,15 @@ void SdlPainter::endLayer() {
   Layer* l = open_;
   open_ = nullptr;
   if (l->texture) {
+    finish();
     SDL_SetRenderTarget(renderer_, nullptr);
     copyLayer(*l);
     return;
   }
   raster::Target t;
-  if (!direct(&t)) {  // the frame went away under it: nothing to keep
+  const bool here = direct(&t);
+  finish();
+  if (!here) {  // the frame went away under it: nothing to keep
     layers_.erase(layers_.begin() + (l - layers_.data()));
     return;
   }
@@ -276,6 +341,7 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
   }
   raster::Target target;
   const raster::Target* into = direct(&target) ? &target : nullptr;
+  if (!into) finish();
   // The software renderer: its triangle filler blends every pixel the slow way, while an opaque
   // filled rectangle is a run of memory writes, so axis-aligned one-colour rectangles
   // (backgrounds, panels, bars) go as rectangles. The rest goes as triangles, in the same order.
@@ -288,7 +354,8 @@ void SdlPainter::triangles(const engine::Vertex* v, int count) {
         const engine::Color c = v[i].color;
         // Opaque: a plain fill, many times faster than blending each pixel with nothing to blend.
         if (into) {
-          raster::fillRect(*into, rect.x, rect.y, rect.w, rect.h, c, c.a != 255);
+          keep(raster::rectangle(*into, rect.x, rect.y, rect.w, rect.h, c, c.a != 255),
+               std::size_t(rect.w) * std::size_t(rect.h) / 64);
         } else {
           SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
           if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -362,16 +429,22 @@ void SdlPainter::drawRounded(const engine::Vertex* v, int count, const raster::T
     int to = from + 3;
     while (to < count && opaque(to) == solid) to += 3;
     const float* xy = shifted_.data() + 2 * from;
-    // Ours where it can; SDL for the rest (a list with a triangle far too large for it), which
-    // the next direct drawing runs first.
-    if (!into || !raster::geometry(*into, xy, 2 * sizeof(float), &v[from].color, sizeof(engine::Vertex), to - from,
-                                   !solid)) {
+    if (into && raster::fits(*into, xy, 2 * sizeof(float), to - from)) {
+      prepared_.clear();
+      raster::prepare(*into, xy, 2 * sizeof(float), &v[from].color, sizeof(engine::Vertex), to - from, !solid,
+                      prepared_);
+      for (const raster::Primitive& p : prepared_)
+        keep(p, p.kind == raster::Primitive::Kind::Rect ? std::size_t(p.x[1]) * std::size_t(p.y[1]) / 64 : 1);
+    } else {
+      // SDL for the rest (a list with a triangle far too large for its arithmetic, which the
+      // rasteriser leaves to it), after what is waiting and before what comes next.
+      finish();
       if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
       SDL_RenderGeometryRaw(renderer_, nullptr, xy, 2 * sizeof(float),
                             reinterpret_cast<const SDL_Color*>(&v[from].color), sizeof(engine::Vertex), nullptr,
                             0, to - from, nullptr, 0, 0);
       if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-      if (into) SDL_RenderFlush(renderer_);  // before the next direct drawing
+      if (into) SDL_RenderFlush(renderer_);
     }
     from = to;
   }
@@ -468,6 +541,7 @@ void SdlPainter::text(std::string_view utf8, engine::Vec2 at, float pixelHeight,
     e = render(probe_);
   }
   if (!e) return;
+  finish();
   float k = pixelHeight / static_cast<float>(size);
   float w = e->w * k, h = e->h * k, o = e->outline * k;
   float x = at.x - o;  // Left: the fill starts at the anchor

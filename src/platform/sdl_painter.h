@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +60,12 @@ class SdlPainter : public engine::Painter {
   void endLayer() override;
   static constexpr std::size_t kMaxLayers = 2;
   std::size_t cachedLayers() const { return layers_.size(); }
+  /// Drawing straight into the pixels waits until SDL draws something else, or until this:
+  /// call it after World::draw, before the pixels are shown or read.
+  void finish();
+  /// Threads besides the caller's that share large batches, and the rows of a band.
+  static constexpr int kDrawThreads = 3;
+  static constexpr int kBandRows = 64;
 
   /// Why text cannot be drawn, or "" when it can.
   const std::string& fontError() const { return fontError_; }
@@ -117,6 +124,20 @@ class SdlPainter : public engine::Painter {
     std::uint64_t lastUse = 0;
   };
   Layer& newLayer(std::uint64_t key);
+
+  /// Drawing for the rasteriser, kept until finish(), then drawn band by band (each band its
+  /// primitives in their order, so the pixels are the same as drawn one after another), large
+  /// batches shared between threads.
+  void keep(const raster::Primitive& p, std::size_t work);
+  void drawBand(int top, int bottom);
+  static constexpr std::size_t kParallelWork = 1024;  // triangles, or rectangle pixels / 64
+  std::vector<raster::Primitive> kept_;
+  std::vector<raster::Primitive> prepared_;  // one list's, reused
+  std::vector<std::vector<std::uint32_t>> bins_;  // per band of kBandRows rows: indices into kept_
+  std::size_t work_ = 0;
+  bool clearKept_ = false;  // kept_ starts with the frame's clear
+  raster::Target target_;
+  std::unique_ptr<raster::Bands> bands_;
   void copyLayer(const Layer& l);
   std::vector<Layer> layers_;
   Layer* open_ = nullptr;  // the layer being drawn into

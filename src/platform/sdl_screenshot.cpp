@@ -102,6 +102,7 @@ bool saveScreenshot(engine::World& world, const std::string& path, int width, in
     }
     if (ok) {
       world.draw(painter, width * k, height * k);
+      painter.finish();
       SDL_RenderFlush(renderer);  // runs the queued drawing into the surface
       if (big != surface) downsample(big, surface, k);
       if (IMG_SavePNG(surface, path.c_str()) != 0) {

@@ -464,7 +464,9 @@ int runWindow(engine::World& world, const WindowOptions& options) {
       int pw = 0, ph = 0;
       SDL_GetRendererOutputSize(renderer, &pw, &ph);
       world.draw(painter, pw, ph);
+      painter.finish();
       stats.drawn(painter, pw, ph);
+      painter.finish();  // the overlay, if shown
       SDL_RenderPresent(renderer);
       stats.presented();
     };

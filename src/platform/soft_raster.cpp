@@ -1,6 +1,7 @@
 #include "platform/soft_raster.h"
 
 #include <algorithm>
+#include <thread>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -140,13 +141,16 @@ struct Setup {
   /// triangles, where they wrap around and SDL's compiled loop is not followed here).
   bool exact = true;
 
-  Setup(const Target& t, Point d0, Point d1, Point d2) {
+  /// With `check` false the triangle is known to be exact (its list fits()), and only the band
+  /// is set up.
+  Setup(const Target& t, Point d0, Point d1, Point d2, bool check) {
     area = cross(d0, d1, d2.x, d2.y);
     exact = area == wrap(area) && area != INT_MIN;
     if (area == 0 || !exact) return;  // flat, or beyond
     const int minX = std::min({d0.x, d1.x, d2.x}), maxX = std::max({d0.x, d1.x, d2.x});
     const int minY = std::min({d0.y, d1.y, d2.y}), maxY = std::max({d0.y, d1.y, d2.y});
     const Rect bounds{minX >> 1, minY >> 1, (maxX - minX) >> 1, (maxY - minY) >> 1};
+    if (!check && !intersect(bounds, band(t), box)) return;
     // Whether the weights fit is judged on the whole picture, so every band decides alike.
     Rect picture;
     if (!intersect(bounds, {0, 0, t.width, t.height}, picture)) return;
@@ -159,6 +163,10 @@ struct Setup {
       e.stepX[i] = -e.sign * 2 * i64(pb[i].y - pa[i].y);
       e.stepY[i] = e.sign * 2 * i64(pb[i].x - pa[i].x);
       e.threshold[i] = isTopLeft(pa[i], pb[i], clockwise) ? 0 : 1;
+    }
+    if (!check) {
+      empty = false;
+      return;
     }
     // The weights are linear, so their values at the corners bound all others.
     const Rect& p = picture;
@@ -189,13 +197,33 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
   auto weighted = [&](const i64 w[3], std::uint8_t engine::Color::*m) {
     return w[0] * (c[0].*m) + w[1] * (c[1].*m) + w[2] * (c[2].*m);
   };
+  // Where each edge cuts a row: pixel k of the row is inside edge i when
+  // rowStart + k * stepX >= threshold, so the cut is at floor(m / |stepX|) with
+  // m = rowStart - threshold (the first pixel in, negated, for a rising edge; the last pixel in
+  // for a falling one). m grows by stepY a row: the quotient and remainder are carried from row
+  // to row rather than divided again.
+  i64 q[3], rest[3], dq[3], drest[3], d[3];
+  for (int i = 0; i < 3; ++i) {
+    d[i] = e.stepX[i] < 0 ? -e.stepX[i] : e.stepX[i];
+    if (d[i] == 0) continue;
+    const i64 m = rowStart[i] - e.threshold[i];
+    q[i] = floorDiv(m, d[i]);
+    rest[i] = m - q[i] * d[i];
+    dq[i] = floorDiv(e.stepY[i], d[i]);
+    drest[i] = e.stepY[i] - dq[i] * d[i];
+  }
   for (int y = r.y; y < r.y + r.h; ++y) {
     i64 from = 0, to = r.w;  // pixels [from, to) of the row, counted from r.x
     for (int i = 0; i < 3; ++i) {
-      const i64 step = e.stepX[i], need = e.threshold[i] - rowStart[i];
-      if (step > 0) from = std::max(from, -floorDiv(-need, step));
-      else if (step < 0) to = std::min(to, floorDiv(-need, -step) + 1);
-      else if (need > 0) to = from;
+      if (d[i] == 0) {
+        if (rowStart[i] < e.threshold[i]) to = from;
+        continue;
+      }
+      if (e.stepX[i] > 0) from = std::max(from, -q[i]);
+      else to = std::min(to, q[i] + 1);
+      q[i] += dq[i];
+      rest[i] += drest[i];
+      if (rest[i] >= d[i]) rest[i] -= d[i], ++q[i];
     }
     if (from < to) {
       u32* p = t.pixels + i64(y) * t.pitch + r.x + from;
@@ -251,8 +279,21 @@ void fillRect(const Target& t, int x, int y, int w, int h, engine::Color c, bool
   }
 }
 
-bool geometry(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
-              int count, bool blend) {
+bool fits(const Target& t, const float* xy, int xyStride, int count) {
+  auto pos = [&](int k) { return reinterpret_cast<const float*>(reinterpret_cast<const char*>(xy) + i64(k) * xyStride); };
+  auto corner = [&](int k) { return Point{static_cast<int>(pos(k)[0]) * 2, static_cast<int>(pos(k)[1]) * 2}; };
+  // Within 8000 pixels of the origin (corners and picture alike) no weight can pass 2^31, so
+  // only lists reaching farther are checked triangle by triangle.
+  float reach = float(std::max(t.width, t.height));
+  for (int k = 0; k < count; ++k) reach = std::max({reach, std::fabs(pos(k)[0]), std::fabs(pos(k)[1])});
+  if (reach < 8000.0f) return true;
+  for (int i = 0; i + 3 <= count; i += 3)
+    if (!Setup(t, corner(i), corner(i + 1), corner(i + 2), true).exact) return false;
+  return true;
+}
+
+void prepare(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
+             int count, bool blend, std::vector<Primitive>& out) {
   // A port of SDL_SW_RenderGeometryRaw for lists with no indices and no texture: each
   // triangle's corners are matched with the previous triangle's (same place, same colour), and
   // a pair sharing exactly two corners that makes an axis-aligned one-colour rectangle is filled
@@ -268,19 +309,23 @@ bool geometry(const Target& t, const float* xy, int xyStride, const engine::Colo
       if (pos(p)[0] == pos(k)[0] && pos(p)[1] == pos(k)[1] && col(p) == col(k)) return p;
     return k;
   };
-  // SDL_SW_QueueGeometry cuts positions to whole pixels, in its fixed point.
-  auto corner = [&](int k) { return Point{static_cast<int>(pos(k)[0]) * 2, static_cast<int>(pos(k)[1]) * 2}; };
   auto triangle = [&](const int k[3]) {
-    fillTriangle(t, Setup(t, corner(k[0]), corner(k[1]), corner(k[2])), col(k[0]), col(k[1]), col(k[2]), blend);
+    Primitive p;
+    p.blend = blend;
+    int minY = INT_MAX, maxY = INT_MIN;
+    for (int i = 0; i < 3; ++i) {
+      // SDL_SW_QueueGeometry cuts positions to whole pixels, in its fixed point.
+      p.x[i] = static_cast<int>(pos(k[i])[0]) * 2;
+      p.y[i] = static_cast<int>(pos(k[i])[1]) * 2;
+      p.c[i] = col(k[i]);
+      minY = std::min(minY, p.y[i]);
+      maxY = std::max(maxY, p.y[i]);
+    }
+    p.top = std::max(minY >> 1, 0);
+    p.bottom = std::min((minY >> 1) + ((maxY - minY) >> 1), t.height);
+    if (p.top < p.bottom && cross({p.x[0], p.y[0]}, {p.x[1], p.y[1]}, p.x[2], p.y[2]) != 0) out.push_back(p);
   };
-  if (count < 3 || count % 3 != 0) return true;  // SDL refuses such a list
-  // Within 8000 pixels of the origin (corners and picture alike) no weight can pass 2^31, so
-  // only lists reaching farther are checked triangle by triangle.
-  float reach = float(std::max(t.width, t.height));
-  for (int k = 0; k < count; ++k) reach = std::max({reach, std::fabs(pos(k)[0]), std::fabs(pos(k)[1])});
-  if (!(reach < 8000.0f))
-    for (int i = 0; i < count; i += 3)
-      if (!Setup(t, corner(i), corner(i + 1), corner(i + 2)).exact) return false;
+  if (count < 3 || count % 3 != 0) return;  // SDL refuses such a list
   for (int i = 0; i < count; i += 3) {
     const int k0 = remap(i), k1 = remap(i + 1), k2 = remap(i + 2);
     if (prev[0] == -1) {
@@ -315,8 +360,9 @@ bool geometry(const Target& t, const float* xy, int xyStride, const engine::Colo
       if (dw != 0.0f && dh != 0.0f) {
         // SDL_RenderFillRectF, blended, whatever the mode was; the mode stays blended after.
         blend = true;
-        fillRect(t, static_cast<int>(dx), static_cast<int>(dy), std::max(static_cast<int>(dw), 1),
-                 std::max(static_cast<int>(dh), 1), col(k0), true);
+        out.push_back(rectangle(t, static_cast<int>(dx), static_cast<int>(dy), std::max(static_cast<int>(dw), 1),
+                                std::max(static_cast<int>(dh), 1), col(k0), true));
+        if (out.back().top >= out.back().bottom) out.pop_back();
       }
       prev[0] = -1;
     } else {
@@ -325,7 +371,99 @@ bool geometry(const Target& t, const float* xy, int xyStride, const engine::Colo
     }
   }
   if (prev[0] != -1) triangle(prev);
+}
+
+Primitive rectangle(const Target& t, int x, int y, int w, int h, engine::Color c, bool blend) {
+  Primitive p;
+  p.kind = Primitive::Kind::Rect;
+  p.x[0] = x, p.y[0] = y, p.x[1] = w, p.y[1] = h;
+  p.c[0] = c;
+  p.blend = blend;
+  p.top = std::max(y, 0);
+  p.bottom = int(std::clamp<i64>(i64(y) + h, 0, t.height));
+  if (w <= 0 || h <= 0) p.bottom = p.top;
+  return p;
+}
+
+void draw(const Target& t, const Primitive& p) {
+  switch (p.kind) {
+    case Primitive::Kind::Triangle:
+      fillTriangle(t, Setup(t, {p.x[0], p.y[0]}, {p.x[1], p.y[1]}, {p.x[2], p.y[2]}, false), p.c[0], p.c[1], p.c[2],
+                   p.blend);
+      break;
+    case Primitive::Kind::Rect:
+      fillRect(t, p.x[0], p.y[0], p.x[1], p.y[1], p.c[0], p.blend);
+      break;
+    case Primitive::Kind::Copy: {
+      const int top = std::max(t.top, 0), bottom = std::min(t.bottom, t.height);
+      for (int y = top; y < bottom; ++y)
+        std::memcpy(t.pixels + i64(y) * t.pitch, p.source + i64(y) * p.sourcePitch, std::size_t(t.width) * 4);
+      break;
+    }
+  }
+}
+
+bool geometry(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
+              int count, bool blend) {
+  if (!fits(t, xy, xyStride, count)) return false;
+  std::vector<Primitive> list;
+  prepare(t, xy, xyStride, color, colorStride, count, blend, list);
+  for (const Primitive& p : list) draw(t, p);
   return true;
+}
+
+Bands::Bands(int threads) {
+  threads_.reserve(std::size_t(std::max(threads, 0)));
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { serve(); });
+}
+
+Bands::~Bands() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void Bands::take() {
+  for (int b = next_.fetch_add(1); b < count_; b = next_.fetch_add(1))
+    work_(context_, b * rows_, std::min(height_, (b + 1) * rows_));
+}
+
+void Bands::serve() {
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+      if (quit_) return;
+      seen = generation_;
+    }
+    take();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+void Bands::run(int height, int rows, void (*work)(void*, int, int), void* context) {
+  if (height <= 0) return;
+  rows = std::max(rows, 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = work;
+    context_ = context;
+    height_ = height;
+    rows_ = rows;
+    count_ = (height + rows - 1) / rows;
+    next_.store(0);
+    busy_ = int(threads_.size());
+    ++generation_;
+  }
+  wake_.notify_all();
+  take();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
 }
 
 }  // namespace platform::raster

@@ -14,7 +14,12 @@
 // in an ARGB8888 picture and unused (but still written as SDL writes it) in an XRGB8888 one.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -45,5 +50,57 @@ void fillRect(const Target& t, int x, int y, int w, int h, engine::Color c, bool
 /// any view): the caller draws that one through SDL.
 bool geometry(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
               int count, bool blend);
+
+/// Whether geometry() can take a list (see there), without drawing it.
+bool fits(const Target& t, const float* xy, int xyStride, int count);
+
+/// One thing to fill, so that a frame's drawing can be kept and then drawn band by band: a
+/// triangle (corners in SDL's fixed point, whole pixels times two), a rectangle, or a copy of
+/// a whole picture of the target's size. `top` and `bottom` are the rows it may touch.
+struct Primitive {
+  enum class Kind : std::uint8_t { Triangle, Rect, Copy } kind = Kind::Triangle;
+  bool blend = false;
+  int top = 0, bottom = 0;
+  int x[3] = {}, y[3] = {};  // a rectangle: x[0], y[0], then its width and height
+  engine::Color c[3];
+  const std::uint32_t* source = nullptr;  // a copy's pixels
+  int sourcePitch = 0;                    // in pixels
+};
+/// Appends what geometry() draws for a list that fits(), in its order (empty things left out).
+void prepare(const Target& t, const float* xy, int xyStride, const engine::Color* color, int colorStride,
+             int count, bool blend, std::vector<Primitive>& out);
+/// What fillRect() draws, as a primitive.
+Primitive rectangle(const Target& t, int x, int y, int w, int h, engine::Color c, bool blend);
+/// Draws one primitive into the target's band.
+void draw(const Target& t, const Primitive& p);
+
+/// Worker threads that share a picture's drawing by bands of rows: each band is drawn with the
+/// same commands in the same order, so the picture is the same whatever the threads and bands.
+class Bands {
+ public:
+  /// `threads` workers besides the calling thread.
+  explicit Bands(int threads);
+  ~Bands();
+  Bands(const Bands&) = delete;
+  Bands& operator=(const Bands&) = delete;
+  /// Calls work(context, top, bottom) once for each band of `rows` rows covering [0, height),
+  /// on the workers and the caller, and returns when all are done.
+  void run(int height, int rows, void (*work)(void*, int, int), void* context);
+  int threads() const { return int(threads_.size()); }
+
+ private:
+  void serve();
+  void take();
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::uint64_t generation_ = 0;
+  bool quit_ = false;
+  int busy_ = 0;
+  std::atomic<int> next_{0};
+  int count_ = 0, height_ = 0, rows_ = 1;
+  void (*work_)(void*, int, int) = nullptr;
+  void* context_ = nullptr;
+};
 
 }  // namespace platform::raster

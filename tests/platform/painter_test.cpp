@@ -35,6 +35,7 @@ class Surface {
   }
   platform::SdlPainter& painter() { return *painter_; }
   Color at(int x, int y) {
+    painter_->finish();
     SDL_RenderFlush(renderer_);
     const auto* p = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch + x * 4;
     return {p[0], p[1], p[2], p[3]};
@@ -214,6 +215,7 @@ struct Frame {
   }
   std::vector<Uint32> draw(engine::World& w) {
     w.draw(*painter, surface->w, surface->h);
+    painter->finish();
     SDL_RenderFlush(renderer);
     const auto* p = static_cast<const Uint32*>(surface->pixels);
     return {p, p + surface->w * surface->h};
