@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace platform {
 
@@ -201,7 +202,10 @@ void SdlPainter::finish() {
   const int bands = (target_.height + kBandRows - 1) / kBandRows;
   // Large batches are shared between threads; a few triangles are not worth waking them.
   if (work_ >= kParallelWork) {
-    if (!bands_) bands_ = std::make_unique<raster::Bands>(kDrawThreads);
+    if (!bands_) {
+      const int cores = int(std::thread::hardware_concurrency());
+      bands_ = std::make_unique<raster::Bands>(std::clamp(cores - 1, 0, kDrawThreads));
+    }
     bands_->run(target_.height, kBandRows, [](void* self, int top, int bottom) {
       static_cast<SdlPainter*>(self)->drawBand(top, bottom);
     }, this);

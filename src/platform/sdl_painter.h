@@ -63,7 +63,9 @@ class SdlPainter : public engine::Painter {
   /// Drawing straight into the pixels waits until SDL draws something else, or until this:
   /// call it after World::draw, before the pixels are shown or read.
   void finish();
-  /// Threads besides the caller's that share large batches, and the rows of a band.
+  /// Threads besides the caller's that share large batches (fewer on a machine with fewer
+  /// cores), and the rows of a band: 64 rows of a 1080p frame are half a megabyte, well within
+  /// a core's cache.
   static constexpr int kDrawThreads = 3;
   static constexpr int kBandRows = 64;
 

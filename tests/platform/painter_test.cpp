@@ -201,12 +201,14 @@ struct Frame {
   SDL_Surface* surface;
   SDL_Renderer* renderer;
   std::unique_ptr<platform::SdlPainter> painter;
-  Frame(int w, int h, bool layers, const std::string& font = "") {
+  /// With `own`, the painter is given the surface and draws triangles into its pixels itself
+  /// (and keeps layers as copies of them); without, everything goes through SDL.
+  Frame(int w, int h, bool layers, const std::string& font = "", bool own = true) {
     surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(surface);
-    // Given the surface, the painter draws into its pixels itself, and keeps layers as copies.
-    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, font, surface)
-                     : std::make_unique<DirectPainter>(renderer, font, surface);
+    SDL_Surface* given = own ? surface : nullptr;
+    painter = layers ? std::make_unique<platform::SdlPainter>(renderer, font, given)
+                     : std::make_unique<DirectPainter>(renderer, font, given);
   }
   ~Frame() {
     painter.reset();
@@ -252,7 +254,8 @@ TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
   auto& hill = sprite(w, "Hill", -80, true, shape(K::Capsule, {2, -3}, {9, 3}, {60, 150, 60, 255}));
   auto& mover = sprite(w, "Mover", 0, false, shape(K::Ellipse, {0, 0}, {1, 1}, {200, 30, 30, 200}));
   w.frame(1.0 / 60);
-  Frame kept(320, 180, true), direct(320, 180, false);
+  // Kept layers against drawing directly, and both against SDL drawing it all.
+  Frame kept(320, 180, true), direct(320, 180, false), sdl(320, 180, true, "", false);
 
   struct Step {
     const char* what;
@@ -271,7 +274,9 @@ TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     s.change();
-    EXPECT_EQ(kept.draw(w), direct.draw(w));
+    const std::vector<Uint32> picture = kept.draw(w);
+    EXPECT_EQ(picture, direct.draw(w));
+    EXPECT_EQ(picture, sdl.draw(w));
     EXPECT_LE(kept.painter->cachedLayers(), platform::SdlPainter::kMaxLayers);
   }
   EXPECT_GE(kept.painter->cachedLayers(), 1u) << "the layer path was taken";
@@ -312,7 +317,7 @@ TEST(Painter, StillPanelsAndLabelsOverAStillWorldKeptAsALayerDrawTheSamePixels) 
   engine::Object* veil = nullptr;
   w.frame(1.0 / 60);
   const std::string font = platform::findFont("", nullptr);
-  Frame kept(320, 180, true, font), direct(320, 180, false, font);
+  Frame kept(320, 180, true, font), direct(320, 180, false, font), sdl(320, 180, true, font, false);
 
   struct Step {
     const char* what;
@@ -347,7 +352,9 @@ TEST(Painter, StillPanelsAndLabelsOverAStillWorldKeptAsALayerDrawTheSamePixels) 
     w.frame(1.0 / 60);
     for (int frame = 0; frame < 3; ++frame) {
       SCOPED_TRACE(frame);
-      EXPECT_EQ(kept.draw(w), direct.draw(w));
+      const std::vector<Uint32> picture = kept.draw(w);
+      EXPECT_EQ(picture, direct.draw(w));
+      EXPECT_EQ(picture, sdl.draw(w)) << "the labels land in order between what the rasteriser draws";
     }
   }
   EXPECT_GE(kept.painter->cachedLayers(), 1u) << "the layer path was taken";
