@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/busy_level.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
+#include "scenes/content.h"
 
 using engine::Color;
 using engine::Vertex;
@@ -358,4 +360,50 @@ TEST(Painter, StillPanelsAndLabelsOverAStillWorldKeptAsALayerDrawTheSamePixels) 
     }
   }
   EXPECT_GE(kept.painter->cachedLayers(), 1u) << "the layer path was taken";
+}
+
+TEST(Painter, ABusyLevelDrawnIntoAWindowsPixelsIsTheSameAsSdlDrawsIt) {
+  // The busy level (hundreds of arrows and their trails, archers, balloons, labels) in a
+  // window's pixel format, drawn by the rasteriser (shared between threads) and by SDL alone,
+  // frame after frame.
+  engine::World w;
+  w.log().setEcho(false);
+  content::registerContent(w);
+  w.loadScene(content::kFirstScene);
+  app::BusyLevel busy;
+  for (int i = 0; i < 4 * 60; ++i) {
+    busy(w);
+    w.frame(1.0 / 60);
+  }
+  const std::string font = platform::findFont("", nullptr);
+  struct Window {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    std::unique_ptr<platform::SdlPainter> painter;
+    ~Window() {
+      painter.reset();
+      SDL_DestroyRenderer(renderer);
+      SDL_FreeSurface(surface);
+    }
+    std::vector<Uint32> draw(engine::World& world) {
+      world.draw(*painter, surface->w, surface->h);
+      painter->finish();
+      SDL_RenderFlush(renderer);
+      const auto* p = static_cast<const Uint32*>(surface->pixels);
+      return {p, p + surface->w * surface->h};
+    }
+  } own, sdl;
+  own.painter = std::make_unique<platform::SdlPainter>(own.renderer, font, own.surface);
+  // SDL with no kept layers: on a surface of its own it would keep them in another format.
+  sdl.painter = std::make_unique<DirectPainter>(sdl.renderer, font);
+  for (int frame = 0; frame < 6; ++frame) {
+    SCOPED_TRACE(frame);
+    busy(w);
+    w.frame(1.0 / 60);
+    const std::vector<Uint32> a = own.draw(w), b = sdl.draw(w);
+    int differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    EXPECT_EQ(differ, 0) << "pixels differ";
+  }
+  EXPECT_GE(own.painter->cachedLayers(), 1u) << "the backdrop was kept";
 }
