@@ -256,6 +256,7 @@ bool SdlPainter::drawCachedLayer(std::uint64_t key) {
 }
 
 SdlPainter::Layer& SdlPainter::newLayer(std::uint64_t key) {
+  finish();  // nothing waiting may point into a layer about to go
   while (layers_.size() >= kMaxLayers) {
     auto oldest = std::min_element(layers_.begin(), layers_.end(),
                                    [](const Layer& a, const Layer& b) { return a.lastUse < b.lastUse; });

@@ -66,7 +66,7 @@ class SdlPainter : public engine::Painter {
   /// Threads besides the caller's that share large batches (fewer on a machine with fewer
   /// cores), and the rows of a band: 64 rows of a 1080p frame are half a megabyte, well within
   /// a core's cache.
-  static constexpr int kDrawThreads = 3;
+  static constexpr int kDrawThreads = 5;
   static constexpr int kBandRows = 64;
 
   /// Why text cannot be drawn, or "" when it can.

@@ -1,7 +1,6 @@
 #include "platform/soft_raster.h"
 
 #include <algorithm>
-#include <thread>
 #include <climits>
 #include <cmath>
 #include <cstring>
