@@ -2,6 +2,8 @@
 // in, poses, labels, trails, particles, and that a steady frame allocates nothing.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -9,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/busy_level.h"
 #include "engine/world.h"
+#include "platform/fonts.h"
+#include "platform/sdl_painter.h"
 #include "recording_painter.h"
+#include "scenes/content.h"
 
 using namespace engine;
 using testing_support::RecordingPainter;
@@ -571,6 +577,41 @@ TEST(Drawing, ASteadyFrameAllocatesNothing) {
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_GT(p.vertices, before);
   EXPECT_EQ(p.texts, 60);
+}
+
+TEST(Drawing, TheBusyLevelDrawnIntoAWindowsPixelsAllocatesNothingOnceWarm) {
+  // The rasteriser's path: primitives kept, binned by bands and drawn on threads, the
+  // backdrop copied from a kept layer. Once its lists have grown, drawing allocates nothing.
+  World w;
+  w.log().setEcho(false);
+  content::registerContent(w);
+  w.loadScene(content::kFirstScene);
+  app::BusyLevel busy;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    platform::SdlPainter painter(renderer, platform::findFont("", nullptr), surface);
+    for (int i = 0; i < 5 * 60; ++i) {
+      busy(w);
+      w.frame(kDt);
+      if (i >= 4 * 60) {
+        w.draw(painter, surface->w, surface->h);
+        painter.finish();
+      }
+    }
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 10; ++i) {  // the same frame: its labels' textures are made already
+      w.draw(painter, surface->w, surface->h);
+      painter.finish();
+      SDL_RenderFlush(renderer);
+    }
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_GE(painter.cachedLayers(), 1u);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 TEST(Drawing, ObjectsSentToInfinityDrawNothing) {
