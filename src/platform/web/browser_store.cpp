@@ -36,7 +36,7 @@ EMSCRIPTEN_KEEPALIVE void quiverStoreSaved(int ok, const char* error) {
     state.saved = state.copying;
     if (state.failing) std::printf("stored settings: the browser's store takes writes again\n");
     state.failing = false;
-    std::printf("stored settings saved (%llu writes)\n", state.saved);
+    std::printf("stored settings saved (%llu write%s in all)\n", state.saved, state.saved == 1 ? "" : "s");
   } else {
     if (!state.failing)
       std::fprintf(stderr,

@@ -127,8 +127,13 @@ void start(bool storeLoaded) {
     std::fprintf(stderr, "quiver: the game cannot start: %s\n", e.what());
     return;
   }
-  if (!storeLoaded)
+  if (!storeLoaded) {
     page->app->world().log().warning("stored settings are kept for this page only: the browser's store is not available");
+  } else {
+    const std::size_t keys = page->app->world().settings().all().size();
+    page->app->world().log().info("stored settings: " + std::to_string(keys) + " key" + (keys == 1 ? "" : "s") +
+                                  " read from the browser's store");
+  }
 
   // The page's canvas: WebGL through SDL's GLES2 renderer, as big as the page shows it.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
