@@ -12,6 +12,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -101,9 +102,53 @@ app::Options pageOptions() {
   }
 }
 
+/// With frame-stats: the rate the browser calls back at, said in the console every few seconds
+/// (the page never closes, so the window's own line at the end would never come).
+/// Also how long the game's own step took (update and drawing calls; the drawing itself is the
+/// browser's, later), which tells the game's time from the browser's.
+struct FrameRate {
+  static constexpr double kReportMs = 5000;
+  double from = -1, last = -1, slowest = 0;
+  double stepTotal = 0, stepMax = 0;
+  int frames = 0, steps = 0;
+
+  void stepped(double ms) {
+    stepTotal += ms;
+    stepMax = std::max(stepMax, ms);
+    ++steps;
+  }
+
+  void tick(engine::Log& log) {
+    const double now = emscripten_get_now();
+    if (from < 0) {
+      from = last = now;
+      return;
+    }
+    slowest = std::max(slowest, now - last);
+    last = now;
+    ++frames;
+    if (now - from < kReportMs) return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "frame rate: %.1f frames/s over %.1f s (slowest frame %.1f ms); the game's step %.2f ms on "
+                  "average, %.1f ms at most",
+                  frames * 1000.0 / (now - from), (now - from) / 1000.0, slowest,
+                  steps ? stepTotal / steps : 0.0, stepMax);
+    log.info(line);
+    from = now;
+    frames = steps = 0;
+    slowest = stepTotal = stepMax = 0;
+  }
+};
+FrameRate frameRate;
+
 void frame(void*) {
+  if (page->options.frameStats) frameRate.tick(page->app->world().log());
   platform::web::fitWindowToPage(page->session->window());
-  if (page->session->step()) return;
+  const double begin = emscripten_get_now();
+  const bool more = page->session->step();
+  if (page->options.frameStats) frameRate.stepped(emscripten_get_now() - begin);
+  if (more) return;
   // The player quit: a page cannot close itself, so the last picture stays.
   emscripten_cancel_main_loop();
   page->session.reset();
