@@ -182,6 +182,9 @@ void start(bool storeLoaded) {
 
   // The page's canvas: WebGL through SDL's GLES2 renderer, as big as the page shows it.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+  // SDL stops batching its drawing when a renderer is named (the program might draw with GL
+  // between its calls); the game draws through SDL alone, and unbatched WebGL calls cost frames.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
