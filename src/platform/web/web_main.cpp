@@ -27,6 +27,7 @@
 #include "platform/sdl_window.h"
 #include "platform/web/browser_services.h"
 #include "platform/web/browser_store.h"
+#include "platform/web/page_query.h"
 
 namespace {
 
@@ -49,50 +50,12 @@ EM_JS(char*, quiver_page_query, (), {
   return at;
 });
 
-std::string decodeQueryPart(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-/// "busy-level&seed=7" → {"--busy-level", "--seed", "7"}.
-std::vector<std::string> queryArguments(const std::string& query) {
-  std::vector<std::string> args;
-  std::size_t at = 0;
-  while (at <= query.size()) {
-    std::size_t end = query.find('&', at);
-    if (end == std::string::npos) end = query.size();
-    std::string part = query.substr(at, end - at);
-    at = end + 1;
-    if (part.empty()) continue;
-    std::size_t eq = part.find('=');
-    args.push_back("--" + decodeQueryPart(part.substr(0, eq)));
-    if (eq != std::string::npos) args.push_back(decodeQueryPart(part.substr(eq + 1)));
-  }
-  return args;
-}
-
 app::Options pageOptions() {
   char* raw = quiver_page_query();
   std::string query = raw ? raw : "";
   std::free(raw);
   try {
-    app::Options o = app::parseOptions(queryArguments(query));
+    app::Options o = app::parseOptions(platform::web::queryArguments(query));
     if (o.mode != app::Options::Mode::Window)
       throw app::UsageError("the page runs the game in its window only");
     return o;
