@@ -33,8 +33,10 @@ namespace platform::web {
 /// hands them over. Nothing ever waits.
 std::unique_ptr<engine::Web> openFetchWeb(const engine::WebLimits& limits = {});
 
-/// Opens addresses in a new tab. On a page with no window (the node runner) it refuses and
-/// logs why.
+/// Opens addresses in a new tab, with no link back to the game's page. The browser opens it only
+/// within a few seconds of a tap (the game's buttons act in the frame after one); a tab it blocks
+/// cannot be told from one it opened, so both count as handed over. On a page with no window
+/// (the node runner) it refuses and logs why.
 std::unique_ptr<engine::Browser> makeTabBrowser();
 
 /// A video service for a build that plays none: every stream fails to open, and the first open
