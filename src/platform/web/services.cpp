@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_pictures.h"
+#include "platform/web_answers.h"
 
 // --- the page's side of a request ------------------------------------------------------------
 //
@@ -162,14 +161,6 @@ using engine::WebOutcome;
 using engine::WebRequestRef;
 using engine::WebResponse;
 
-WebResponse failure(WebOutcome outcome, std::string why, long status = 0) {
-  WebResponse r;
-  r.result = outcome;
-  r.error = std::move(why);
-  r.status = status;
-  return r;
-}
-
 WebOutcome outcomeOf(int code) {
   switch (code) {
     case 0: return WebOutcome::Success;
@@ -177,26 +168,6 @@ WebOutcome outcomeOf(int code) {
     case 3: return WebOutcome::DataProcessingError;
     default: return WebOutcome::ConnectionError;
   }
-}
-
-/// The picture of a successful picture request, held to the caps as on the desktop.
-WebResponse decodeAnswer(std::string bytes, long status, int maxSide) {
-  auto view = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  std::optional<PictureSize> size = sniffPictureSize(view);
-  if (!size) return failure(WebOutcome::DataProcessingError, "not a PNG or JPEG picture", status);
-  if (size->width > maxSide || size->height > maxSide)
-    return failure(WebOutcome::DataProcessingError,
-                   "a picture of " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                       " pixels is over the cap of " + std::to_string(maxSide) + " each way",
-                   status);
-  engine::PictureRef picture = decodePicture(view, maxSide);
-  if (!picture) return failure(WebOutcome::DataProcessingError, "the picture does not decode", status);
-  WebResponse r;
-  r.result = WebOutcome::Success;
-  r.status = status;
-  r.picture = std::move(picture);
-  r.encoded = std::make_shared<const std::string>(std::move(bytes));
-  return r;
 }
 
 class FetchWeb : public engine::Web {
@@ -210,7 +181,7 @@ class FetchWeb : public engine::Web {
   WebRequestRef start(std::string url, WebKind kind) override {
     auto request = std::make_shared<engine::WebRequest>(std::move(url), kind);
     if (!engine::isWebAddress(request->url())) {
-      ready_.emplace_back(request, failure(WebOutcome::ConnectionError, "not an http or https address"));
+      ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "not an http or https address"));
       return request;
     }
     const std::uint64_t id = nextId_++;
@@ -257,8 +228,8 @@ class FetchWeb : public engine::Web {
     quiver_fetch_take(double(id), body.data(), error.data(), int(error.size()));
     error.resize(error.size() - 1);
     if (outcome == WebOutcome::Success && request.kind() == WebKind::Picture)
-      return decodeAnswer(std::move(body), status, limits_.pictureMaxSide);
-    WebResponse r = failure(outcome, std::move(error), status);
+      return pictureAnswer(std::move(body), status, limits_.pictureMaxSide);
+    WebResponse r = webFailure(outcome, std::move(error), status);
     if (outcome == WebOutcome::Success || outcome == WebOutcome::ProtocolError) r.text = std::move(body);
     return r;
   }
