@@ -42,7 +42,7 @@ target_link_libraries(quiver_engine PRIVATE box2d::box2d PUBLIC nlohmann_json::n
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|xdg_browser|fonts)\\.cpp$")
+  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|xdg_browser|fonts|launch_clock)\\.cpp$")
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/web/web_main\\.cpp$")
 add_library(quiver_platform STATIC ${PLATFORM_SOURCES} ${EMPTY_UNIT})
 target_link_libraries(quiver_platform PUBLIC quiver_engine
@@ -78,7 +78,9 @@ if(QUIVER_TARGET STREQUAL "web")
   endif()
   add_executable(quiver src/platform/web/web_main.cpp)
   target_link_libraries(quiver PRIVATE quiver_app SDL2::SDL2-static)
-  set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
+  set(QUIVER_WEB_SHELL ${CMAKE_SOURCE_DIR}/web/shell.html CACHE FILEPATH
+      "The page around the game (emscripten's plain page when the file is missing)")
+  set(shell ${QUIVER_WEB_SHELL})
   target_link_options(quiver PRIVATE ${QUIVER_WEB_LINK}
     -sENVIRONMENT=web -sMINIFY_HTML=0 -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=[\"ccall\"]"

@@ -471,7 +471,7 @@ struct WindowSession::Run {
 
   void finish() {
     loop.leave();
-    storePlace(world.settings(), loop.place());
+    if (!options.hostPaced) storePlace(world.settings(), loop.place());  // a page's size is the page's
   }
 
   engine::World& world;
@@ -521,7 +521,7 @@ std::unique_ptr<WindowSession> WindowSession::open(engine::World& world, const W
   asked.width = std::max(options.width, kMinWidth);
   asked.height = std::max(options.height, kMinHeight);
   asked.fullscreen = options.fullscreen;
-  WindowPlace place = restorePlace(world.settings(), screens(), asked);
+  WindowPlace place = options.hostPaced ? asked : restorePlace(world.settings(), screens(), asked);
   if (options.sizeGiven) {
     place.width = asked.width;
     place.height = asked.height;

@@ -45,7 +45,8 @@ struct WindowOptions {
   /// Runs before each frame's update (a driver for measuring, like the busy level).
   std::function<void(engine::World&)> beforeFrame;
   /// The host runs the loop and calls WindowSession::step() once per display frame (the
-  /// browser): the loop then never waits for events or sleeps, and starts no threads.
+  /// browser): the loop then never waits for events or sleeps, and starts no threads; the
+  /// window's place is the host's, neither restored nor stored.
   bool hostPaced = false;
 };
 

@@ -16,14 +16,31 @@ struct SaveState {
   bool running = false;
   bool failing = false;             // the last copy failed: said once until one works
   double retryAt = 0;               // after a failure, in emscripten_get_now() milliseconds
+  // The console's "saved" line comes at most once a second (a busy level saves its score at
+  // every hit); one held back is said later, so the last save is always reported.
+  double saidAt = -1e9;
+  bool untold = false;
 };
 SaveState state;
 
 void (*whenLoaded)(bool) = nullptr;
 
 constexpr double kRetryMs = 1000;
+constexpr double kTellEveryMs = 1000;
 
 }  // namespace
+
+/// Says in the console how many writes the store holds, unless it was said less than a second
+/// ago (then a later call says it).
+void tellSaved() {
+  if (!state.untold) return;
+  const double now = emscripten_get_now();
+  if (now - state.saidAt < kTellEveryMs) return;
+  state.untold = false;
+  state.saidAt = now;
+  std::printf("stored settings saved (%llu write%s in all)\n", state.saved, state.saved == 1 ? "" : "s");
+}
+
 }  // namespace platform::web
 
 extern "C" {
@@ -36,7 +53,8 @@ EMSCRIPTEN_KEEPALIVE void quiverStoreSaved(int ok, const char* error) {
     state.saved = state.copying;
     if (state.failing) std::printf("stored settings: the browser's store takes writes again\n");
     state.failing = false;
-    std::printf("stored settings saved (%llu writes)\n", state.saved);
+    state.untold = true;
+    platform::web::tellSaved();
   } else {
     if (!state.failing)
       std::fprintf(stderr,
@@ -118,6 +136,7 @@ class SavedSettings : public engine::Settings {
   void sync() override {
     inner_->sync();
     startCopy();
+    tellSaved();
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -103,11 +104,53 @@ app::Options pageOptions() {
   }
 }
 
+/// With frame-stats: the rate the browser calls back at, said in the console every few seconds
+/// (the page never closes, so the window's own line at the end would never come).
+/// Also how long the game's own step took (update and drawing calls; the drawing itself is the
+/// browser's, later), which tells the game's time from the browser's.
+struct FrameRate {
+  static constexpr double kReportMs = 5000;
+  double from = -1, last = -1, slowest = 0;
+  double stepTotal = 0, stepMax = 0;
+  int frames = 0, steps = 0;
+
+  void stepped(double ms) {
+    stepTotal += ms;
+    stepMax = std::max(stepMax, ms);
+    ++steps;
+  }
+
+  void tick(engine::Log& log) {
+    const double now = emscripten_get_now();
+    if (from < 0) {
+      from = last = now;
+      return;
+    }
+    slowest = std::max(slowest, now - last);
+    last = now;
+    ++frames;
+    if (now - from < kReportMs) return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "frame rate: %.1f frames/s over %.1f s (slowest frame %.1f ms); the game's step %.2f ms on "
+                  "average, %.1f ms at most",
+                  frames * 1000.0 / (now - from), (now - from) / 1000.0, slowest,
+                  steps ? stepTotal / steps : 0.0, stepMax);
+    log.info(line);
+    from = now;
+    frames = steps = 0;
+    slowest = stepTotal = stepMax = 0;
+  }
+};
+FrameRate frameRate;
+
 /// One pass of the window's loop: its events, then a frame.
 void pass() {
   if (!page->session) return;
   inFrame = true;
+  const double begin = emscripten_get_now();
   const bool going = page->session->step();
+  if (page->options.frameStats) frameRate.stepped(emscripten_get_now() - begin);
   inFrame = false;
   if (going) return;
   // The player quit: a page cannot close itself, so the last picture stays.
@@ -117,6 +160,7 @@ void pass() {
 }
 
 void frame(void*) {
+  if (page->options.frameStats) frameRate.tick(page->app->world().log());
   platform::web::fitWindowToPage(page->session->window());
   pass();
 }
@@ -138,8 +182,13 @@ void start(bool storeLoaded) {
     std::fprintf(stderr, "quiver: the game cannot start: %s\n", e.what());
     return;
   }
-  if (!storeLoaded)
+  if (!storeLoaded) {
     page->app->world().log().warning("stored settings are kept for this page only: the browser's store is not available");
+  } else {
+    const std::size_t keys = page->app->world().settings().all().size();
+    page->app->world().log().info("stored settings: " + std::to_string(keys) + " key" + (keys == 1 ? "" : "s") +
+                                  " read from the browser's store");
+  }
 
   // The page's canvas: WebGL through SDL's GLES2 renderer, as big as the page shows it.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
