@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
