@@ -103,6 +103,13 @@ elseif(QUIVER_TARGET STREQUAL "node")
     # compiled at once from the file instead.
     -sWASM_ASYNC_COMPILATION=0)
   set_target_properties(quiver-sim PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
+  # The check of the browser's web requests against a loopback server (scripts/web_fetch_check);
+  # built only when asked for.
+  add_executable(web-fetch-check EXCLUDE_FROM_ALL tests/web_build/fetch_check.cc)
+  target_link_libraries(web-fetch-check PRIVATE quiver_platform)
+  target_link_options(web-fetch-check PRIVATE ${QUIVER_WEB_LINK} -sENVIRONMENT=node -sEXIT_RUNTIME=1
+    -sWASM_ASYNC_COMPILATION=0)
+  set_target_properties(web-fetch-check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
 else()
   message(FATAL_ERROR "QUIVER_TARGET is desktop, web or node, not '${QUIVER_TARGET}'")
 endif()
