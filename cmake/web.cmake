@@ -96,7 +96,10 @@ elseif(QUIVER_TARGET STREQUAL "node")
   add_executable(quiver-sim src/app/main.cpp)
   target_link_libraries(quiver-sim PRIVATE quiver_app)
   target_link_options(quiver-sim PRIVATE ${QUIVER_WEB_LINK}
-    -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+    -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    # Node 20 has a fetch() of its own, which the loader would try on the wasm's file name:
+    # compiled at once from the file instead.
+    -sWASM_ASYNC_COMPILATION=0)
   set_target_properties(quiver-sim PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
 else()
   message(FATAL_ERROR "QUIVER_TARGET is desktop, web or node, not '${QUIVER_TARGET}'")

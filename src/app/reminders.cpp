@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr const char* kTimerName = "quiver-reminders";
+#endif
 
 std::time_t toTimeT(engine::WallClock::time_point t) {
   return static_cast<std::time_t>(
