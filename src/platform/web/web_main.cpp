@@ -26,6 +26,7 @@
 #include "platform/sdl_window.h"
 #include "platform/web/browser_services.h"
 #include "platform/web/browser_store.h"
+#include "platform/web/page.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Page {
   std::unique_ptr<platform::WindowSession> session;
 };
 Page* page = nullptr;  // lives as long as the page: the browser's loop outlives main()
+bool inFrame = false;  // a pass of the loop is running
 
 EM_JS(char*, quiver_page_query, (), {
   var q = (typeof location !== "undefined" && location.search) ? location.search.substring(1) : "";
@@ -101,13 +103,22 @@ app::Options pageOptions() {
   }
 }
 
-void frame(void*) {
-  platform::web::fitWindowToPage(page->session->window());
-  if (page->session->step()) return;
+/// One pass of the window's loop: its events, then a frame.
+void pass() {
+  if (!page->session) return;
+  inFrame = true;
+  const bool going = page->session->step();
+  inFrame = false;
+  if (going) return;
   // The player quit: a page cannot close itself, so the last picture stays.
   emscripten_cancel_main_loop();
   page->session.reset();
   page->app->world().log().info("the game has ended; reload the page to play again");
+}
+
+void frame(void*) {
+  platform::web::fitWindowToPage(page->session->window());
+  pass();
 }
 
 void start(bool storeLoaded) {
@@ -153,6 +164,13 @@ void start(bool storeLoaded) {
     std::fprintf(stderr, "quiver: the game cannot draw in this page (see above)\n");
     return;
   }
+  // A hidden page gets no frames until it is shown again, when SDL's hidden and shown events
+  // would come together and cancel out: the pause of going to the background is delivered
+  // now, from the page's event, by one pass of the loop (SDL has queued the hidden event by then,
+  // its listener having come first). The return comes through SDL's events, as on the desktop.
+  platform::web::onPageHidden([] {
+    if (!inFrame) pass();
+  });
   // 0: at the display's own rate, through requestAnimationFrame.
   emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
 }
