@@ -11,9 +11,11 @@
 
 namespace engine {
 
-/// Results are the exact value rounded to the nearest float in all but rare cases (within one
-/// unit in the last place always), the same bits on every target. Special values follow the C
-/// library: sin(±0) = ±0, sin(±inf) and cos(±inf) are NaN, atan2 keeps the signs of zeros.
+/// Results are the exact value rounded to the nearest float in all but rare cases, the same bits
+/// on every target. sin and cos are that accurate for arguments up to 1e5 in size; further out
+/// (far beyond any angle the game turns through) they are only the same everywhere. Special
+/// values follow the C library: sin(±0) = ±0, sin and cos of ±inf are NaN, atan2 keeps the signs
+/// of zeros.
 float sin(float x);
 float cos(float x);
 void sinCos(float x, float& s, float& c);
