@@ -70,13 +70,17 @@ TEST(FloatChars, ReadsWhatTheStandardReads) {
     auto b = quiver_compat::fromChars(s.data(), s.data() + s.size(), got);
     EXPECT_EQ(b.ec, a.ec) << "'" << t << "'";
     EXPECT_EQ(b.ptr - s.data(), a.ptr - s.data()) << "'" << t << "'";
-    if (want == want) EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << "'" << t << "'";
+    if (want == want) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << "'" << t << "'";
+    }
     float wantF = 42, gotF = 42;
     auto c = std::from_chars(s.data(), s.data() + s.size(), wantF);
     auto d = quiver_compat::fromChars(s.data(), s.data() + s.size(), gotF);
     EXPECT_EQ(d.ec, c.ec) << "'" << t << "' as float";
     EXPECT_EQ(d.ptr - s.data(), c.ptr - s.data()) << "'" << t << "' as float";
-    if (wantF == wantF) EXPECT_EQ(std::bit_cast<std::uint32_t>(gotF), std::bit_cast<std::uint32_t>(wantF)) << "'" << t << "'";
+    if (wantF == wantF) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(gotF), std::bit_cast<std::uint32_t>(wantF)) << "'" << t << "'";
+    }
   }
 }
 
