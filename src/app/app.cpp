@@ -6,14 +6,18 @@
 #include "app/options.h"
 #include "app/reminders.h"
 #include "engine/test_ads.h"
+#include "platform/sdl_audio.h"
+#include "platform/sdl_pictures.h"
+#include "platform/sqlite_notifications.h"
+#include "platform/sqlite_settings.h"
+#include "platform/text_metrics.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_services.h"
+#else
 #include "platform/curl_web.h"
 #include "platform/ffmpeg_video.h"
-#include "platform/sdl_audio.h"
-#include "platform/sqlite_notifications.h"
-#include "platform/sdl_pictures.h"
-#include "platform/sqlite_settings.h"
 #include "platform/xdg_browser.h"
-#include "platform/text_metrics.h"
+#endif
 #include "promo/promo_records.h"
 #include "scenes/content.h"
 
@@ -148,11 +152,12 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   services.seed = app->seed_;
   if (app->persistent_) {
     services.settings = platform::openSqliteSettings((app->dataDir_ / "settings.db").string(), early);
+    if (services.settings && setup.wrapSettings) services.settings = setup.wrapSettings(std::move(services.settings));
     if (!services.settings)
       early.warning("stored settings cannot be kept in '" + app->dataDir_.string() +
                     "'; this run keeps them in memory only");
   }
-  const bool storedOnDisk = services.settings != nullptr;
+  [[maybe_unused]] const bool storedOnDisk = services.settings != nullptr;
   if (!sim) {
     services.audio = platform::openSdlAudio(early);
     if (!services.audio) early.info("no audio device; the game runs silent");
@@ -167,17 +172,27 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   // caps), so an answer always enters the frame after the one that asked for it, however busy
   // the machine: the same script against the same server gives the same dumps. The window never
   // waits.
+#ifdef __EMSCRIPTEN__
+  // The browser build: its own web requests, browser and video where it has them.
+  platform::web::BrowserServiceSetup browserSetup;
+  browserSetup.sim = sim;
+  browserSetup.audio = services.audio != nullptr;
+  platform::web::addBrowserServices(services, browserSetup, early);
+#else
   platform::CurlWebOptions web;
   if (sim) web.settleSeconds = web.limits.totalSeconds + 1;
   services.web = platform::openCurlWeb(web, early);
   if (!sim) services.browser = platform::makeXdgBrowser();
+#endif
   services.pictures = platform::makeSdlPictureCodec();
+#ifndef __EMSCRIPTEN__
   // Video in both; the headless runner decodes in lockstep with its frames, and without a sound
   // device the sound is not decoded at all.
   platform::FfmpegVideoOptions video;
   video.lockstep = sim;
   video.audio = services.audio != nullptr;
   services.video = platform::makeFfmpegVideo(video);
+#endif
   // Left empty, settings, audio and the browser get the World's in-memory, silent and recording
   // twins.
 
@@ -191,9 +206,17 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
                      std::to_string(app->seed_) + " replays it)");
 
   world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
+#ifdef __EMSCRIPTEN__
+  platform::web::worldBuilt(world, browserSetup);
+#endif
   // Reminders go where the stored settings went: into their file (opened and checked by now),
-  // or into memory with them.
-  if (storedOnDisk) {
+  // or into memory with them. The browser build has no reminders of its own to keep.
+#ifdef __EMSCRIPTEN__
+  const bool remindersOnDisk = false;
+#else
+  const bool remindersOnDisk = storedOnDisk;
+#endif
+  if (remindersOnDisk) {
     std::string why;
     const std::string file = (app->dataDir_ / "settings.db").string();
     if (auto store = platform::SqliteNotifications::open(file, platform::SqliteNotifications::Mode::Create, why)) {

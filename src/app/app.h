@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct AppSetup {
   std::string fontPath;
   /// --demo-services and its choices.
   DemoSetup demo;
+  /// Wraps the stored settings once opened (the browser page keeps each write in the browser's
+  /// own storage too). Empty: used as opened.
+  std::function<std::unique_ptr<engine::Settings>(std::unique_ptr<engine::Settings>)> wrapSettings;
 };
 
 /// A composed app. Owns its World; destroy the App to end the run.

@@ -79,6 +79,11 @@ int runWindow(const app::Options& o) {
 /// whatever else a library might print to standard output goes to standard error from now on.
 /// nullptr when standard output is not open.
 std::FILE* takeStandardOutput() {
+#ifdef __EMSCRIPTEN__
+  // Node's runner cannot duplicate its standard streams, and nothing in it but the dumps writes
+  // to standard output.
+  return stdout;
+#endif
   int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (!out) return nullptr;
@@ -143,6 +148,7 @@ int runAutoplay(const app::Options& o) {
   return status;
 }
 
+#ifndef __EMSCRIPTEN__
 int runBalance(const app::Options& o) {
   std::signal(SIGPIPE, SIG_IGN);
   std::FILE* out = takeStandardOutput();  // for the CSV rows alone
@@ -157,6 +163,11 @@ int runBalance(const app::Options& o) {
   if (std::fclose(out) != 0 && status == 0) status = 1;
   return status;
 }
+#else
+// The balance runs are child processes of this program on a thread pool: the node build has
+// neither.
+int runBalance(const app::Options&) { return usageError("balance is not in this build (run the desktop's quiver balance)"); }
+#endif
 
 int runReplay(const app::Options& o) {
   if (o.headless) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/app.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/desktop_notifier.h"
+#endif
 #include "platform/sqlite_notifications.h"
 
 extern char** environ;
@@ -23,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr const char* kTimerName = "quiver-reminders";
+#endif
 
 std::time_t toTimeT(engine::WallClock::time_point t) {
   return static_cast<std::time_t>(
@@ -82,6 +86,7 @@ int listPending(const Options& o, std::FILE* out) {
   return 0;
 }
 
+#ifndef __EMSCRIPTEN__  // the browser build has no desktop notification service or timers
 int deliver(const Options& o, std::FILE* out) {
   const fs::path file = settingsFile(o);
   if (fileMissing(file)) {
@@ -234,6 +239,7 @@ int installTimer(const Options& o, std::FILE* out) {
   std::fprintf(out, "started %s: due reminders are delivered every hour\n", timerUnit.c_str());
   return 0;
 }
+#endif  // delivering and the timer: the desktop only
 
 }  // namespace
 
@@ -290,8 +296,15 @@ Json remindersJson(engine::World& world) {
 void addReminderDump(DumpSections& sections) { sections.add("notifications", remindersJson); }
 
 int runNotificationsCommand(const Options& o, std::FILE* out) {
+#ifndef __EMSCRIPTEN__
   if (o.notificationsCommand == "deliver") return deliver(o, out);
   if (o.notificationsCommand == "install-timer") return installTimer(o, out);
+#else
+  if (!o.notificationsCommand.empty()) {
+    fail("notifications " + o.notificationsCommand + " is not in this build (it has no notification service)");
+    return 1;
+  }
+#endif
   return listPending(o, out);
 }
 

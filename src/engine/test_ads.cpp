@@ -59,13 +59,14 @@ struct TestAdBase {
 };
 
 struct TestAdSdk::Core {
-  explicit Core(Pace p) : pace(p) {}
+  Core(Pace p, Runner r) : pace(p), runner(r) {}
   const Pace pace;
+  const Runner runner;
 
   mutable std::mutex m;
   std::condition_variable wake;      // the SDK thread: work or stop
   std::condition_variable batchDone;  // stepped pace: the main thread waits on this
-  std::thread worker;
+  std::thread worker;  // Runner::OwnThread only
   bool stopped = false;
   // Stepped: work asked for since the last step, then the batch the SDK thread runs.
   std::vector<Work> pending, batch;
@@ -104,13 +105,22 @@ struct TestAdSdk::Core {
   void enqueue(Work w, double delay = 0) {
     std::lock_guard lock(m);
     if (stopped) return;
-    if (!worker.joinable()) worker = std::thread([this] { run(); });
+    if (runner == Runner::OwnThread && !worker.joinable()) worker = std::thread([this] { run(); });
     if (pace == Pace::Stepped) pending.push_back(std::move(w));
     else timed.emplace(now + delay, std::move(w));
   }
 
-  /// Hands the batch to the SDK thread and waits until it has run. Caller holds `lock`.
+  /// Hands the batch to the SDK thread and waits until it has run (or runs it here, with the
+  /// lock let go as the SDK thread lets it go). Caller holds `lock`.
   void runBatch(std::unique_lock<std::mutex>& lock) {
+    if (runner == Runner::MainThread) {
+      std::vector<Work> todo = std::move(batch);
+      batch.clear();
+      lock.unlock();
+      for (Work& w : todo) w();
+      lock.lock();
+      return;
+    }
     batchReady = true;
     wake.notify_all();
     batchDone.wait(lock, [&] { return !batchReady; });
@@ -440,7 +450,7 @@ bool rewardedKind(AdKind k) { return k == AdKind::Rewarded || k == AdKind::Rewar
 
 }  // namespace
 
-TestAdSdk::TestAdSdk(Pace pace) : core_(std::make_shared<Core>(pace)) {}
+TestAdSdk::TestAdSdk(Pace pace, Runner runner) : core_(std::make_shared<Core>(pace, runner)) {}
 
 TestAdSdk::~TestAdSdk() { shutdown(); }
 

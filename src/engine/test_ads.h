@@ -20,6 +20,9 @@
 //     races the frames, so a recorded window session (whose frame times the replay holds)
 //     replays to the same ads.
 // Either way the main-thread queue is drained right after, and the drawn ads follow the state.
+// Where the build has no threads (the browser), the SDK's work runs on the main thread instead,
+// at the same point of the step and in the same order (Runner::MainThread), so what the game
+// sees is the same frame for frame.
 //
 // Test controls (the script runner's `ad` commands, the test ads' buttons) are queued like
 // the game's own requests, so they act after whatever was asked before them.
@@ -37,6 +40,14 @@ namespace engine {
 class TestAdSdk : public AdSdk {
  public:
   enum class Pace { Stepped, Live };
+  /// Where the SDK's work runs: on a thread of its own while the step waits, or on the main
+  /// thread inside the step.
+  enum class Runner { OwnThread, MainThread };
+#ifdef __EMSCRIPTEN__
+  static constexpr Runner kDefaultRunner = Runner::MainThread;  // the page runs no threads
+#else
+  static constexpr Runner kDefaultRunner = Runner::OwnThread;
+#endif
   static constexpr int kAdCanvasOrder = 1000;
   /// Seconds a rewarded test ad plays before its reward is earned (Live pace).
   static constexpr double kRewardSeconds = 5.0;
@@ -45,7 +56,7 @@ class TestAdSdk : public AdSdk {
   /// The value the test app-open ad reports for its impression, in micros of "USD".
   static constexpr std::int64_t kTestPaidValue = 250;
 
-  explicit TestAdSdk(Pace pace = Pace::Stepped);
+  explicit TestAdSdk(Pace pace = Pace::Stepped, Runner runner = kDefaultRunner);
   ~TestAdSdk() override;
 
   void setPauseOnBackground(bool pause) override;

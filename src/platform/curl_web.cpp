@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <curl/curl.h>
 
 #include "platform/sdl_pictures.h"
+#include "platform/web_answers.h"
 
 namespace platform {
 
@@ -26,14 +26,6 @@ using engine::WebOutcome;
 using engine::WebRequestRef;
 using engine::WebResponse;
 using Clock = std::chrono::steady_clock;
-
-WebResponse failure(WebOutcome outcome, std::string why, long status = 0) {
-  WebResponse r;
-  r.result = outcome;
-  r.error = std::move(why);
-  r.status = status;
-  return r;
-}
 
 /// Decodes downloaded pictures off the main thread. Jobs and results carry a number, never the
 /// request itself, so requests are only ever touched on the main thread.
@@ -89,24 +81,7 @@ class Decoder {
       ready_.notify_all();
     }
   }
-  WebResponse decode(Job& job) const {
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(job.bytes.data()), job.bytes.size());
-    std::optional<PictureSize> size = sniffPictureSize(bytes);
-    if (!size) return failure(WebOutcome::DataProcessingError, "not a PNG or JPEG picture", job.status);
-    if (size->width > maxSide_ || size->height > maxSide_)
-      return failure(WebOutcome::DataProcessingError,
-                     "a picture of " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                         " pixels is over the cap of " + std::to_string(maxSide_) + " each way",
-                     job.status);
-    engine::PictureRef picture = decodePicture(bytes, maxSide_);
-    if (!picture) return failure(WebOutcome::DataProcessingError, "the picture does not decode", job.status);
-    WebResponse r;
-    r.result = WebOutcome::Success;
-    r.status = job.status;
-    r.picture = std::move(picture);
-    r.encoded = std::make_shared<const std::string>(std::move(job.bytes));
-    return r;
-  }
+  WebResponse decode(Job& job) const { return pictureAnswer(std::move(job.bytes), job.status, maxSide_); }
 
   const int maxSide_;
   std::mutex m_;
@@ -161,12 +136,12 @@ class CurlWeb : public engine::Web {
     auto request = std::make_shared<engine::WebRequest>(std::move(url), kind);
     const std::uint64_t id = nextId_++;
     if (!engine::isWebAddress(request->url())) {
-      ready_.emplace_back(request, failure(WebOutcome::ConnectionError, "not an http or https address"));
+      ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "not an http or https address"));
       return request;
     }
     CURL* easy = multi_ ? curl_easy_init() : nullptr;
     if (!easy) {
-      ready_.emplace_back(request, failure(WebOutcome::ConnectionError, "libcurl cannot start"));
+      ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "libcurl cannot start"));
       return request;
     }
     auto t = std::make_unique<Transfer>();
@@ -177,7 +152,7 @@ class CurlWeb : public engine::Web {
     configure(*t);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       curl_easy_cleanup(easy);
-      ready_.emplace_back(request, failure(WebOutcome::ConnectionError, "libcurl refused the request"));
+      ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "libcurl refused the request"));
       return request;
     }
     transfers_.emplace(easy, std::move(t));
@@ -274,14 +249,14 @@ class CurlWeb : public engine::Web {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     WebResponse r;
     if ((code == CURLE_WRITE_ERROR && t.overCap) || code == CURLE_FILESIZE_EXCEEDED) {
-      r = failure(WebOutcome::DataProcessingError,
+      r = webFailure(WebOutcome::DataProcessingError,
                   "the body is larger than its cap of " + std::to_string(t.cap) + " bytes", status);
     } else if (code != CURLE_OK) {
       std::string why = curl_easy_strerror(code);
       if (t.errors[0]) why += std::string(": ") + t.errors;
-      r = failure(WebOutcome::ConnectionError, std::move(why), status);
+      r = webFailure(WebOutcome::ConnectionError, std::move(why), status);
     } else if (status >= 400) {
-      r = failure(WebOutcome::ProtocolError, "HTTP status " + std::to_string(status), status);
+      r = webFailure(WebOutcome::ProtocolError, "HTTP status " + std::to_string(status), status);
       r.text = std::move(t.body);
     } else if (t.request->kind() == WebKind::Picture) {
       decoding_.emplace(t.id, std::move(t.request));

@@ -485,6 +485,10 @@ SdlPainter::Font* SdlPainter::font(int size) {
   }
   TTF_SetFontHinting(f.fill, TTF_HINTING_LIGHT);
   TTF_SetFontHinting(f.outline, TTF_HINTING_LIGHT);
+  // No kerning, as the text is measured (text_metrics.cpp): the desktop's font library applies
+  // none anyway, the browser build's would.
+  TTF_SetFontKerning(f.fill, 0);
+  TTF_SetFontKerning(f.outline, 0);
   TTF_SetFontOutline(f.outline, std::max(1, static_cast<int>(std::lround(size / 18.0))));
   f.lastUse = ++clock_;
   fonts_.push_back(f);

@@ -374,7 +374,126 @@ bool displayAvailable(std::string* why) {
   return true;
 }
 
-int runWindow(engine::World& world, const WindowOptions& options) {
+/// Everything one run of the window holds: the window and renderer, the painter, the event
+/// handling and the frame clock. The loop itself is the caller's: runWindow() steps it as fast
+/// as the frames are paced; a host with a loop of its own (the browser) steps it once per
+/// display frame.
+struct WindowSession::Run {
+  Run(engine::World& world, const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
+      WindowPlace place, const std::string& fontPath, bool vsync)
+      : world(world), options(options), window(window), renderer(renderer), painter(renderer, fontPath),
+        loop(world, window, renderer, place, options), stats(options.frameStats), vsync(vsync),
+        frequency(static_cast<double>(SDL_GetPerformanceFrequency())) {
+    last = clock();
+    deadline = last;
+  }
+
+  double clock() const {
+    return options.clock ? options.clock() : double(SDL_GetPerformanceCounter()) / frequency;
+  }
+
+  void drawNow() {
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    world.draw(painter, pw, ph);
+    painter.finish();
+    stats.drawn(painter, pw, ph);
+    painter.finish();  // the overlay, if shown
+    SDL_RenderPresent(renderer);
+    stats.presented();
+  }
+
+  /// The next event: waits up to a quarter of a second for one unless the host paces the loop,
+  /// which must never be blocked.
+  bool waitEvent(SDL_Event& e) {
+    return options.hostPaced ? SDL_PollEvent(&e) != 0 : SDL_WaitEventTimeout(&e, 250) != 0;
+  }
+
+  /// One pass of the loop: events, then (unless asleep in the background or the replay is over)
+  /// one frame updated and drawn, then the pacing wait. False when the loop is to end.
+  bool step() {
+    SDL_Event e;
+    if (options.beforeEvents) options.beforeEvents();
+    if (replayOver) {
+      // The recording is over: keep its last picture until the window is closed.
+      if (waitEvent(e)) running = loop.handle(e);
+      while (running && SDL_PollEvent(&e)) running = loop.handle(e);
+      if (running && loop.takeRedraw()) drawNow();
+      return running;
+    }
+    if (loop.sleeping()) {
+      // In the background: wait for the app to come back; keep the picture fresh on expose.
+      if (waitEvent(e)) running = loop.handle(e);
+      while (running && SDL_PollEvent(&e)) running = loop.handle(e);
+      loop.postPause();
+      if (running && loop.sleeping()) {
+        if (loop.takeRedraw()) drawNow();
+        return true;
+      }
+      last = clock();  // the time away is not game time
+    }
+    stats.frameStart();
+    while (running && SDL_PollEvent(&e)) running = loop.handle(e);
+    if (!running) return false;
+    loop.postPause();
+    const double now = clock();
+    if (options.playFrame) {
+      replayOver = !options.playFrame();
+      if (replayOver) world.log().info("the replay is over; close the window to quit");
+    } else {
+      double dt = first ? 0.0 : grid.next(std::min(now - last, kMaxDt));
+      if (options.beforeFrame) options.beforeFrame(world);
+      world.frame(dt);
+      if (options.afterFrame) options.afterFrame();
+    }
+    last = now;
+    first = false;
+    stats.updated();
+    if (world.quitRequested()) return false;  // the player confirmed quitting
+    if (options.drawEvery <= 1 || world.time().frame() % std::uint64_t(options.drawEvery) == 0) drawNow();
+    if (world.time().frame() == 1) {
+      double ms = msSinceLaunch();
+      if (ms >= 0) {
+        char line[80];
+        std::snprintf(line, sizeof line, "first frame drawn %.0f ms after launch", ms);
+        world.log().info(line);
+      }
+    }
+    loop.takeRedraw();
+    // Without vsync (or hidden, where presenting may not wait) the loop paces itself, to
+    // deadlines one frame apart: frames then last the same to a fraction of a millisecond,
+    // which is what keeps a session's recording small. A host's loop is paced by the host.
+    if (!options.clock && !options.hostPaced && (!vsync || loop.inBackground())) {
+      deadline = std::max(deadline + kFrameWithoutVsync, now);
+      double wait = deadline - clock();
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    return true;
+  }
+
+  void finish() {
+    loop.leave();
+    if (!options.hostPaced) storePlace(world.settings(), loop.place());  // a page's size is the page's
+  }
+
+  engine::World& world;
+  const WindowOptions& options;
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SdlPainter painter;
+  WindowLoop loop;
+  WindowFrameStats stats;
+  const bool vsync;
+  const double frequency;
+  double last = 0;
+  double deadline = 0;
+  engine::Replay::DtGrid grid;
+  bool first = true;
+  bool running = true;
+  bool replayOver = false;
+};
+
+std::unique_ptr<WindowSession> WindowSession::open(engine::World& world, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");     // a mouse is not a touch screen
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");   // text textures scale smoothly
   // Drawing in software (asked for, or no GPU): the window's pixels then need no GL texture
@@ -389,20 +508,22 @@ int runWindow(engine::World& world, const WindowOptions& options) {
                         (!askedDriver && access("/dev/dri", F_OK) != 0);
   if (software) plainFramebuffer();
   // Fontconfig loads its caches while the window and renderer are made: the first frame is
-  // drawn sooner.
+  // drawn sooner. A host-paced loop may have no threads to spare: the font is looked up when
+  // it is needed.
   std::string fontError;
   std::future<std::string> font =
-      std::async(std::launch::async, [&] { return findFont(options.fontPath, &fontError); });
+      std::async(options.hostPaced ? std::launch::deferred : std::launch::async,
+                 [&] { return findFont(options.fontPath, &fontError); });
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     world.log().error(std::string("cannot open a window: ") + SDL_GetError());
-    return 1;
+    return nullptr;
   }
   // Where the window was last time, unless the command line says otherwise.
   WindowPlace asked;
   asked.width = std::max(options.width, kMinWidth);
   asked.height = std::max(options.height, kMinHeight);
   asked.fullscreen = options.fullscreen;
-  WindowPlace place = restorePlace(world.settings(), screens(), asked);
+  WindowPlace place = options.hostPaced ? asked : restorePlace(world.settings(), screens(), asked);
   if (options.sizeGiven) {
     place.width = asked.width;
     place.height = asked.height;
@@ -416,7 +537,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
   if (!window) {
     world.log().error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return 1;
+    return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinWidth, kMinHeight);
   SDL_Renderer* renderer =
@@ -432,7 +553,7 @@ int runWindow(engine::World& world, const WindowOptions& options) {
     world.log().error(std::string("cannot draw in the window: ") + SDL_GetError());
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return 1;
+    return nullptr;
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
@@ -443,97 +564,43 @@ int runWindow(engine::World& world, const WindowOptions& options) {
 
   std::string fontPath = font.get();
   if (fontPath.empty()) world.log().warning("text is not drawn: " + fontError);
-  {
-    SdlPainter painter(renderer, fontPath);
-    if (!fontPath.empty() && !painter.fontError().empty())
-      world.log().warning("text is not drawn: " + painter.fontError());
-    WindowLoop loop(world, window, renderer, place, options);
-    if (place.fullscreen) loop.startFullScreen();
-    WindowFrameStats stats(options.frameStats);
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto clock = [&]() -> double {
-      return options.clock ? options.clock() : double(SDL_GetPerformanceCounter()) / frequency;
-    };
-    double last = clock();
-    engine::Replay::DtGrid grid;
-    bool first = true;
-    bool running = true;
-    bool replayOver = false;
-    double deadline = last;
-    auto drawNow = [&]() {
-      int pw = 0, ph = 0;
-      SDL_GetRendererOutputSize(renderer, &pw, &ph);
-      world.draw(painter, pw, ph);
-      painter.finish();
-      stats.drawn(painter, pw, ph);
-      painter.finish();  // the overlay, if shown
-      SDL_RenderPresent(renderer);
-      stats.presented();
-    };
-    while (running) {
-      SDL_Event e;
-      if (options.beforeEvents) options.beforeEvents();
-      if (replayOver) {
-        // The recording is over: keep its last picture until the window is closed.
-        if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
-        while (running && SDL_PollEvent(&e)) running = loop.handle(e);
-        if (running && loop.takeRedraw()) drawNow();
-        continue;
-      }
-      if (loop.sleeping()) {
-        // In the background: wait for the app to come back; keep the picture fresh on expose.
-        if (SDL_WaitEventTimeout(&e, 250)) running = loop.handle(e);
-        while (running && SDL_PollEvent(&e)) running = loop.handle(e);
-        loop.postPause();
-        if (running && loop.sleeping()) {
-          if (loop.takeRedraw()) drawNow();
-          continue;
-        }
-        last = clock();  // the time away is not game time
-      }
-      stats.frameStart();
-      while (running && SDL_PollEvent(&e)) running = loop.handle(e);
-      if (!running) break;
-      loop.postPause();
-      const double now = clock();
-      if (options.playFrame) {
-        replayOver = !options.playFrame();
-        if (replayOver) world.log().info("the replay is over; close the window to quit");
-      } else {
-        double dt = first ? 0.0 : grid.next(std::min(now - last, kMaxDt));
-        if (options.beforeFrame) options.beforeFrame(world);
-        world.frame(dt);
-        if (options.afterFrame) options.afterFrame();
-      }
-      last = now;
-      first = false;
-      stats.updated();
-      if (world.quitRequested()) break;  // the player confirmed quitting
-      if (options.drawEvery <= 1 || world.time().frame() % std::uint64_t(options.drawEvery) == 0) drawNow();
-      if (world.time().frame() == 1) {
-        double ms = msSinceLaunch();
-        if (ms >= 0) {
-          char line[80];
-          std::snprintf(line, sizeof line, "first frame drawn %.0f ms after launch", ms);
-          world.log().info(line);
-        }
-      }
-      loop.takeRedraw();
-      // Without vsync (or hidden, where presenting may not wait) the loop paces itself, to
-      // deadlines one frame apart: frames then last the same to a fraction of a millisecond,
-      // which is what keeps a session's recording small.
-      if (!options.clock && (!vsync || loop.inBackground())) {
-        deadline = std::max(deadline + kFrameWithoutVsync, now);
-        double wait = deadline - clock();
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-      }
-    }
-    loop.leave();
-    storePlace(world.settings(), loop.place());
-  }
+  std::unique_ptr<WindowSession> session(new WindowSession());
+  session->run_ = std::make_unique<Run>(world, options, window, renderer, place, fontPath, vsync);
+  Run& run = *session->run_;
+  if (!fontPath.empty() && !run.painter.fontError().empty())
+    world.log().warning("text is not drawn: " + run.painter.fontError());
+  if (place.fullscreen) run.loop.startFullScreen();
+  return session;
+}
+
+WindowSession::WindowSession() = default;
+
+WindowSession::~WindowSession() {
+  if (!run_) return;
+  if (!finished_) run_->finish();
+  SDL_Renderer* renderer = run_->renderer;
+  SDL_Window* window = run_->window;
+  run_.reset();  // the painter's textures go before their renderer
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool WindowSession::step() {
+  if (finished_) return false;
+  if (run_->step()) return true;
+  finished_ = true;
+  run_->finish();
+  return false;
+}
+
+SDL_Window* WindowSession::window() const { return run_->window; }
+
+int runWindow(engine::World& world, const WindowOptions& options) {
+  std::unique_ptr<WindowSession> session = WindowSession::open(world, options);
+  if (!session) return 1;
+  while (session->step()) {
+  }
   return 0;
 }
 

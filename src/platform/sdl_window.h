@@ -3,11 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/world.h"
+
+struct SDL_Window;
 
 namespace platform {
 
@@ -41,6 +44,10 @@ struct WindowOptions {
   bool frameStats = false;
   /// Runs before each frame's update (a driver for measuring, like the busy level).
   std::function<void(engine::World&)> beforeFrame;
+  /// The host runs the loop and calls WindowSession::step() once per display frame (the
+  /// browser): the loop then never waits for events or sleeps, and starts no threads; the
+  /// window's place is the host's, neither restored nor stored.
+  bool hostPaced = false;
 };
 
 /// Where the window stands and how big it is, kept in stored settings between launches under
@@ -67,6 +74,30 @@ bool isWindowPlaceKey(std::string_view key);
 
 /// True when a window can be opened; otherwise `why` says why in one line.
 bool displayAvailable(std::string* why);
+
+/// The game in a window, one pass of its loop at a time, for a host that owns the loop.
+/// Destroying it ends the run as closing the window does (the last pause change delivered, the
+/// window's place stored) unless step() has already ended it.
+class WindowSession {
+ public:
+  /// Opens the window. nullptr when it cannot be opened; the log says why.
+  static std::unique_ptr<WindowSession> open(engine::World& world, const WindowOptions& options);
+  ~WindowSession();
+  WindowSession(const WindowSession&) = delete;
+  WindowSession& operator=(const WindowSession&) = delete;
+
+  /// Handles the events waiting and runs one frame. False once the window is closed or the
+  /// player has quit; the run is then over and further calls do nothing.
+  bool step();
+  /// The SDL window, for a host that sizes it (the browser page).
+  SDL_Window* window() const;
+
+ private:
+  struct Run;
+  WindowSession();
+  std::unique_ptr<Run> run_;
+  bool finished_ = false;
+};
 
 /// Runs the game in a window until it is closed. Returns the process exit status.
 int runWindow(engine::World& world, const WindowOptions& options);

@@ -57,6 +57,19 @@ constexpr int kBusyTimeoutMs = 4;
 constexpr int kCloseBusyTimeoutMs = 500;
 constexpr double kRetrySeconds = 0.5;
 
+#ifdef __EMSCRIPTEN__
+// The browser's files live in memory and are copied whole into its store after every write: a
+// rollback journal, gone after each commit, leaves only the small database to copy, where a
+// WAL file would grow and be copied again and again.
+constexpr const char* kJournalPragma = "PRAGMA journal_mode=DELETE";
+constexpr const char* kJournalMode = "delete";
+constexpr const char* kJournalName = "rollback journal";
+#else
+constexpr const char* kJournalPragma = "PRAGMA journal_mode=WAL";
+constexpr const char* kJournalMode = "wal";
+constexpr const char* kJournalName = "WAL";
+#endif
+
 // How the file is opened: as it is, read-only, or read-only as an immutable file (no locks and
 // no shared-memory file, for a folder where not even those can be made).
 enum class Access { ReadWrite, ReadOnly, Immutable };
@@ -484,11 +497,11 @@ class SqliteSettings : public engine::Settings {
 
     if (!readOnly_) {
       std::string mode;
-      rc = pragma("PRAGMA journal_mode=WAL", mode);
+      rc = pragma(kJournalPragma, mode);
       if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
       // A file system without shared memory keeps the rollback journal: still one commit per write.
-      if (mode != "wal")
-        note_ = "stored settings in '" + path_ + "' use journal mode '" + mode + "' (no WAL here)";
+      if (mode != kJournalMode)
+        note_ = "stored settings in '" + path_ + "' use journal mode '" + mode + "' (no " + kJournalName + " here)";
       rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return fail(rc, errorText(db_, rc));
 

@@ -37,7 +37,13 @@ class FontMetrics : public engine::TextMetrics {
     if (TTF_Init() != 0) return;
     ttfStarted_ = true;
     font_ = TTF_OpenFont(path.c_str(), kSize);
-    if (font_) TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);  // as the painter draws it
+    if (!font_) return;
+    // Measured with full hinting and no kerning: the one setting in which the desktop's font
+    // libraries and the browser build's (other releases of both) give every width alike, so a
+    // layout and everything placed by it come out the same on both. The painter draws lightly
+    // hinted, a fraction of a pixel apart at the sizes drawn, and likewise without kerning.
+    TTF_SetFontHinting(font_, TTF_HINTING_NORMAL);
+    TTF_SetFontKerning(font_, 0);
   }
 
   std::string path_;

@@ -78,6 +78,11 @@ engine::Routine StartGame::ShowMap() {
 
 void StartGame::ShowLevelObjects() {
   for (std::size_t i = 0; i < 7 && i < Items.size(); ++i) show(Items[i], true);
+  // Every way into a level ends here; the line tells a watcher outside the process (the browser
+  // test reads the page's console) which level began and what the player brought to it.
+  if (Manage)
+    world().log().info("level " + std::to_string(Manage->Level) + " starts with " +
+                       std::to_string(Manage->Coin) + " coins");
 }
 
 void StartGame::PlayButton() {

@@ -42,8 +42,9 @@ inline std::string describe(const engine::TestAdSdk::Call& c) {
 class AdsLaunch {
  public:
   explicit AdsLaunch(std::unique_ptr<engine::MemorySettings> settings = nullptr,
-                     engine::TestAdSdk::Pace pace = engine::TestAdSdk::Pace::Stepped)
-      : world_(makeServices(std::move(settings), pace)) {
+                     engine::TestAdSdk::Pace pace = engine::TestAdSdk::Pace::Stepped,
+                     engine::TestAdSdk::Runner runner = engine::TestAdSdk::kDefaultRunner)
+      : world_(makeServices(std::move(settings), pace, runner)) {
     engine::Object& o = world_.create("AdsController");
     o.setSurviveLoads(true);
     ads_ = &o.add<AdsController>();
@@ -106,10 +107,10 @@ class AdsLaunch {
 
  private:
   static engine::Services makeServices(std::unique_ptr<engine::MemorySettings> settings,
-                                       engine::TestAdSdk::Pace pace) {
+                                       engine::TestAdSdk::Pace pace, engine::TestAdSdk::Runner runner) {
     engine::Services s;
     s.settings = std::move(settings);
-    s.ads = std::make_unique<engine::TestAdSdk>(pace);
+    s.ads = std::make_unique<engine::TestAdSdk>(pace, runner);
     return s;
   }
   engine::World world_;

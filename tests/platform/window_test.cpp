@@ -265,3 +265,61 @@ TEST(Window, FrameStatsArePrintedWhenSigtermClosesTheWindow) {
   const std::string line = "frame-stats: frames=8 frame p50=";
   EXPECT_NE(err.find(line), std::string::npos) << err;
 }
+
+namespace {
+/// Counts the frames that ran, and the pauses the world was told of.
+class FrameCounter : public Component {
+  QV_COMPONENT(FrameCounter)
+ public:
+  int frames = 0;
+  std::vector<bool> pauses;
+  void update() override { ++frames; }
+  void onPause(bool paused) override { pauses.push_back(paused); }
+};
+}  // namespace
+
+TEST(Window, AHostPacedSessionRunsOneFrameAStepAndLeavesThePlaceAlone) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World w;
+  w.log().setEcho(false);
+  w.settings().setInt("WindowWidth", 900);  // a desktop's place, which a page does not take
+  w.settings().setInt("WindowHeight", 500);
+  FrameCounter& c = w.create("Counter").add<FrameCounter>();
+  platform::WindowOptions o;
+  o.width = 320;
+  o.height = 180;
+  o.hostPaced = true;
+  {
+    std::unique_ptr<platform::WindowSession> s = platform::WindowSession::open(w, o);
+    ASSERT_TRUE(s);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s->window(), &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 180);
+    EXPECT_TRUE(s->step());
+    EXPECT_TRUE(s->step());
+    EXPECT_EQ(c.frames, 2);
+    // In the background: the frame that tells the world, then steps that run nothing (and
+    // return, rather than wait for the app to come back).
+    pushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(s->step());
+    const int atPause = c.frames;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(s->step());
+    EXPECT_EQ(c.frames, atPause);
+    pushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(s->step());
+    EXPECT_EQ(c.frames, atPause + 1);
+    EXPECT_EQ(c.pauses, (std::vector<bool>{true, false}));
+    // Closed: the run is over, and later steps do nothing.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(s->step());
+    const int atClose = c.frames;
+    EXPECT_FALSE(s->step());
+    EXPECT_EQ(c.frames, atClose);
+  }
+  EXPECT_EQ(c.pauses, (std::vector<bool>{true, false, true}));  // leaving is a pause, as on the desktop
+  EXPECT_EQ(w.settings().getInt("WindowWidth", 0), 900);
+  EXPECT_EQ(w.settings().getInt("WindowHeight", 0), 500);
+}

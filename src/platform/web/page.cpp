@@ -1,0 +1,76 @@
+#include "platform/web/page.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <utility>
+
+// clang-format off
+EM_JS(void, quiver_page_sign, (int portrait), {
+  if (typeof document === "undefined") return;
+  document.documentElement.classList.toggle("portrait", portrait !== 0);
+});
+
+EM_JS(void, quiver_page_ready, (), {
+  if (typeof document === "undefined") return;
+  document.documentElement.classList.add("ready");
+});
+
+EM_JS(int, quiver_page_hidden, (), {
+  return typeof document !== "undefined" && document.hidden ? 1 : 0;
+});
+// clang-format on
+
+namespace platform::web {
+
+namespace {
+
+struct PageState {
+  bool first = true;
+  bool portrait = false;
+  bool watching = false;
+  std::function<void()> hidden;
+};
+
+PageState& state() {
+  static PageState s;
+  return s;
+}
+
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  PageState& s = state();
+  if (e && e->hidden && s.hidden) s.hidden();
+  return EM_FALSE;  // SDL sees the event too
+}
+
+}  // namespace
+
+PageFit followPage(SDL_Window* window) {
+  PageState& s = state();
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const PageFit fit = fitPage(cssWidth, cssHeight, emscripten_get_device_pixel_ratio());
+  if (window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    // SDL reads the ratio again and sizes the canvas's pixels to match.
+    if (w != fit.windowWidth || h != fit.windowHeight) SDL_SetWindowSize(window, fit.windowWidth, fit.windowHeight);
+  }
+  if (s.first || fit.portrait != s.portrait) quiver_page_sign(fit.portrait ? 1 : 0);
+  s.portrait = fit.portrait;
+  if (s.first) quiver_page_ready();
+  s.first = false;
+  return fit;
+}
+
+void onPageHidden(std::function<void()> hidden) {
+  PageState& s = state();
+  s.hidden = std::move(hidden);
+  if (!s.watching) emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
+  s.watching = true;
+}
+
+bool pageHidden() { return quiver_page_hidden() != 0; }
+
+}  // namespace platform::web

@@ -1,0 +1,68 @@
+// The services of the browser build: what a page can do in place of the desktop's backends.
+//
+// - Web requests through the browser's fetch(), behind the same interface as the desktop's
+//   (engine/web.h): four outcomes, the same caps, answers handed over only by poll() at step (a).
+// - The system browser as a new tab (window.open with no opener), http and https only.
+// - No notifications and no video: the page has neither. Each says so once in the log, at its
+//   first use, and then does nothing (reminders are dropped; a video fails to open, which the
+//   promo's error path handles).
+// The test-mode ads need nothing here: in this build their SDK's work runs on the main thread
+// (engine/test_ads.h). browser_services.cpp puts these in the World.
+#pragma once
+
+#include <memory>
+
+#include "engine/browser.h"
+#include "engine/log.h"
+#include "engine/notifications.h"
+#include "engine/video.h"
+#include "engine/web.h"
+
+namespace platform::web {
+
+/// Web requests through fetch(). The caps of `limits` hold as on the desktop, with what a page
+/// can and cannot control:
+/// - connect and stall: the answer's headers must come within connectSeconds + lowSpeedSeconds,
+///   and then no gap between pieces of the body may be longer than lowSpeedSeconds;
+/// - totalSeconds bounds the whole request;
+/// - bodies are counted as they arrive and cut at their cap (a declared length over it ends the
+///   request before the body comes);
+/// - redirects are the browser's to follow (its own limit, http and https only).
+/// No cookies are sent and no cache is used. A server that does not allow this page's origin
+/// (CORS) is, to the page, no answer: a connection error. Pictures are decoded at the poll that
+/// hands them over. Nothing ever waits.
+std::unique_ptr<engine::Web> openFetchWeb(const engine::WebLimits& limits = {});
+
+/// Opens addresses in a new tab, with no link back to the game's page. The browser opens it only
+/// within a few seconds of a tap (the game's buttons act in the frame after one); a tab it blocks
+/// cannot be told from one it opened, so both count as handed over. On a page with no window
+/// (the node runner) it refuses and logs why.
+std::unique_ptr<engine::Browser> makeTabBrowser();
+
+/// A video service for a build that plays none: every stream fails to open, and the first open
+/// says so in the log set with setLog (attachWebServices does).
+class NoVideo : public engine::VideoService {
+ public:
+  std::unique_ptr<engine::VideoStream> open(const std::string& url) override;
+  void setLog(engine::Log* log) { log_ = log; }
+
+ private:
+  engine::Log* log_ = nullptr;
+  bool said_ = false;
+};
+
+/// A notification store for a build that shows none: every change is accepted and dropped
+/// (nothing is pending, ever), and the first one that adds a notification says so in the log.
+class NoNotifications : public engine::NotificationStore {
+ public:
+  explicit NoNotifications(engine::Log& log) : log_(log) {}
+  engine::WallClock::time_point now() override { return engine::WallClock::now(); }
+  bool apply(const engine::NotificationChange& change, std::string& why) override;
+  std::vector<engine::Notification> pending() override { return {}; }
+
+ private:
+  engine::Log& log_;
+  bool said_ = false;
+};
+
+}  // namespace platform::web
