@@ -203,7 +203,11 @@ void SdlPainter::finish() {
   // Large batches are shared between threads; a few triangles are not worth waking them.
   if (work_ >= kParallelWork) {
     if (!bands_) {
+#ifdef __EMSCRIPTEN__
+      const int cores = 1;  // a page has no threads: its bands are all drawn here
+#else
       const int cores = int(std::thread::hardware_concurrency());
+#endif
       bands_ = std::make_unique<raster::Bands>(std::clamp(cores - 1, 0, kDrawThreads));
     }
     bands_->run(target_.height, kBandRows, [](void* self, int top, int bottom) {
