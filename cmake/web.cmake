@@ -49,9 +49,6 @@ target_link_libraries(quiver_platform PUBLIC quiver_engine
   PRIVATE SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
           SDL2_mixer::SDL2_mixer-static SQLite::SQLite3)
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
-  src/game/*.cpp src/player/*.cpp src/enemies/*.cpp src/ui/*.cpp src/ads/*.cpp
-  src/consent/*.cpp src/notifications/*.cpp src/promo/*.cpp src/scenes/*.cpp)
 add_library(quiver_game STATIC ${GAME_SOURCES})
 target_link_libraries(quiver_game PUBLIC quiver_engine)
 
