@@ -554,19 +554,19 @@ void Trail::update() {
   const Vec2 at = object().position().xy();
   // Forget what has expired (oldest first).
   while (count_ > 0) {
-    int oldest = (head_ - count_ + kMax) % kMax;
+    int oldest = (head_ - count_ + kMax) & (kMax - 1);
     if (now - points_[oldest].time < lifetime) break;
     --count_;
   }
   if (count_ > 0) {
-    Point& last = points_[(head_ + kMax - 1) % kMax];
+    Point& last = points_[(head_ + kMax - 1) & (kMax - 1)];
     if ((last.at - at).length() < 1e-4f) {  // standing still: keep one fresh point
       last.time = now;
       return;
     }
   }
   points_[head_] = {at, now};
-  head_ = (head_ + 1) % kMax;
+  head_ = (head_ + 1) & (kMax - 1);
   if (count_ < kMax) ++count_;
 }
 
@@ -580,7 +580,7 @@ void Trail::draw(Context& ctx) {
   const float ppu = ctx.pixelsPerUnit();
   const float scale = std::fabs(object().lossyScale().y);
   for (int k = count_; k > 0; --k) {  // oldest to newest
-    const Point& p = points_[(head_ - k + kMax) % kMax];
+    const Point& p = points_[(head_ - k + kMax) & (kMax - 1)];
     float life = 1.0f - static_cast<float>((now - p.time) / lifetime);
     if (life <= 0 || !std::isfinite(p.at.x + p.at.y)) continue;
     life = std::min(life, 1.0f);

@@ -157,7 +157,8 @@ class Trail : public Drawable {
   void draw(Context& ctx) override;
 
  private:
-  static constexpr int kMax = 32;
+  static constexpr int kMax = 32;  // a power of two: the ring's indices wrap by a mask
+  static_assert((kMax & (kMax - 1)) == 0);
   struct Point {
     Vec2 at;
     double time;
