@@ -113,6 +113,7 @@ Color scaleAlpha(Color c, float f) {
 /// Scratch lists reused by every draw of the thread (drawing is single-threaded per world).
 struct Scratch {
   std::vector<Vec2> outline, inner, outer;
+  std::vector<Vec2> ring;  // a dot's corners about its centre
   std::vector<Vec2> line;
   std::vector<float> halfWidth;
   std::vector<Color> colors;
@@ -135,6 +136,33 @@ int circleSegments(float radiusPx) {
   float step = std::sqrt(8.0f * kCurveTolerance / radiusPx);
   int n = static_cast<int>(std::ceil(2 * kPi / step));
   return std::clamp(n, kMinSegments, kMaxSegments);
+}
+
+// Dots (particles: blood, sparks, puffs) are a few pixels across and move every frame, so they
+// get the corners their size needs and no more: a polygon of the disc's area (its corners a
+// little outside the circle, the middles of its sides a little inside), straying at most this
+// far from the circle. A painter that places vertices on whole pixels moves them by up to half a
+// pixel anyway, so it gets the coarser figure: six corners for a dot of six pixels.
+constexpr float kDotTolerance = 0.15f, kWholePixelDotTolerance = 1.0f / 3.0f;  // pixels
+constexpr int kMinDotSegments = 6;
+
+/// Corners of a dot of this radius in pixels.
+int dotSegments(float radiusPx, bool wholePixels) {
+  const float tolerance = wholePixels ? kWholePixelDotTolerance : kDotTolerance;
+  // The area-matched polygon strays two thirds as far as the inscribed one of the same count,
+  // whose chords miss the circle by r (1 - cos(step / 2)), about r step^2 / 8.
+  const float step = std::sqrt(8.0f * 1.5f * tolerance / radiusPx);
+  const int n = static_cast<int>(std::ceil(2 * kPi / step));
+  return std::clamp(n, kMinDotSegments, kMaxSegments);
+}
+
+/// The corners of a dot of radius 1 about the origin with n corners, of the disc's area.
+void unitDot(std::vector<Vec2>& ring, int n) {
+  const float step = 2 * kPi / float(n);
+  const float reach = std::sqrt(kPi / (0.5f * float(n) * std::sin(step)));  // area-matched
+  ring.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    ring[static_cast<std::size_t>(i)] = {reach * std::cos(step * float(i)), reach * std::sin(step * float(i))};
 }
 
 void push(std::vector<Vertex>& out, Vec2 p, Color c) { out.push_back({p, c}); }
@@ -631,14 +659,22 @@ void Particles::draw(Context& ctx) {
   if (c.a == 0) return;
   float scale = std::sqrt(std::fabs(worldAffine(object()).det()));
   float d = size * scale * (1.0f - 0.4f * t);
-  Shape dot;
-  dot.kind = Shape::Kind::Ellipse;
-  dot.size = {d, d};
-  dot.color = c;
-  Affine px = pixelAffine(ctx.viewport);
+  const float r = std::fabs(0.5f * d * ctx.pixelsPerUnit());
+  if (!(r > 0) || !std::isfinite(r)) return;
+  // Every dot of the burst has the same size: one figure, moved to each dot. They all go into
+  // the frame's one batch of triangles with everything drawn around them.
   const bool feather = ctx.painter.subpixel();
-  for (const P& p : ps_) emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite, feather);
-  maybeFlush(ctx);
+  auto& sc = scratch();
+  unitDot(sc.ring, dotSegments(r, !feather));
+  auto& o = sc.outline;
+  for (const P& p : ps_) {
+    const Vec2 at = ctx.toScreen(p.at);
+    if (!std::isfinite(at.x + at.y)) continue;
+    o.resize(sc.ring.size());
+    for (std::size_t i = 0; i < o.size(); ++i) o[i] = at + sc.ring[i] * r;
+    fillOutline(ctx.scratch, o, c, feather, true);
+    maybeFlush(ctx);
+  }
 }
 
 // --- UI -----------------------------------------------------------------------------------
