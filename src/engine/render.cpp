@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "engine/animator.h"
@@ -105,7 +106,13 @@ Color multiply(Color c, Color t) { return {mul8(c.r, t.r), mul8(c.g, t.g), mul8(
 
 Color scaleAlpha(Color c, float f) {
   f = clampf(f, 0, 1);
-  return c.withAlpha(static_cast<std::uint8_t>(std::lround(c.a * f)));
+  // Rounded half away from zero, as lround does, without the call (every point of every trail):
+  // the fraction of a value in [0, 255] is exact in a float. Not a number gives 0, as before.
+  const float x = c.a * f;
+  if (!(x >= 0)) return c.withAlpha(0);
+  int a = static_cast<int>(x);
+  if (x - static_cast<float>(a) >= 0.5f) ++a;
+  return c.withAlpha(static_cast<std::uint8_t>(a));
 }
 
 // --- tessellation -------------------------------------------------------------------------
@@ -222,7 +229,19 @@ bool isConvex(const std::vector<Vec2>& q) {
     if (sign == 0) sign = turn;
     else if ((turn > 0) != (sign > 0)) return false;
   }
-  // One way all round, and once round: the angles turned add up to a single revolution.
+  // One way all round, and once round: the angles turned add up to a single revolution. While
+  // no edge has zero length and no corner turns straight back, that sum is a whole number of
+  // revolutions, the times the edges' direction passes from the lower half-turn into the upper
+  // one, counted here without a trigonometric call (art polygons, every frame).
+  int passes = 0;
+  bool plain = true;
+  auto lower = [](Vec2 d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
+  for (int i = 0; i < n && plain; ++i) {
+    const Vec2 d1 = q[(i + 1) % n] - q[i], d2 = q[(i + 2) % n] - q[(i + 1) % n];
+    if (d1 == Vec2{} || (cross(d1, d2) == 0 && dot(d1, d2) < 0)) plain = false;
+    if (lower(d1) && !lower(d2)) ++passes;
+  }
+  if (plain) return sign != 0 && passes == 1;
   float total = 0;
   for (int i = 0; i < n; ++i) {
     const Vec2 d1 = q[(i + 1) % n] - q[i], d2 = q[(i + 2) % n] - q[(i + 1) % n];
@@ -517,12 +536,26 @@ const std::vector<Shape>* currentPose(const Sprite& sprite) {
   return &sprite.poses[static_cast<std::size_t>(pose)];
 }
 
-/// FNV-1a over the values that make a picture.
+/// A 64-bit digest of the values that make a picture, eight bytes a step: the still layer's key
+/// is taken over every still sprite's shapes in every frame.
 struct Digest {
   std::uint64_t h = 0xcbf29ce484222325ull;
+  void mix(std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
   void bytes(const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    for (; n >= 8; b += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b, 8);
+      mix(w);
+    }
+    if (n > 0) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, b, n);
+      mix(w ^ (std::uint64_t(n) << 56));
+    }
   }
   void add(float f) { bytes(&f, sizeof f); }
   void add(std::uint64_t v) { bytes(&v, sizeof v); }
@@ -750,7 +783,8 @@ DrawLists& drawLists() {
 /// The object's own or nearest ancestor's canvas, or nullptr.
 const Canvas* canvasOf(const Object& o) {
   for (const Object* p = &o; p; p = p->parent())
-    if (const Canvas* c = p->get<Canvas>()) return c;
+    for (const auto& c : p->components())
+      if (const Canvas* canvas = c->asCanvas()) return canvas;
   return nullptr;
 }
 
@@ -758,7 +792,7 @@ const Canvas* canvasOf(const Object& o) {
 void collectTree(Object& o, std::vector<Drawable*>& out) {
   if (!o.live()) return;
   for (const auto& c : o.components())
-    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) out.push_back(d);
+    if (auto* d = c->asDrawable(); d && d->enabled()) out.push_back(d);
   for (Object* child : o.children()) collectTree(*child, out);
 }
 
@@ -862,7 +896,7 @@ void World::draw(Painter& painter, int width, int height) {
       continue;
     }
     for (const auto& c : o->components())
-      if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled())
+      if (auto* d = c->asDrawable(); d && d->enabled())
         lists.world.push_back({d->order, seq++, d});
   }
   // Sorting on (order, creation) is total, so std::sort is stable enough and allocates nothing.

@@ -113,6 +113,7 @@ class Drawable : public Component {
   int order = 0;
   struct Context;
   virtual void draw(Context& ctx) = 0;
+  Drawable* asDrawable() final { return this; }
 };
 
 /// Shapes drawn at the object's transform. With poses set, the pose is chosen by an integer
