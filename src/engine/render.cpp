@@ -80,6 +80,8 @@ struct Affine {
 
 /// Translate, then turn counter-clockwise by deg, then scale: the order Object::toWorld uses.
 Affine trs(Vec2 t, float deg, Vec2 s) {
+  // Most parts are not turned: what the cosine and sine of +0 give, without the calls.
+  if (deg == 0 && !std::signbit(deg)) return {s.x, 0.0f * s.x, -0.0f * s.y, s.y, t.x, t.y};
   float cs = std::cos(deg * kDegToRad), sn = std::sin(deg * kDegToRad);
   return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
 }
@@ -104,15 +106,19 @@ inline std::uint8_t mul8(std::uint8_t x, std::uint8_t y) {
 
 Color multiply(Color c, Color t) { return {mul8(c.r, t.r), mul8(c.g, t.g), mul8(c.b, t.b), mul8(c.a, t.a)}; }
 
+/// Rounds half away from zero, as lround does, without the call (every point of every trail).
+/// Exact for |v| < 2^23, where a float's fraction is exact; not a number gives 0.
+int roundHalfAway(float v) {
+  if (!(std::fabs(v) < 8388608.0f)) return std::isnan(v) ? 0 : static_cast<int>(std::lround(v));
+  const float a = std::fabs(v);
+  int r = static_cast<int>(a);
+  if (a - static_cast<float>(r) >= 0.5f) ++r;
+  return v < 0 ? -r : r;
+}
+
 Color scaleAlpha(Color c, float f) {
   f = clampf(f, 0, 1);
-  // Rounded half away from zero, as lround does, without the call (every point of every trail):
-  // the fraction of a value in [0, 255] is exact in a float. Not a number gives 0, as before.
-  const float x = c.a * f;
-  if (!(x >= 0)) return c.withAlpha(0);
-  int a = static_cast<int>(x);
-  if (x - static_cast<float>(a) >= 0.5f) ++a;
-  return c.withAlpha(static_cast<std::uint8_t>(a));
+  return c.withAlpha(static_cast<std::uint8_t>(roundHalfAway(c.a * f)));
 }
 
 // --- tessellation -------------------------------------------------------------------------
@@ -170,6 +176,19 @@ void unitDot(std::vector<Vec2>& ring, int n) {
   ring.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i)
     ring[static_cast<std::size_t>(i)] = {reach * std::cos(step * float(i)), reach * std::sin(step * float(i))};
+}
+
+/// The n corners of the unit circle an ellipse is drawn with, from angle 0 on, kept once made:
+/// the same values as computing them for every ellipse of every frame.
+const std::vector<Vec2>& unitCircle(int n) {
+  thread_local std::vector<std::vector<Vec2>> byCount(kMaxSegments + 1);
+  std::vector<Vec2>& c = byCount[static_cast<std::size_t>(n)];
+  if (c.empty())
+    for (int i = 0; i < n; ++i) {
+      float t = 2 * kPi * float(i) / float(n);
+      c.push_back({std::cos(t), std::sin(t)});
+    }
+  return c;
 }
 
 void push(std::vector<Vertex>& out, Vec2 p, Color c) { out.push_back({p, c}); }
@@ -378,7 +397,7 @@ void simplifyRibbon(std::vector<Vec2>& pts, std::vector<float>& hw, std::vector<
       if (dot(off, off) > kPlace * kPlace) return false;
       if (std::fabs(hw[a] + (hw[b] - hw[a]) * t - hw[k]) > kWidth) return false;
       const Color ca = colors[a], cb = colors[b], ck = colors[k];
-      auto lerp = [t](int x, int y) { return static_cast<int>(std::lround(float(x) + float(y - x) * t)); };
+      auto lerp = [t](int x, int y) { return roundHalfAway(float(x) + float(y - x) * t); };
       if (!near(lerp(ca.r, cb.r), ck.r) || !near(lerp(ca.g, cb.g), ck.g) || !near(lerp(ca.b, cb.b), ck.b) ||
           !near(lerp(ca.a, cb.a), ck.a))
         return false;
@@ -418,11 +437,8 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
       break;
     case Shape::Kind::Ellipse: {
       float r = std::max(std::fabs(hx) * m.scaleX(), std::fabs(hy) * m.scaleY());
-      int n = circleSegments(r);
-      for (int i = 0; i < n; ++i) {
-        float t = 2 * kPi * float(i) / float(n);
-        o.push_back(m.apply({hx * std::cos(t), hy * std::sin(t)}));
-      }
+      const std::vector<Vec2>& unit = unitCircle(circleSegments(r));
+      for (Vec2 u : unit) o.push_back(m.apply({hx * u.x, hy * u.y}));
       fillOutline(out, o, color, feather, true);
       break;
     }
