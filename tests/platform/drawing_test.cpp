@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics.h"
 #include "engine/world.h"
 #include "recording_painter.h"
 
@@ -625,6 +626,26 @@ TEST(Drawing, ASteadyFrameAllocatesNothing) {
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_GT(p.vertices, before);
   EXPECT_EQ(p.texts, 60);
+}
+
+TEST(Drawing, ASteadyFrameOfTheGameLoopAllocatesNothingEither) {
+  // Bodies in flight (synced, stepped, written back), trails, a burst and the frame's services
+  // with nothing to do: once warm, the update of a frame allocates nothing.
+  World w;
+  for (int i = 0; i < 20; ++i) {
+    Object& o = w.create("Flyer");
+    o.setPosition({float(i % 5), float(i / 5), 0});
+    o.add<Body>().setVelocity({1, 4});
+    o.add<Collider>().size = {0.5f, 0.1f};
+    o.add<Trail>();
+  }
+  w.create("Blood").add<Particles>().lifetime = 100;
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  gAllocations = 0;
+  gCounting = true;
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
 }
 
 TEST(Drawing, ObjectsSentToInfinityDrawNothing) {
