@@ -6,9 +6,12 @@
 //   Screenshot       a whole 1280x720 screenshot (drawn three times larger and averaged down)
 //   Busy/H           the busy level the window is timed with (quiver --busy-level), drawn by the
 //                    software renderer into a window-like picture 16:9 and H pixels tall, with
-//                    the game running between draws (only the draw is timed)
+//                    the game running between draws (only the draw is timed); also the
+//                    triangles and triangle calls a frame asks for (the still layer included,
+//                    which the painter only copies)
 //
-// Allocations per draw are reported too: the bar is none in steady state.
+// Allocations per draw are reported too (the bar is none in steady state), and for Busy the
+// share of them made inside the painter (the backend) rather than by the runtime's drawing.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -73,10 +76,53 @@ std::unique_ptr<World> levelWorld(int arrows) {
 
 class CountingPainter : public Painter {
  public:
-  long long vertices = 0;
+  long long vertices = 0, calls = 0;
+  bool wholePixels = false;  // answers subpixel() as the software renderer's painter does
+  bool subpixel() const override { return !wholePixels; }
   void clear(Color) override {}
-  void triangles(const Vertex*, int count) override { vertices += count; }
+  void triangles(const Vertex*, int count) override {
+    vertices += count;
+    ++calls;
+  }
   void text(std::string_view, Vec2, float, Color, Align) override {}
+};
+
+/// Passes every call on to a painter and counts the heap allocations made inside the painter, so
+/// that a draw's allocations can be told apart: the runtime's own, or the backend's.
+class AllocationSplitter : public Painter {
+ public:
+  explicit AllocationSplitter(Painter& to) : to_(to) {}
+  long long inside = 0;  // allocations made within calls to the painter
+  void clear(Color c) override { count([&] { to_.clear(c); }); }
+  void triangles(const Vertex* v, int n) override { count([&] { to_.triangles(v, n); }); }
+  void text(std::string_view s, Vec2 at, float h, Color c, Align a) override {
+    count([&] { to_.text(s, at, h, c, a); });
+  }
+  bool subpixel() const override { return to_.subpixel(); }
+  void picture(std::uint64_t slot, const Picture& p, std::uint64_t version, const Vec2 quad[4],
+               Color tint) override {
+    count([&] { to_.picture(slot, p, version, quad, tint); });
+  }
+  bool drawCachedLayer(std::uint64_t key) override {
+    bool r = false;
+    count([&] { r = to_.drawCachedLayer(key); });
+    return r;
+  }
+  bool beginLayer(std::uint64_t key) override {
+    bool r = false;
+    count([&] { r = to_.beginLayer(key); });
+    return r;
+  }
+  void endLayer() override { count([&] { to_.endLayer(); }); }
+
+ private:
+  template <class F>
+  void count(F f) {
+    const long long before = gAllocations.load();
+    f();
+    inside += gAllocations.load() - before;
+  }
+  Painter& to_;
 };
 
 void Tessellate(benchmark::State& state) {
@@ -119,29 +165,51 @@ void Busy(benchmark::State& state) {
   content::registerContent(world);
   world.loadScene(content::kFirstScene);
   app::BusyLevel busy;
-  for (int i = 0; i < 4 * 60; ++i) {  // into the level and full
+  // Into the level and full (the menu goes, the level fills in over its first seconds), and
+  // drawn through all of it, so that the lists the drawing keeps have grown to what a busy
+  // frame needs and what is timed is the steady state.
+  CountingPainter warm;
+  warm.wholePixels = true;
+  for (int i = 0; i < 8 * 60; ++i) {
     busy(world);
     world.frame(kDt);
+    world.draw(warm, w, h);
   }
   // The pixel format of a window on a 24-bit display.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
-    platform::SdlPainter painter(renderer, platform::findFont("", nullptr), surface);
-    long long allocations = 0, draws = 0;
+    platform::SdlPainter sdl(renderer, platform::findFont("", nullptr), surface);
+    AllocationSplitter painter(sdl);
+    CountingPainter counted;
+    counted.wholePixels = !sdl.subpixel();
+    long long allocations = 0, draws = 0, inPainter = 0, vertices = 0, calls = 0;
     for (auto _ : state) {
       state.PauseTiming();
       busy(world);
       world.frame(kDt);
       state.ResumeTiming();
-      const long long before = gAllocations.load();
+      const long long before = gAllocations.load(), painterBefore = painter.inside;
       world.draw(painter, w, h);
-      painter.finish();
+      sdl.finish();
       SDL_RenderFlush(renderer);
       allocations += gAllocations.load() - before;
+      inPainter += painter.inside - painterBefore;
       ++draws;
+      state.PauseTiming();
+      // What the frame asks the painter for (the still layer drawn too: the painter's copy of
+      // it counts as nothing here).
+      counted.vertices = counted.calls = 0;
+      world.draw(counted, w, h);
+      vertices += counted.vertices;
+      calls += counted.calls;
+      state.ResumeTiming();
     }
-    state.counters["allocs/draw"] = draws ? double(allocations) / double(draws) : 0;
+    auto perDraw = [&](long long n) { return draws ? double(n) / double(draws) : 0; };
+    state.counters["allocs/draw"] = perDraw(allocations);
+    state.counters["painter allocs/draw"] = perDraw(inPainter);
+    state.counters["triangles"] = perDraw(vertices) / 3;
+    state.counters["calls"] = perDraw(calls);
   }
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);

@@ -276,7 +276,11 @@ __attribute__((noinline)) void oneRawStep(RawCopy& raw, int& frame) {
 }
 
 void runFrames(benchmark::State& state, Level& l) {
+  // The first launch is taken up by the bodies (teleported there) in an untimed frame, as the
+  // raw copy's is applied outside its timed steps.
   l.relaunch();
+  l.keepPlaying();
+  l.world->frame(kDt);
   int frame = 0;
   const long long before = gAllocations.load();
   for (auto _ : state) oneFrame(l, frame);
@@ -304,53 +308,60 @@ void runSteps(benchmark::State& state, Level& l) {
   state.counters["bodies"] = l.world->physics().bodyCount();
 }
 
+/// QUIVER_BENCH_ITERATIONS=N runs every benchmark for exactly N timed iterations in one round,
+/// so that instruction counts of a frame and of a raw step cover the same number of frames (and
+/// of relaunches) on both sides.
+void fixedIterations(benchmark::internal::Benchmark* b) {
+  if (const char* n = std::getenv("QUIVER_BENCH_ITERATIONS"); n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
+}
+
 void Frame(benchmark::State& state) {
   Level l = plainLevel(static_cast<int>(state.range(0)));
   runFrames(state, l);
 }
-BENCHMARK(Frame)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Frame)->Apply(fixedIterations)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void Raw(benchmark::State& state) {
   Level l = plainLevel(static_cast<int>(state.range(0)));
   runRaw(state, l);
 }
-BENCHMARK(Raw)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Raw)->Apply(fixedIterations)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void Step(benchmark::State& state) {
   Level l = plainLevel(static_cast<int>(state.range(0)));
   runSteps(state, l);
 }
-BENCHMARK(Step)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Step)->Apply(fixedIterations)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void FrameStuck(benchmark::State& state) {
   Level l = stuckLevel();
   runFrames(state, l);
 }
-BENCHMARK(FrameStuck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameStuck)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
 
 void RawStuck(benchmark::State& state) {
   Level l = stuckLevel();
   runRaw(state, l);
 }
-BENCHMARK(RawStuck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawStuck)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
 
 void FrameBusy(benchmark::State& state) {
   Level l = busyLevel();
   runFrames(state, l);
 }
-BENCHMARK(FrameBusy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameBusy)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
 
 void RawBusy(benchmark::State& state) {
   Level l = busyLevel();
   runRaw(state, l);
 }
-BENCHMARK(RawBusy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawBusy)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
 
 void StepBusy(benchmark::State& state) {
   Level l = busyLevel();
   runSteps(state, l);
 }
-BENCHMARK(StepBusy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StepBusy)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
 
 /// The console output, then the ratios that matter.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -180,11 +180,13 @@ class MainThreadQueue {
   }
   /// Runs the routines posted so far. Main thread only.
   void drain() {
+    // Most frames nothing was posted: return before making a batch (even an empty deque
+    // allocates), so a frame with no ad events allocates nothing here.
+    std::unique_lock lock(mutex_);
+    if (routines_.empty()) return;
     std::deque<std::function<void()>> batch;
-    {
-      std::lock_guard lock(mutex_);
-      batch.swap(routines_);
-    }
+    batch.swap(routines_);
+    lock.unlock();
     for (auto& r : batch) r();
   }
   /// Drops everything waiting (the SDK is shutting down).

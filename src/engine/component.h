@@ -39,6 +39,8 @@
 namespace engine {
 
 class World;
+class Drawable;
+class Canvas;
 class Routine;
 struct Template;
 using TemplateRef = const Template*;
@@ -93,6 +95,11 @@ class Component {
   virtual void onRemove() {}
   /// Lists the component's fields; declared by QV_FIELDS.
   virtual void fields(FieldVisitor& /*v*/) {}
+
+  /// This component as a drawable or a canvas (render.h, ui.h), or nullptr: drawing asks every
+  /// component of every object each frame, which a dynamic_cast makes costly.
+  virtual Drawable* asDrawable() { return nullptr; }
+  virtual const Canvas* asCanvas() const { return nullptr; }
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);

@@ -82,31 +82,19 @@ Vec2 Object::toLocal(Vec2 w) const {
   return {localScale_.x != 0 ? r.x / localScale_.x : 0, localScale_.y != 0 ? r.y / localScale_.y : 0};
 }
 
-Vec3 Object::position() const {
-  if (!parent_) return localPos_;
+Vec3 Object::positionUnderParent() const {
   Vec3 pp = parent_->position();
   Vec2 xy = parent_->toWorld(localPos_.xy());
   return {xy.x, xy.y, pp.z + parent_->lossyScale().z * localPos_.z};
 }
 
-void Object::setPosition(Vec3 w) {
-  if (!parent_) {
-    localPos_ = w;
-    return;
-  }
+void Object::setPositionUnderParent(Vec3 w) {
   Vec2 xy = parent_->toLocal(w.xy());
   float pz = parent_->position().z, sz = parent_->lossyScale().z;
   localPos_ = {xy.x, xy.y, sz != 0 ? (w.z - pz) / sz : 0};
 }
 
-float Object::angle() const { return parent_ ? parent_->angle() + localAngle_ : localAngle_; }
-
-void Object::setAngle(float worldDeg) {
-  localAngle_ = parent_ ? worldDeg - parent_->angle() : worldDeg;
-}
-
-Vec3 Object::lossyScale() const {
-  if (!parent_) return localScale_;
+Vec3 Object::scaleUnderParent() const {
   Vec3 p = parent_->lossyScale();
   return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
 }

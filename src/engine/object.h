@@ -64,13 +64,20 @@ class Object {
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s) { localScale_ = s; }
 
-  Vec3 position() const;
-  void setPosition(Vec3 world);
+  // A root object's world values are its local ones: those are read and written here, inline,
+  // since the physics and the drawables ask for them for hundreds of objects every frame.
+  Vec3 position() const { return parent_ ? positionUnderParent() : localPos_; }
+  void setPosition(Vec3 world) {
+    if (parent_)
+      setPositionUnderParent(world);
+    else
+      localPos_ = world;
+  }
   /// World z angle in degrees (not wrapped).
-  float angle() const;
-  void setAngle(float worldDeg);
+  float angle() const { return parent_ ? parent_->angle() + localAngle_ : localAngle_; }
+  void setAngle(float worldDeg) { localAngle_ = parent_ ? worldDeg - parent_->angle() : worldDeg; }
   /// World scale: the product of the local scales up the chain.
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const { return parent_ ? scaleUnderParent() : localScale_; }
   /// Maps a point from this object's local space to world space, and back.
   Vec2 toWorld(Vec2 local) const;
   Vec2 toLocal(Vec2 world) const;
@@ -103,6 +110,9 @@ class Object {
   Object(World& world, std::uint64_t id, std::string_view name);
   Component& attach(std::unique_ptr<Component> c);
   void refreshLive();
+  Vec3 positionUnderParent() const;
+  void setPositionUnderParent(Vec3 world);
+  Vec3 scaleUnderParent() const;
 
   World* world_;
   std::uint64_t id_;

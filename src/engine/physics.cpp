@@ -268,6 +268,16 @@ physics_detail::ColliderSettings settingsOf(const Collider& c, Vec3 scale) {
           c.restitution, c.trigger, c.category, c.mask, {scale.x, scale.y}};
 }
 
+/// Whether the fixtures were built from what the collider says now: settingsOf(c, scale) ==
+/// built, without making the copy (every collider of the world is asked before every step).
+bool builtFrom(const Collider& c, Vec3 scale, const physics_detail::ColliderSettings& built) {
+  return c.shape == built.shape && c.size == built.size && c.offset == built.offset &&
+         c.radius == built.radius && c.density == built.density && c.friction == built.friction &&
+         c.restitution == built.restitution && c.trigger == built.trigger &&
+         c.category == built.category && c.mask == built.mask && scale.x == built.scale.x &&
+         scale.y == built.scale.y;
+}
+
 }  // namespace
 
 void Physics::Impl::applySettings(Node& n) {
@@ -285,7 +295,7 @@ void Physics::Impl::applySettings(Node& n) {
   }
   const Vec3 scale = n.object->lossyScale();
   for (Collider* c : n.colliders) {
-    if (!c->enabled() || settingsOf(*c, scale) == c->impl()->built) continue;
+    if (!c->enabled() || builtFrom(*c, scale, c->impl()->built)) continue;
     destroyFixtures(*c);
     buildFixtures(*c);
   }
@@ -371,11 +381,13 @@ void Physics::Impl::writeBack() {
     // Static bodies, resting or sleeping bodies and implicit ones did not move: nothing to do.
     if (pos == n->bodyPos && angle == n->bodyAngle) continue;
     Object& o = *n->object;
+    const float deg = angle * kRadToDeg;
     o.setPosition({pos.x, pos.y, o.position().z});
-    o.setAngle(angle * kRadToDeg);
+    o.setAngle(deg);
     // Read the pose back rather than keep what was written: under a parent the round trip
-    // through local space may round, and that must not count as "a script moved it".
-    n->objectPose = poseOf(o);
+    // through local space may round, and that must not count as "a script moved it". A root
+    // object keeps exactly what it was given.
+    n->objectPose = o.parent() ? poseOf(o) : Pose{pos.x, pos.y, deg};
     n->bodyPos = pos;
     n->bodyAngle = angle;
   }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "engine/animator.h"
@@ -79,6 +80,8 @@ struct Affine {
 
 /// Translate, then turn counter-clockwise by deg, then scale: the order Object::toWorld uses.
 Affine trs(Vec2 t, float deg, Vec2 s) {
+  // Most parts are not turned: what the cosine and sine of +0 give, without the calls.
+  if (deg == 0 && !std::signbit(deg)) return {s.x, 0.0f * s.x, -0.0f * s.y, s.y, t.x, t.y};
   float cs = std::cos(deg * kDegToRad), sn = std::sin(deg * kDegToRad);
   return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
 }
@@ -103,9 +106,19 @@ inline std::uint8_t mul8(std::uint8_t x, std::uint8_t y) {
 
 Color multiply(Color c, Color t) { return {mul8(c.r, t.r), mul8(c.g, t.g), mul8(c.b, t.b), mul8(c.a, t.a)}; }
 
+/// Rounds half away from zero, as lround does, without the call (every point of every trail).
+/// Exact for |v| < 2^23, where a float's fraction is exact; not a number gives 0.
+int roundHalfAway(float v) {
+  if (!(std::fabs(v) < 8388608.0f)) return std::isnan(v) ? 0 : static_cast<int>(std::lround(v));
+  const float a = std::fabs(v);
+  int r = static_cast<int>(a);
+  if (a - static_cast<float>(r) >= 0.5f) ++r;
+  return v < 0 ? -r : r;
+}
+
 Color scaleAlpha(Color c, float f) {
   f = clampf(f, 0, 1);
-  return c.withAlpha(static_cast<std::uint8_t>(std::lround(c.a * f)));
+  return c.withAlpha(static_cast<std::uint8_t>(roundHalfAway(c.a * f)));
 }
 
 // --- tessellation -------------------------------------------------------------------------
@@ -113,6 +126,7 @@ Color scaleAlpha(Color c, float f) {
 /// Scratch lists reused by every draw of the thread (drawing is single-threaded per world).
 struct Scratch {
   std::vector<Vec2> outline, inner, outer;
+  std::vector<Vec2> ring;  // a dot's corners about its centre
   std::vector<Vec2> line;
   std::vector<float> halfWidth;
   std::vector<Color> colors;
@@ -135,6 +149,46 @@ int circleSegments(float radiusPx) {
   float step = std::sqrt(8.0f * kCurveTolerance / radiusPx);
   int n = static_cast<int>(std::ceil(2 * kPi / step));
   return std::clamp(n, kMinSegments, kMaxSegments);
+}
+
+// Dots (particles: blood, sparks, puffs) are a few pixels across and move every frame, so they
+// get the corners their size needs and no more: a polygon of the disc's area (its corners a
+// little outside the circle, the middles of its sides a little inside), straying at most this
+// far from the circle. A painter that places vertices on whole pixels moves them by up to half a
+// pixel anyway, so it gets the coarser figure: six corners for a dot of six pixels.
+constexpr float kDotTolerance = 0.15f, kWholePixelDotTolerance = 1.0f / 3.0f;  // pixels
+constexpr int kMinDotSegments = 6;
+
+/// Corners of a dot of this radius in pixels.
+int dotSegments(float radiusPx, bool wholePixels) {
+  const float tolerance = wholePixels ? kWholePixelDotTolerance : kDotTolerance;
+  // The area-matched polygon strays two thirds as far as the inscribed one of the same count,
+  // whose chords miss the circle by r (1 - cos(step / 2)), about r step^2 / 8.
+  const float step = std::sqrt(8.0f * 1.5f * tolerance / radiusPx);
+  const int n = static_cast<int>(std::ceil(2 * kPi / step));
+  return std::clamp(n, kMinDotSegments, kMaxSegments);
+}
+
+/// The corners of a dot of radius 1 about the origin with n corners, of the disc's area.
+void unitDot(std::vector<Vec2>& ring, int n) {
+  const float step = 2 * kPi / float(n);
+  const float reach = std::sqrt(kPi / (0.5f * float(n) * std::sin(step)));  // area-matched
+  ring.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    ring[static_cast<std::size_t>(i)] = {reach * std::cos(step * float(i)), reach * std::sin(step * float(i))};
+}
+
+/// The n corners of the unit circle an ellipse is drawn with, from angle 0 on, kept once made:
+/// the same values as computing them for every ellipse of every frame.
+const std::vector<Vec2>& unitCircle(int n) {
+  thread_local std::vector<std::vector<Vec2>> byCount(kMaxSegments + 1);
+  std::vector<Vec2>& c = byCount[static_cast<std::size_t>(n)];
+  if (c.empty())
+    for (int i = 0; i < n; ++i) {
+      float t = 2 * kPi * float(i) / float(n);
+      c.push_back({std::cos(t), std::sin(t)});
+    }
+  return c;
 }
 
 void push(std::vector<Vertex>& out, Vec2 p, Color c) { out.push_back({p, c}); }
@@ -194,7 +248,19 @@ bool isConvex(const std::vector<Vec2>& q) {
     if (sign == 0) sign = turn;
     else if ((turn > 0) != (sign > 0)) return false;
   }
-  // One way all round, and once round: the angles turned add up to a single revolution.
+  // One way all round, and once round: the angles turned add up to a single revolution. While
+  // no edge has zero length and no corner turns straight back, that sum is a whole number of
+  // revolutions, the times the edges' direction passes from the lower half-turn into the upper
+  // one, counted here without a trigonometric call (art polygons, every frame).
+  int passes = 0;
+  bool plain = true;
+  auto lower = [](Vec2 d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
+  for (int i = 0; i < n && plain; ++i) {
+    const Vec2 d1 = q[(i + 1) % n] - q[i], d2 = q[(i + 2) % n] - q[(i + 1) % n];
+    if (d1 == Vec2{} || (cross(d1, d2) == 0 && dot(d1, d2) < 0)) plain = false;
+    if (lower(d1) && !lower(d2)) ++passes;
+  }
+  if (plain) return sign != 0 && passes == 1;
   float total = 0;
   for (int i = 0; i < n; ++i) {
     const Vec2 d1 = q[(i + 1) % n] - q[i], d2 = q[(i + 2) % n] - q[(i + 1) % n];
@@ -331,7 +397,7 @@ void simplifyRibbon(std::vector<Vec2>& pts, std::vector<float>& hw, std::vector<
       if (dot(off, off) > kPlace * kPlace) return false;
       if (std::fabs(hw[a] + (hw[b] - hw[a]) * t - hw[k]) > kWidth) return false;
       const Color ca = colors[a], cb = colors[b], ck = colors[k];
-      auto lerp = [t](int x, int y) { return static_cast<int>(std::lround(float(x) + float(y - x) * t)); };
+      auto lerp = [t](int x, int y) { return roundHalfAway(float(x) + float(y - x) * t); };
       if (!near(lerp(ca.r, cb.r), ck.r) || !near(lerp(ca.g, cb.g), ck.g) || !near(lerp(ca.b, cb.b), ck.b) ||
           !near(lerp(ca.a, cb.a), ck.a))
         return false;
@@ -371,11 +437,8 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
       break;
     case Shape::Kind::Ellipse: {
       float r = std::max(std::fabs(hx) * m.scaleX(), std::fabs(hy) * m.scaleY());
-      int n = circleSegments(r);
-      for (int i = 0; i < n; ++i) {
-        float t = 2 * kPi * float(i) / float(n);
-        o.push_back(m.apply({hx * std::cos(t), hy * std::sin(t)}));
-      }
+      const std::vector<Vec2>& unit = unitCircle(circleSegments(r));
+      for (Vec2 u : unit) o.push_back(m.apply({hx * u.x, hy * u.y}));
       fillOutline(out, o, color, feather, true);
       break;
     }
@@ -489,12 +552,26 @@ const std::vector<Shape>* currentPose(const Sprite& sprite) {
   return &sprite.poses[static_cast<std::size_t>(pose)];
 }
 
-/// FNV-1a over the values that make a picture.
+/// A 64-bit digest of the values that make a picture, eight bytes a step: the still layer's key
+/// is taken over every still sprite's shapes in every frame.
 struct Digest {
   std::uint64_t h = 0xcbf29ce484222325ull;
+  void mix(std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
   void bytes(const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    for (; n >= 8; b += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b, 8);
+      mix(w);
+    }
+    if (n > 0) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, b, n);
+      mix(w ^ (std::uint64_t(n) << 56));
+    }
   }
   void add(float f) { bytes(&f, sizeof f); }
   void add(std::uint64_t v) { bytes(&v, sizeof v); }
@@ -554,19 +631,19 @@ void Trail::update() {
   const Vec2 at = object().position().xy();
   // Forget what has expired (oldest first).
   while (count_ > 0) {
-    int oldest = (head_ - count_ + kMax) % kMax;
+    int oldest = (head_ - count_ + kMax) & (kMax - 1);
     if (now - points_[oldest].time < lifetime) break;
     --count_;
   }
   if (count_ > 0) {
-    Point& last = points_[(head_ + kMax - 1) % kMax];
+    Point& last = points_[(head_ + kMax - 1) & (kMax - 1)];
     if ((last.at - at).length() < 1e-4f) {  // standing still: keep one fresh point
       last.time = now;
       return;
     }
   }
   points_[head_] = {at, now};
-  head_ = (head_ + 1) % kMax;
+  head_ = (head_ + 1) & (kMax - 1);
   if (count_ < kMax) ++count_;
 }
 
@@ -580,7 +657,7 @@ void Trail::draw(Context& ctx) {
   const float ppu = ctx.pixelsPerUnit();
   const float scale = std::fabs(object().lossyScale().y);
   for (int k = count_; k > 0; --k) {  // oldest to newest
-    const Point& p = points_[(head_ - k + kMax) % kMax];
+    const Point& p = points_[(head_ - k + kMax) & (kMax - 1)];
     float life = 1.0f - static_cast<float>((now - p.time) / lifetime);
     if (life <= 0 || !std::isfinite(p.at.x + p.at.y)) continue;
     life = std::min(life, 1.0f);
@@ -631,14 +708,22 @@ void Particles::draw(Context& ctx) {
   if (c.a == 0) return;
   float scale = std::sqrt(std::fabs(worldAffine(object()).det()));
   float d = size * scale * (1.0f - 0.4f * t);
-  Shape dot;
-  dot.kind = Shape::Kind::Ellipse;
-  dot.size = {d, d};
-  dot.color = c;
-  Affine px = pixelAffine(ctx.viewport);
+  const float r = std::fabs(0.5f * d * ctx.pixelsPerUnit());
+  if (!(r > 0) || !std::isfinite(r)) return;
+  // Every dot of the burst has the same size: one figure, moved to each dot. They all go into
+  // the frame's one batch of triangles with everything drawn around them.
   const bool feather = ctx.painter.subpixel();
-  for (const P& p : ps_) emitShape(ctx.scratch, dot, px * trs(p.at, 0, {1, 1}), kWhite, feather);
-  maybeFlush(ctx);
+  auto& sc = scratch();
+  unitDot(sc.ring, dotSegments(r, !feather));
+  auto& o = sc.outline;
+  for (const P& p : ps_) {
+    const Vec2 at = ctx.toScreen(p.at);
+    if (!std::isfinite(at.x + at.y)) continue;
+    o.resize(sc.ring.size());
+    for (std::size_t i = 0; i < o.size(); ++i) o[i] = at + sc.ring[i] * r;
+    fillOutline(ctx.scratch, o, c, feather, true);
+    maybeFlush(ctx);
+  }
 }
 
 // --- UI -----------------------------------------------------------------------------------
@@ -714,7 +799,8 @@ DrawLists& drawLists() {
 /// The object's own or nearest ancestor's canvas, or nullptr.
 const Canvas* canvasOf(const Object& o) {
   for (const Object* p = &o; p; p = p->parent())
-    if (const Canvas* c = p->get<Canvas>()) return c;
+    for (const auto& c : p->components())
+      if (const Canvas* canvas = c->asCanvas()) return canvas;
   return nullptr;
 }
 
@@ -722,7 +808,7 @@ const Canvas* canvasOf(const Object& o) {
 void collectTree(Object& o, std::vector<Drawable*>& out) {
   if (!o.live()) return;
   for (const auto& c : o.components())
-    if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled()) out.push_back(d);
+    if (auto* d = c->asDrawable(); d && d->enabled()) out.push_back(d);
   for (Object* child : o.children()) collectTree(*child, out);
 }
 
@@ -826,7 +912,7 @@ void World::draw(Painter& painter, int width, int height) {
       continue;
     }
     for (const auto& c : o->components())
-      if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->enabled())
+      if (auto* d = c->asDrawable(); d && d->enabled())
         lists.world.push_back({d->order, seq++, d});
   }
   // Sorting on (order, creation) is total, so std::sort is stable enough and allocates nothing.

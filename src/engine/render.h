@@ -113,6 +113,7 @@ class Drawable : public Component {
   int order = 0;
   struct Context;
   virtual void draw(Context& ctx) = 0;
+  Drawable* asDrawable() final { return this; }
 };
 
 /// Shapes drawn at the object's transform. With poses set, the pose is chosen by an integer
@@ -157,7 +158,8 @@ class Trail : public Drawable {
   void draw(Context& ctx) override;
 
  private:
-  static constexpr int kMax = 32;
+  static constexpr int kMax = 32;  // a power of two: the ring's indices wrap by a mask
+  static_assert((kMax & (kMax - 1)) == 0);
   struct Point {
     Vec2 at;
     double time;

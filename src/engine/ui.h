@@ -26,6 +26,7 @@ class Canvas : public Component {
   void onCreate() override;
   /// Changes the reference resolution and scales the canvas to it at once.
   void setReferenceResolution(float width, float height);
+  const Canvas* asCanvas() const final { return this; }
 };
 
 /// A coloured rectangle (or the shapes given), the colour multiplying them.

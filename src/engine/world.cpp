@@ -44,6 +44,8 @@ World::~World() {
   for (Object* o : order_) detail::freeSlot(o->slot_);
   order_.clear();
   components_.clear();
+  unstarted_.clear();
+  updating_.clear();
   owned_.clear();
   physics_.reset();
 }
@@ -124,6 +126,8 @@ void World::renamed(Object* o, std::string_view oldName) {
 
 void World::componentAdded(Component* c) {
   components_.push_back(c);
+  unstarted_.push_back(c);
+  updating_.push_back(c);
   if (buildDepth_ > 0) {
     pendingCreate_.push_back(c);
   } else {
@@ -214,13 +218,19 @@ void World::frame(double realDt) {
 
   // (b) pending start steps. Components created while starting wait for the next frame.
   {
-    std::size_t n = components_.size();
+    std::size_t n = unstarted_.size();
+    bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
+      Component* c = unstarted_[i];
       if (c->started_ || !c->enabled_ || !c->object_->live_ || c->object_->removing_) continue;
       c->started_ = true;
+      any = true;
       c->start();
     }
+    if (any)
+      unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
+                                      [](const Component* c) { return c->started_; }),
+                       unstarted_.end());
   }
 
   // (c) physics, with contact hooks after each fixed step
@@ -228,12 +238,19 @@ void World::frame(double realDt) {
 
   // (d) every-frame steps
   {
-    std::size_t n = components_.size();
+    std::size_t n = updating_.size();
+    bool stopped = false;
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c->updates_ && c->started_ && c->enabled_ && c->object_->live_ && !c->object_->removing_)
+      Component* c = updating_[i];
+      if (c->updates_ && c->started_ && c->enabled_ && c->object_->live_ && !c->object_->removing_) {
         c->update();
+        stopped = stopped || !c->updates_;
+      }
     }
+    if (stopped)
+      updating_.erase(std::remove_if(updating_.begin(), updating_.end(),
+                                     [](const Component* c) { return !c->updates_; }),
+                      updating_.end());
   }
 
   // (e) delayed routines
@@ -287,6 +304,8 @@ void World::flushRemovals() {
   }
   auto dead = [](const Component* c) { return c->object_->removing_; };
   components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
+  unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), dead), unstarted_.end());
+  updating_.erase(std::remove_if(updating_.begin(), updating_.end(), dead), updating_.end());
   pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead),
                        pendingCreate_.end());
   order_.erase(std::remove_if(order_.begin(), order_.end(), [](Object* o) { return o->removing_; }),

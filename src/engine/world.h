@@ -201,6 +201,11 @@ class World {
   std::vector<std::unique_ptr<Object>> owned_;  // every object, by creation
   std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> byName_;
   std::vector<Component*> components_;         // creation order
+  // Of those, in the same order: the ones not started yet, and the ones that may still have an
+  // every-frame step. A frame visits these rather than every component, most of which (shapes,
+  // bodies, colliders) started long ago and have no step.
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> updating_;
   std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
   int buildDepth_ = 0;
   bool anyRemoving_ = false;

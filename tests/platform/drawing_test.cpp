@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/busy_level.h"
+#include "engine/physics.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
@@ -528,6 +530,59 @@ TEST(Drawing, ParticlesUseTheirOwnGeneratorAndFadeAway) {
   EXPECT_EQ(late.drawn.size(), 0u);  // a 1280x720 window has no bars, so nothing at all
 }
 
+TEST(Drawing, ParticlesAreDotsWithTheCornersTheirSizeNeedsAllInOneBatch) {
+  // Whole-pixel painter (the software renderer): a dot of a few pixels gets a handful of
+  // corners, a big one many; either way its outline keeps to the circle and its area is the
+  // disc's.
+  struct Case {
+    float size;        // world units
+    int maxTriangles;  // per dot
+  };
+  for (Case c : {Case{0.08f, 4}, Case{2.0f, 40}}) {
+    SCOPED_TRACE(c.size);
+    World w;
+    Particles& ps = w.create("Blood").add<Particles>();
+    ps.count = 10;
+    ps.size = c.size;
+    w.frame(kDt);
+    RecordingPainter p;
+    p.snaps = true;
+    w.draw(p, kW, kH);
+    const float t = kDt / ps.lifetime;
+    const float r = 0.5f * c.size * (1 - 0.4f * float(t)) * 72;
+    const std::size_t perDot = p.vertices.size() / 10;
+    ASSERT_EQ(perDot * 10, p.vertices.size());
+    EXPECT_LE(perDot / 3, std::size_t(c.maxTriangles));
+    for (std::size_t d = 0; d < 10; ++d) {
+      float area = 0;
+      std::vector<Vec2> corners;
+      for (std::size_t i = d * perDot; i < (d + 1) * perDot; i += 3) {
+        const Vec2 a = p.vertices[i].pos, b = p.vertices[i + 1].pos, e = p.vertices[i + 2].pos;
+        area += 0.5f * std::fabs((b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x));
+        for (Vec2 v : {a, b, e})
+          if (std::find(corners.begin(), corners.end(), v) == corners.end()) corners.push_back(v);
+      }
+      Vec2 centre{};
+      for (Vec2 v : corners) centre = centre + v * (1.0f / float(corners.size()));
+      for (std::size_t i = d * perDot; i < (d + 1) * perDot; ++i)
+        EXPECT_NEAR((p.vertices[i].pos - centre).length(), r, 0.4f);
+      EXPECT_NEAR(area, kPi * r * r, 0.02f * kPi * r * r);
+    }
+  }
+  // Bursts between sprites go to the painter in the frame's one list of triangles.
+  World w;
+  for (int i = 0; i < 3; ++i) {
+    Object& o = w.create("Thing");
+    o.setPosition({float(i), 0, 0});
+    o.add<Sprite>().shapes.push_back(shape(Shape::Kind::Ellipse, {}, {0.5f, 0.5f}));
+    w.create("Burst").add<Particles>();
+  }
+  w.frame(kDt);
+  RecordingPainter p;
+  w.draw(p, kW, kH);
+  EXPECT_EQ(p.calls, "ct");
+}
+
 // --- steady state -------------------------------------------------------------------------
 
 namespace {
@@ -612,6 +667,26 @@ TEST(Drawing, TheBusyLevelDrawnIntoAWindowsPixelsAllocatesNothingOnceWarm) {
   }
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
+}
+
+TEST(Drawing, ASteadyFrameOfTheGameLoopAllocatesNothingEither) {
+  // Bodies in flight (synced, stepped, written back), trails, a burst and the frame's services
+  // with nothing to do: once warm, the update of a frame allocates nothing.
+  World w;
+  for (int i = 0; i < 20; ++i) {
+    Object& o = w.create("Flyer");
+    o.setPosition({float(i % 5), float(i / 5), 0});
+    o.add<Body>().setVelocity({1, 4});
+    o.add<Collider>().size = {0.5f, 0.1f};
+    o.add<Trail>();
+  }
+  w.create("Blood").add<Particles>().lifetime = 100;
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  gAllocations = 0;
+  gCounting = true;
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
 }
 
 TEST(Drawing, ObjectsSentToInfinityDrawNothing) {
