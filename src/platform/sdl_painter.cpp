@@ -37,8 +37,22 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const std::string& fontPath, SDL_
     : renderer_(renderer), surface_(surface) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);  // geometry without texture uses it
   fonts_.reserve(kMaxFonts);
+  cache_.reserve(kMaxTextures + 1);  // no rehash, so a reused entry moves without allocating
   SDL_RendererInfo info{};
   truncates_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+  // Lines are kept in the format a texture made from the font library's picture would have:
+  // its own where the renderer has it, otherwise the renderer's first with alpha.
+  textureFormat_ = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0) {
+    bool has = false;
+    Uint32 alpha = 0;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      const Uint32 f = info.texture_formats[i];
+      if (f == SDL_PIXELFORMAT_ARGB8888) has = true;
+      if (!alpha && !SDL_ISPIXELFORMAT_FOURCC(f) && SDL_ISPIXELFORMAT_ALPHA(f)) alpha = f;
+    }
+    if (!has && alpha) textureFormat_ = alpha;
+  }
   if (fontPath.empty()) {
     fontError_ = "no font file";
     return;
@@ -74,6 +88,10 @@ SdlPainter::~SdlPainter() {
   layers_.clear();
   for (auto& [key, e] : cache_) SDL_DestroyTexture(e.texture);
   cache_.clear();
+  for (SDL_Surface*& c : composed_) {
+    if (c) SDL_FreeSurface(c);
+    c = nullptr;
+  }
   for (auto& [slot, e] : pictures_) SDL_DestroyTexture(e.texture);
   pictures_.clear();
   for (Font& f : fonts_) {
@@ -472,7 +490,7 @@ SdlPainter::Font* SdlPainter::font(int size) {
                                    [](const Font& a, const Font& b) { return a.lastUse < b.lastUse; });
     TTF_CloseFont(oldest->fill);
     TTF_CloseFont(oldest->outline);
-    fonts_.erase(oldest);
+    fonts_.erase(oldest);  // its glyphs with it
   }
   auto open = [&]() {
     SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
@@ -494,8 +512,9 @@ SdlPainter::Font* SdlPainter::font(int size) {
   TTF_SetFontKerning(f.fill, 0);
   TTF_SetFontKerning(f.outline, 0);
   TTF_SetFontOutline(f.outline, std::max(1, static_cast<int>(std::lround(size / 18.0))));
+  f.outlineWidth = TTF_GetFontOutline(f.outline);
   f.lastUse = ++clock_;
-  fonts_.push_back(f);
+  fonts_.push_back(std::move(f));
   return &fonts_.back();
 }
 
@@ -505,33 +524,273 @@ void SdlPainter::evictOldestTexture() {
     if (it->second.lastUse < oldest->second.lastUse) oldest = it;
   if (oldest == cache_.end()) return;
   SDL_DestroyTexture(oldest->second.texture);
-  cachedPixels_ -= std::size_t(oldest->second.w) * std::size_t(oldest->second.h);
+  cachedPixels_ -= std::size_t(oldest->second.capacityW) * std::size_t(oldest->second.capacityH);
   cache_.erase(oldest);
+}
+
+namespace {
+int encode(std::uint32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = char(c);
+    out[1] = 0;
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = char(0xC0 | (c >> 6));
+    out[1] = char(0x80 | (c & 0x3F));
+    out[2] = 0;
+    return 2;
+  }
+  out[0] = char(0xE0 | (c >> 12));
+  out[1] = char(0x80 | ((c >> 6) & 0x3F));
+  out[2] = char(0x80 | (c & 0x3F));
+  out[3] = 0;
+  return 3;
+}
+
+bool sameArgb(const SDL_Surface* a, const SDL_Surface* b, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    if (std::memcmp(static_cast<const Uint8*>(a->pixels) + std::ptrdiff_t(y) * a->pitch,
+                    static_cast<const Uint8*>(b->pixels) + std::ptrdiff_t(y) * b->pitch, std::size_t(w) * 4) != 0)
+      return false;
+  return true;
+}
+
+/// Where the font library puts a line's glyphs: the pen's start and the line's size.
+struct LineBox {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+}  // namespace
+
+bool SdlPainter::decode(std::string_view utf8) {
+  chars_.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    std::uint32_t c = *p++;
+    int more = 0;
+    if (c >= 0xF0) return false;  // beyond the basic plane: left to the font library
+    if (c >= 0xE0) {
+      c &= 0x0F;
+      more = 2;
+    } else if (c >= 0xC2) {
+      c &= 0x1F;
+      more = 1;
+    } else if (c >= 0x80) {
+      return false;
+    }
+    if (end - p < more) return false;
+    for (int i = 0; i < more; ++i, ++p) {
+      if ((*p & 0xC0) != 0x80) return false;
+      c = (c << 6) | (*p & 0x3F);
+    }
+    // Control characters, overlong forms, surrogates and byte order marks: whole, as before.
+    if (c < 0x20 || (more == 2 && c < 0x800) || (c >= 0xD800 && c < 0xE000) || c == 0xFEFF || c == 0xFFFE)
+      return false;
+    chars_.push_back(c);
+  }
+  return !chars_.empty();
+}
+
+int SdlPainter::advance(Font& f, std::uint32_t c) {
+  if (auto it = f.advances.find(c); it != f.advances.end()) return it->second;
+  int adv = 0;
+  if (TTF_GlyphMetrics32(f.fill, c, nullptr, nullptr, nullptr, nullptr, &adv) != 0) adv = -1;
+  f.advances.emplace(c, adv);
+  return adv;
+}
+
+const SdlPainter::Glyph* SdlPainter::glyph(Font& f, int pass, std::uint32_t c) {
+  auto& glyphs = f.glyphs[pass];
+  if (auto it = glyphs.find(c); it != glyphs.end()) return it->second.w > 0 ? &it->second : nullptr;
+  Glyph& g = glyphs[c];
+  TTF_Font* font = pass == 0 ? f.outline : f.fill;
+  const int o = pass == 0 ? f.outlineWidth : 0;
+  int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+  char text[4];
+  encode(c, text);
+  if (TTF_GlyphMetrics32(font, c, &minx, &maxx, &miny, &maxy, &adv) != 0) return nullptr;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text, pass == 0 ? kOutline : kFill);
+  if (!s) return nullptr;
+  Glyph made;
+  made.left = minx;
+  made.top = maxy - 2 * o;
+  made.width = maxx - 2 * o - minx;
+  made.rows = made.top - miny;
+  // The lone character's line must come out as laid here, or it is not used.
+  const int ascent = TTF_FontAscent(font) - 2 * o, height = TTF_FontHeight(font);
+  const int pen = advance(f, c);
+  const int x0 = std::min(0, made.left), x1 = std::max({0, made.left + made.width, pen});
+  const int y0 = std::min(0, ascent - made.top), y1 = std::max(height, ascent - made.top + made.rows);
+  const int w = x1 - x0 == 0 ? 0 : x1 - x0 + 2 * o, h = y1 - y0 + 2 * o;
+  if (pen >= 0 && s->format->format == SDL_PIXELFORMAT_ARGB8888 && s->w == w && s->h == h && w > 0) {
+    made.w = w;
+    made.h = h;
+    made.alpha.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+      for (int x = 0; x < w; ++x) made.alpha[std::size_t(y) * w + x] = std::uint8_t(row[x] >> 24);
+    }
+  }
+  SDL_FreeSurface(s);
+  g = std::move(made);
+  return g.w > 0 ? &g : nullptr;
+}
+
+bool SdlPainter::compose(Font& f, int pass, SDL_Surface** into, int* outW, int* outH) {
+  TTF_Font* font = pass == 0 ? f.outline : f.fill;
+  const int o = pass == 0 ? f.outlineWidth : 0;
+  const int ascent = TTF_FontAscent(font) - 2 * o, height = TTF_FontHeight(font);
+  // The line's box, as the font library sums it: every glyph's box at its pen position.
+  int pen = 0, x0 = 0, x1 = 0, y0 = 0, y1 = height;
+  for (std::uint32_t c : chars_) {
+    const Glyph* g = glyph(f, pass, c);
+    const int adv = advance(f, c);
+    if (!g || adv < 0) return false;
+    x0 = std::min(x0, pen + g->left);
+    x1 = std::max(x1, pen + g->left + g->width);
+    y0 = std::min(y0, ascent - g->top);
+    y1 = std::max(y1, ascent - g->top + g->rows);
+    pen += adv;
+  }
+  x1 = std::max(x1, pen);
+  if (x1 == x0) return false;
+  const int w = x1 - x0 + 2 * o, h = y1 - y0 + 2 * o;
+  const int startX = -x0 + o, startY = -y0 + o;
+  // One spare column and row, cleared, so that a filtered texture's edge blends with nothing.
+  SDL_Surface*& s = *into;
+  if (!s || s->w < w + 1 || s->h < h + 1) {
+    const int cw = std::max(s ? s->w : 0, (w + 1 + 63) & ~63), ch = std::max(s ? s->h : 0, (h + 1 + 15) & ~15);
+    if (s) SDL_FreeSurface(s);
+    s = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+  }
+  const SDL_Color color = pass == 0 ? kOutline : kFill;
+  const Uint32 blank = (Uint32(color.r) << 16) | (Uint32(color.g) << 8) | color.b;  // no alpha yet
+  for (int y = 0; y <= h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+    std::fill(row, row + w + 1, blank);
+  }
+  // Glyphs overlap where the font library ORs their alpha: so here, each lone character's line
+  // placed where its glyph goes in this one, cut to the line.
+  pen = 0;
+  for (std::uint32_t c : chars_) {
+    const Glyph* g = glyph(f, pass, c);
+    const int lx = -std::min(0, g->left) + o, ly = -std::min(0, ascent - g->top) + o;
+    const int dx = startX + pen - lx, dy = startY - ly;
+    for (int y = std::max(0, -dy); y < g->h && y + dy < h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y + dy) * s->pitch);
+      const std::uint8_t* a = g->alpha.data() + std::size_t(y) * g->w;
+      for (int x = std::max(0, -dx); x < g->w && x + dx < w; ++x) row[x + dx] |= Uint32(a[x]) << 24;
+    }
+    pen += advance(f, c);
+  }
+  *outW = w;
+  *outH = h;
+  return true;
+}
+
+bool SdlPainter::plainPair(Font& f, std::uint32_t a, std::uint32_t b) {
+  const std::uint64_t key = (std::uint64_t(a) << 32) | b;
+  if (auto it = f.plainPairs.find(key); it != f.plainPairs.end()) return it->second;
+  // Composed and rendered whole, both passes: the pair is plain when every pixel agrees.
+  char text[8];
+  const int n = encode(a, text);
+  encode(b, text + n);
+  std::vector<std::uint32_t> line;
+  line.swap(chars_);
+  chars_ = {a, b};
+  bool plain = true;
+  for (int pass = 0; pass < 2 && plain; ++pass) {
+    SDL_Surface* whole = TTF_RenderUTF8_Blended(pass == 0 ? f.outline : f.fill, text, pass == 0 ? kOutline : kFill);
+    int w = 0, h = 0;
+    plain = whole && compose(f, pass, &composed_[pass], &w, &h) && whole->w == w && whole->h == h &&
+            whole->format->format == SDL_PIXELFORMAT_ARGB8888 && sameArgb(whole, composed_[pass], w, h);
+    if (whole) SDL_FreeSurface(whole);
+  }
+  chars_.swap(line);
+  f.plainPairs.emplace(key, plain);
+  return plain;
+}
+
+SdlPainter::Entry* SdlPainter::store(const Key& key, const void* pixels, int pitch, int w, int h, int outline,
+                                     int clearW, int clearH) {
+  // A line no longer drawn (not this frame or the last) whose texture is large enough takes
+  // the new one, the least recently used first; otherwise a new texture.
+  auto reuse = cache_.end();
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    const Entry& e = it->second;
+    if (e.lastFrame + 1 < frames_ && e.capacityW >= w && e.capacityH >= h &&
+        (reuse == cache_.end() || e.lastUse < reuse->second.lastUse))
+      reuse = it;
+  }
+  Entry* e = nullptr;
+  if (reuse != cache_.end()) {
+    auto node = cache_.extract(reuse);
+    node.key().text.assign(key.text);
+    node.key().size = key.size;
+    e = &cache_.insert(std::move(node)).position->second;
+  } else {
+    const int cw = (w + 1 + 31) & ~31, ch = (h + 1 + 7) & ~7;
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, cw, ch);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    const std::size_t size = std::size_t(cw) * std::size_t(ch);
+    while (!cache_.empty() && (cache_.size() >= kMaxTextures || cachedPixels_ + size > kMaxTexturePixels))
+      evictOldestTexture();
+    e = &cache_[key];
+    *e = {};
+    e->texture = tex;
+    e->capacityW = cw;
+    e->capacityH = ch;
+    cachedPixels_ += size;
+  }
+  e->w = w;
+  e->h = h;
+  e->outline = outline;
+  e->lastUse = ++clock_;
+  e->lastFrame = frames_;
+  SDL_Rect r{0, 0, std::min(clearW, e->capacityW), std::min(clearH, e->capacityH)};
+  if (textureFormat_ != SDL_PIXELFORMAT_ARGB8888) {
+    if (converted_.size() < std::size_t(r.w) * std::size_t(r.h)) converted_.resize(std::size_t(r.w) * std::size_t(r.h));
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, pixels, pitch, textureFormat_, converted_.data(), r.w * 4);
+    pixels = converted_.data();
+    pitch = r.w * 4;
+  }
+  SDL_UpdateTexture(e->texture, &r, pixels, pitch);
+  return e;
 }
 
 SdlPainter::Entry* SdlPainter::render(const Key& key) {
   Font* f = font(key.size);
   if (!f) return nullptr;
+  if (compose_ && decode(key.text)) {
+    bool plain = true;
+    for (std::size_t i = 0; i + 1 < chars_.size() && plain; ++i) plain = plainPair(*f, chars_[i], chars_[i + 1]);
+    int bw = 0, bh = 0, fw = 0, fh = 0;
+    if (plain && compose(*f, 0, &composed_[0], &bw, &bh) && compose(*f, 1, &composed_[1], &fw, &fh)) {
+      // The fill on top of the outline, moved in by the outline, as a whole line is put together.
+      const int outline = f->outlineWidth;
+      SDL_SetSurfaceBlendMode(composed_[1], SDL_BLENDMODE_BLEND);
+      SDL_Rect clip{0, 0, bw, bh}, from{0, 0, fw, fh}, at{outline, outline, fw, fh};
+      SDL_SetClipRect(composed_[0], &clip);
+      SDL_BlitSurface(composed_[1], &from, composed_[0], &at);
+      SDL_SetClipRect(composed_[0], nullptr);
+      ++composedLines_;
+      return store(key, composed_[0]->pixels, composed_[0]->pitch, bw, bh, outline, bw + 1, bh + 1);
+    }
+  }
+  ++wholeLines_;
   // The outline pass is larger by the outline on every side; the fill goes on top of it.
   SDL_Surface* back = TTF_RenderUTF8_Blended(f->outline, key.text.c_str(), kOutline);
   SDL_Surface* front = TTF_RenderUTF8_Blended(f->fill, key.text.c_str(), kFill);
   Entry* result = nullptr;
-  if (back && front) {
+  if (back && front && back->format->format == SDL_PIXELFORMAT_ARGB8888) {
     int outline = TTF_GetFontOutline(f->outline);
     SDL_SetSurfaceBlendMode(front, SDL_BLENDMODE_BLEND);
     SDL_Rect at{outline, outline, front->w, front->h};
     SDL_BlitSurface(front, nullptr, back, &at);
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, back);
-    if (tex) {
-      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-      std::size_t pixels = std::size_t(back->w) * std::size_t(back->h);
-      while (!cache_.empty() && (cache_.size() >= kMaxTextures || cachedPixels_ + pixels > kMaxTexturePixels))
-        evictOldestTexture();
-      Entry& e = cache_[key];
-      e = {tex, back->w, back->h, outline, ++clock_};
-      cachedPixels_ += pixels;
-      result = &e;
-    }
+    result = store(key, back->pixels, back->pitch, back->w, back->h, outline, back->w, back->h);
   }
   if (back) SDL_FreeSurface(back);
   if (front) SDL_FreeSurface(front);
@@ -550,6 +809,7 @@ void SdlPainter::text(std::string_view utf8, engine::Vec2 at, float pixelHeight,
   if (auto it = cache_.find(probe_); it != cache_.end()) {
     e = &it->second;
     e->lastUse = ++clock_;
+    e->lastFrame = frames_;
   } else {
     e = render(probe_);
   }
@@ -563,7 +823,8 @@ void SdlPainter::text(std::string_view utf8, engine::Vec2 at, float pixelHeight,
   SDL_FRect dst{x, at.y - h * 0.5f, w, h};
   SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(e->texture, color.a);
-  SDL_RenderCopyF(renderer_, e->texture, nullptr, &dst);
+  const SDL_Rect line{0, 0, e->w, e->h};
+  SDL_RenderCopyF(renderer_, e->texture, &line, &dst);
 }
 
 }  // namespace platform

@@ -6,8 +6,12 @@
 // pictures SDL draws. Kept layers are then copies of those pixels rather than textures.
 //
 // Text is drawn with a thin dark outline so it reads on any background. Each distinct line of
-// text at each pixel size is rendered once into a texture (white fill, dark outline, tinted at
-// draw time), kept in a cache bounded in entries; the least recently used goes first.
+// text at each pixel size is put together into a texture (white fill, dark outline, tinted at
+// draw time), kept in a cache bounded in entries. A line is composed from glyph images rendered
+// once per size (both passes), laid side by side by their advances exactly as the font library
+// lays them, so a label whose text changes (a score) costs no heap allocation once its glyphs
+// are known: its texture is one no longer drawn, reused. A line with a pair of characters the
+// font moves closer or joins (kerning, ligatures) is rendered whole by the font library instead.
 #pragma once
 
 #include <cstdint>
@@ -73,13 +77,30 @@ class SdlPainter : public engine::Painter {
   const std::string& fontError() const { return fontError_; }
   std::size_t cachedTextures() const { return cache_.size(); }
   std::size_t cachedPixels() const { return cachedPixels_; }
+  /// Off: every line is rendered whole by the font library (what composed lines are checked
+  /// against). Lines composed so far, and those rendered whole.
+  void setComposeText(bool on) { compose_ = on; }
+  std::size_t composedLines() const { return composedLines_; }
+  std::size_t wholeLines() const { return wholeLines_; }
 
  private:
+  /// One character's line as the font library renders it alone (its alpha), and where its
+  /// glyph sits in it, from the glyph's metrics.
+  struct Glyph {
+    int w = 0, h = 0;          // the lone character's line
+    int left = 0, top = 0;     // the glyph's box against the pen and the baseline
+    int width = 0, rows = 0;
+    std::vector<std::uint8_t> alpha;
+  };
   struct Font {
     int size = 0;
     _TTF_Font* fill = nullptr;
     _TTF_Font* outline = nullptr;
     std::uint64_t lastUse = 0;
+    int outlineWidth = 0;
+    std::unordered_map<std::uint32_t, Glyph> glyphs[2];  // outline pass, fill pass
+    std::unordered_map<std::uint32_t, int> advances;     // the pen's step, whole pixels
+    std::unordered_map<std::uint64_t, bool> plainPairs;  // two characters laid by advances alone
   };
   struct Key {
     std::string text;
@@ -92,7 +113,9 @@ class SdlPainter : public engine::Painter {
   struct Entry {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0, outline = 0;
+    int capacityW = 0, capacityH = 0;  // the texture's size; the line is its top left
     std::uint64_t lastUse = 0;
+    std::uint64_t lastFrame = 0;
   };
 
   Font* font(int size);
@@ -105,6 +128,15 @@ class SdlPainter : public engine::Painter {
   void drawRounded(const engine::Vertex* v, int count, const raster::Target* direct);
   Entry* render(const Key& key);
   void evictOldestTexture();
+  /// Composing: the characters of `utf8`, false for a line the font library must render whole.
+  bool decode(std::string_view utf8);
+  const Glyph* glyph(Font& f, int pass, std::uint32_t c);
+  int advance(Font& f, std::uint32_t c);
+  bool plainPair(Font& f, std::uint32_t a, std::uint32_t b);
+  /// Lays `chars_` of one pass into `into` (grown as needed), as the font library would.
+  bool compose(Font& f, int pass, SDL_Surface** into, int* w, int* h);
+  /// A cache entry holding `pixels` (w x h, 32-bit ARGB, `pitch` bytes a row) for `key`.
+  Entry* store(const Key& key, const void* pixels, int pitch, int w, int h, int outline, int clearW, int clearH);
 
   SDL_Renderer* renderer_;
   SDL_Surface* surface_;  // given; otherwise the window's
@@ -114,6 +146,12 @@ class SdlPainter : public engine::Painter {
   std::vector<Font> fonts_;
   std::unordered_map<Key, Entry, KeyHash> cache_;
   Key probe_;  // reused for lookups, so a cache hit allocates nothing
+  bool compose_ = true;
+  std::size_t composedLines_ = 0, wholeLines_ = 0;
+  std::vector<std::uint32_t> chars_;  // the line being composed, reused
+  SDL_Surface* composed_[2] = {nullptr, nullptr};  // its two passes, grown as needed
+  std::uint32_t textureFormat_ = 0;    // what lines are kept in on this renderer
+  std::vector<std::uint32_t> converted_;  // a line in that format, when not ARGB
   std::uint64_t clock_ = 0;
   std::size_t cachedPixels_ = 0;
   /// A texture, or (drawing directly) a copy of the frame's pixels.
