@@ -556,10 +556,6 @@ bool sameArgb(const SDL_Surface* a, const SDL_Surface* b, int w, int h) {
   return true;
 }
 
-/// Where the font library puts a line's glyphs: the pen's start and the line's size.
-struct LineBox {
-  int x = 0, y = 0, w = 0, h = 0;
-};
 }  // namespace
 
 bool SdlPainter::decode(std::string_view utf8) {
@@ -594,8 +590,32 @@ bool SdlPainter::decode(std::string_view utf8) {
 
 int SdlPainter::advance(Font& f, std::uint32_t c) {
   if (auto it = f.advances.find(c); it != f.advances.end()) return it->second;
-  int adv = 0;
-  if (TTF_GlyphMetrics32(f.fill, c, nullptr, nullptr, nullptr, nullptr, &adv) != 0) adv = -1;
+  // The font library's pen moves by the shaper's advance, in 64ths of a pixel, and each glyph
+  // lands on the whole pixel below its pen. Sixty-four of the character in a row end where
+  // sixty-four of those 64ths add up to, in whole pixels: the advance itself, when the line's
+  // width is set by the pen rather than by the last glyph's box (checked).
+  // Where the last glyph's box reaches past the pen instead (a slanted stroke), sixty-five in a
+  // row: the last glyph's pen is then at the advance, in whole pixels.
+  int adv = -1, minx = 0, maxx = 0, unused = 0;
+  char text[65 * 3 + 1];
+  char one[4];
+  const int n = encode(c, one);
+  auto measure = [&](int count) {
+    for (int i = 0; i < count; ++i) std::memcpy(text + i * n, one, std::size_t(n));
+    text[count * n] = 0;
+    int w = 0, h = 0;
+    return TTF_SizeUTF8(f.fill, text, &w, &h) == 0 ? w : -1;
+  };
+  if (TTF_GlyphMetrics32(f.fill, c, &minx, &maxx, nullptr, nullptr, &unused) == 0) {
+    const int w = measure(64);
+    const int a = w + std::min(0, minx);
+    if (w > 0 && a > 0 && (63 * a) / 64 + maxx <= a) {
+      adv = a;
+    } else if (w > 0) {
+      const int b = measure(65) + std::min(0, minx) - maxx;
+      if (b > 0 && b + maxx >= (65 * b) / 64) adv = b;
+    }
+  }
   f.advances.emplace(c, adv);
   return adv;
 }
@@ -620,7 +640,7 @@ const SdlPainter::Glyph* SdlPainter::glyph(Font& f, int pass, std::uint32_t c) {
   // The lone character's line must come out as laid here, or it is not used.
   const int ascent = TTF_FontAscent(font) - 2 * o, height = TTF_FontHeight(font);
   const int pen = advance(f, c);
-  const int x0 = std::min(0, made.left), x1 = std::max({0, made.left + made.width, pen});
+  const int x0 = std::min(0, made.left), x1 = std::max({0, made.left + made.width, pen / 64});
   const int y0 = std::min(0, ascent - made.top), y1 = std::max(height, ascent - made.top + made.rows);
   const int w = x1 - x0 == 0 ? 0 : x1 - x0 + 2 * o, h = y1 - y0 + 2 * o;
   if (pen >= 0 && s->format->format == SDL_PIXELFORMAT_ARGB8888 && s->w == w && s->h == h && w > 0) {
@@ -647,13 +667,13 @@ bool SdlPainter::compose(Font& f, int pass, SDL_Surface** into, int* outW, int* 
     const Glyph* g = glyph(f, pass, c);
     const int adv = advance(f, c);
     if (!g || adv < 0) return false;
-    x0 = std::min(x0, pen + g->left);
-    x1 = std::max(x1, pen + g->left + g->width);
+    x0 = std::min(x0, pen / 64 + g->left);
+    x1 = std::max(x1, pen / 64 + g->left + g->width);
     y0 = std::min(y0, ascent - g->top);
     y1 = std::max(y1, ascent - g->top + g->rows);
     pen += adv;
   }
-  x1 = std::max(x1, pen);
+  x1 = std::max(x1, pen / 64);
   if (x1 == x0) return false;
   const int w = x1 - x0 + 2 * o, h = y1 - y0 + 2 * o;
   const int startX = -x0 + o, startY = -y0 + o;
@@ -677,7 +697,7 @@ bool SdlPainter::compose(Font& f, int pass, SDL_Surface** into, int* outW, int* 
   for (std::uint32_t c : chars_) {
     const Glyph* g = glyph(f, pass, c);
     const int lx = -std::min(0, g->left) + o, ly = -std::min(0, ascent - g->top) + o;
-    const int dx = startX + pen - lx, dy = startY - ly;
+    const int dx = startX + pen / 64 - lx, dy = startY - ly;
     for (int y = std::max(0, -dy); y < g->h && y + dy < h; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y + dy) * s->pitch);
       const std::uint8_t* a = g->alpha.data() + std::size_t(y) * g->w;

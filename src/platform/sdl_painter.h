@@ -99,7 +99,7 @@ class SdlPainter : public engine::Painter {
     std::uint64_t lastUse = 0;
     int outlineWidth = 0;
     std::unordered_map<std::uint32_t, Glyph> glyphs[2];  // outline pass, fill pass
-    std::unordered_map<std::uint32_t, int> advances;     // the pen's step, whole pixels
+    std::unordered_map<std::uint32_t, int> advances;     // the pen's step, 64ths of a pixel
     std::unordered_map<std::uint64_t, bool> plainPairs;  // two characters laid by advances alone
   };
   struct Key {

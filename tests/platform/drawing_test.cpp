@@ -669,6 +669,42 @@ TEST(Drawing, TheBusyLevelDrawnIntoAWindowsPixelsAllocatesNothingOnceWarm) {
   SDL_FreeSurface(surface);
 }
 
+TEST(Drawing, ALabelWhoseTextChangesAllocatesNothingOnceItsGlyphsAreKnown) {
+  // A score counting up: every frame a line not drawn before. Once its digits (and the pairs
+  // they make) have been seen at its size, its texture is one no longer drawn, put together
+  // from glyphs already rendered.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    platform::SdlPainter painter(renderer, platform::findFont("", nullptr), surface);
+    ASSERT_TRUE(painter.fontError().empty());
+    std::string line;
+    line.reserve(32);
+    auto frame = [&](int score) {
+      painter.clear({20, 30, 40, 255});
+      line = "Score ";
+      line += std::to_string(score);
+      painter.text(line, {320, 100}, 28.0f, kWhite, Align::Center);
+      painter.text(std::to_string(score * 7), {600, 40}, 41.6f, {255, 220, 90, 255}, Align::Right);
+      painter.text("Coins", {40, 40}, 28.0f, kWhite, Align::Left);  // the same every frame
+      painter.finish();
+      SDL_RenderFlush(renderer);
+    };
+    for (int i = 0; i < 100; ++i) frame(1000 + i * 111);  // every digit after every other
+    for (int i = 0; i < 100; ++i) frame(i * 10);
+    const std::size_t composed = painter.composedLines();
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 200; ++i) frame(5000 + i * 3);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(painter.composedLines() - composed, 400u) << painter.wholeLines();  // two new lines a frame, none whole
+    EXPECT_LE(painter.cachedTextures(), 12u);  // lines gone by lend their textures
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
 TEST(Drawing, ASteadyFrameOfTheGameLoopAllocatesNothingEither) {
   // Bodies in flight (synced, stepped, written back), trails, a burst and the frame's services
   // with nothing to do: once warm, the update of a frame allocates nothing.
