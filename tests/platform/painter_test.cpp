@@ -168,6 +168,47 @@ TEST(Painter, TextTakesItsColourKeepsADarkOutlineAndIsCachedWithinBounds) {
   EXPECT_LE(surface.painter().cachedPixels(), platform::SdlPainter::kMaxTexturePixels);
 }
 
+TEST(Painter, LinesPutTogetherFromGlyphsAreTheSamePixelsAsRenderedWhole) {
+  // Digits, letters (pairs a font might kern or join among them), Turkish letters, at the sizes
+  // the game draws (fractions scale the texture), in colours, over frames so that textures of
+  // lines gone by are reused for longer and shorter ones.
+  const std::string font = platform::findFont("", nullptr);
+  ASSERT_FALSE(font.empty());
+  const std::vector<std::string> lines = {
+      "0123456789", "Score 1250", "x3", "1", "88888888", "AVATAR Type office ffi fl", "kKk Wave, yes.",
+      "ğüşıöç ĞÜŞİÖÇ", "Bölüm 12 · Çıkış", "Mağaza: 900", "The quick brown fox jumps over the lazy dog",
+      "W", " a ", "!?%+-/()", "Level 37 — 3/3"};
+  const std::vector<float> sizes = {12.0f, 14.0f, 18.0f, 22.5f, 28.0f, 32.0f, 41.6f, 48.0f, 64.0f, 96.0f};
+  Surface composed(960, 200, font), whole(960, 200, font);
+  whole.painter().setComposeText(false);
+  int frame = 0, differing = 0;
+  for (float size : sizes)
+    for (int pass = 0; pass < 2; ++pass) {
+      for (Surface* s : {&composed, &whole}) {
+        s->painter().clear({40, 90, 160, 255});
+        float y = 20;
+        for (std::size_t i = pass; i < lines.size(); i += 2) {
+          const Color color{static_cast<Uint8>(255 - 20 * i), 230, static_cast<Uint8>(60 + 10 * i), 255};
+          s->painter().text(lines[i], {float(8 + (i * 37) % 400), y}, size, color,
+                            i % 3 == 0 ? engine::Align::Left : i % 3 == 1 ? engine::Align::Center : engine::Align::Right);
+          y += size * 0.5f;
+        }
+      }
+      ++frame;
+      bool same = true;
+      for (int y = 0; y < 200 && same; ++y)
+        for (int x = 0; x < 960 && same; ++x) same = composed.at(x, y) == whole.at(x, y);
+      differing += same ? 0 : 1;
+      EXPECT_TRUE(same) << "size " << size << ", lines from " << pass;
+    }
+  EXPECT_EQ(differing, 0) << "of " << frame << " frames";
+  EXPECT_GT(composed.painter().composedLines(), 0u);
+  EXPECT_EQ(whole.painter().composedLines(), 0u);
+  // Lines with a pair the font kerns or joins go whole; most are composed.
+  EXPECT_GT(composed.painter().composedLines(), 3 * composed.painter().wholeLines())
+      << composed.painter().wholeLines() << " whole";
+}
+
 TEST(Painter, WithoutAFontTextIsSkippedAndTheReasonKept) {
   Surface surface(64, 32, "");
   EXPECT_FALSE(surface.painter().fontError().empty());
