@@ -11,7 +11,8 @@
 //                    which the painter only copies)
 //
 // Allocations per draw are reported too (the bar is none in steady state), and for Busy the
-// share of them made inside the painter (the backend) rather than by the runtime's drawing.
+// share of them made inside the painter (the backend) rather than by the runtime's drawing, also
+// after the painter's first two seconds (its glyphs and lines' textures made by then).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -184,6 +185,10 @@ void Busy(benchmark::State& state) {
     CountingPainter counted;
     counted.wholePixels = !sdl.subpixel();
     long long allocations = 0, draws = 0, inPainter = 0, vertices = 0, calls = 0;
+    // The painter starts cold (its glyphs, its lines' textures): after its first two seconds
+    // of drawing, what a steady frame costs.
+    constexpr long long kPainterWarm = 120;
+    long long steadyInPainter = 0, steadyDraws = 0;
     for (auto _ : state) {
       state.PauseTiming();
       busy(world);
@@ -195,7 +200,10 @@ void Busy(benchmark::State& state) {
       SDL_RenderFlush(renderer);
       allocations += gAllocations.load() - before;
       inPainter += painter.inside - painterBefore;
-      ++draws;
+      if (++draws > kPainterWarm) {
+        steadyInPainter += painter.inside - painterBefore;
+        ++steadyDraws;
+      }
       state.PauseTiming();
       // What the frame asks the painter for (the still layer drawn too: the painter's copy of
       // it counts as nothing here).
@@ -208,6 +216,8 @@ void Busy(benchmark::State& state) {
     auto perDraw = [&](long long n) { return draws ? double(n) / double(draws) : 0; };
     state.counters["allocs/draw"] = perDraw(allocations);
     state.counters["painter allocs/draw"] = perDraw(inPainter);
+    state.counters["steady painter allocs/draw"] =
+        steadyDraws ? double(steadyInPainter) / double(steadyDraws) : 0;
     state.counters["triangles"] = perDraw(vertices) / 3;
     state.counters["calls"] = perDraw(calls);
   }

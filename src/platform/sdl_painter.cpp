@@ -717,9 +717,8 @@ bool SdlPainter::plainPair(Font& f, std::uint32_t a, std::uint32_t b) {
   char text[8];
   const int n = encode(a, text);
   encode(b, text + n);
-  std::vector<std::uint32_t> line;
-  line.swap(chars_);
-  chars_ = {a, b};
+  pairLine_.swap(chars_);  // the line being composed waits in the spare buffer
+  chars_.assign({a, b});
   bool plain = true;
   for (int pass = 0; pass < 2 && plain; ++pass) {
     SDL_Surface* whole = TTF_RenderUTF8_Blended(pass == 0 ? f.outline : f.fill, text, pass == 0 ? kOutline : kFill);
@@ -728,7 +727,7 @@ bool SdlPainter::plainPair(Font& f, std::uint32_t a, std::uint32_t b) {
             whole->format->format == SDL_PIXELFORMAT_ARGB8888 && sameArgb(whole, composed_[pass], w, h);
     if (whole) SDL_FreeSurface(whole);
   }
-  chars_.swap(line);
+  chars_.swap(pairLine_);
   f.plainPairs.emplace(key, plain);
   return plain;
 }

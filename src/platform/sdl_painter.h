@@ -149,6 +149,7 @@ class SdlPainter : public engine::Painter {
   bool compose_ = true;
   std::size_t composedLines_ = 0, wholeLines_ = 0;
   std::vector<std::uint32_t> chars_;  // the line being composed, reused
+  std::vector<std::uint32_t> pairLine_;  // it, while a pair of its characters is checked
   SDL_Surface* composed_[2] = {nullptr, nullptr};  // its two passes, grown as needed
   std::uint32_t textureFormat_ = 0;    // what lines are kept in on this renderer
   std::vector<std::uint32_t> converted_;  // a line in that format, when not ARGB
