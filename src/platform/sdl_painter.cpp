@@ -809,7 +809,28 @@ SdlPainter::Entry* SdlPainter::render(const Key& key) {
     SDL_SetSurfaceBlendMode(front, SDL_BLENDMODE_BLEND);
     SDL_Rect at{outline, outline, front->w, front->h};
     SDL_BlitSurface(front, nullptr, back, &at);
-    result = store(key, back->pixels, back->pitch, back->w, back->h, outline, back->w, back->h);
+    // Copied out with a cleared spare column and row, as a composed line has, so that a reused
+    // texture's older line beyond it never bleeds in when the texture is scaled smoothly.
+    SDL_Surface*& s = composed_[0];
+    if (!s || s->w < back->w + 1 || s->h < back->h + 1) {
+      const int cw = std::max(s ? s->w : 0, (back->w + 1 + 63) & ~63);
+      const int ch = std::max(s ? s->h : 0, (back->h + 1 + 15) & ~15);
+      if (s) SDL_FreeSurface(s);
+      s = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    if (s) {
+      const Uint32 blank = (Uint32(kOutline.r) << 16) | (Uint32(kOutline.g) << 8) | kOutline.b;
+      for (int y = 0; y <= back->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+        if (y < back->h)
+          std::memcpy(row, static_cast<const Uint8*>(back->pixels) + std::ptrdiff_t(y) * back->pitch,
+                      std::size_t(back->w) * 4);
+        else
+          std::fill(row, row + back->w, blank);
+        row[back->w] = blank;
+      }
+      result = store(key, s->pixels, s->pitch, back->w, back->h, outline, back->w + 1, back->h + 1);
+    }
   }
   if (back) SDL_FreeSurface(back);
   if (front) SDL_FreeSurface(front);
