@@ -713,6 +713,16 @@ bool SdlPainter::compose(Font& f, int pass, SDL_Surface** into, int* outW, int* 
 bool SdlPainter::plainPair(Font& f, std::uint32_t a, std::uint32_t b) {
   const std::uint64_t key = (std::uint64_t(a) << 32) | b;
   if (auto it = f.plainPairs.find(key); it != f.plainPairs.end()) return it->second;
+  // Numbers change while they are shown (a score counting up): the first pair of digits seen
+  // at a size checks them all, so that no later number finds a pair still to check.
+  auto digit = [](std::uint32_t c) { return c >= '0' && c <= '9'; };
+  if (digit(a) && digit(b) && !f.digitPairs) {
+    f.digitPairs = true;
+    f.plainPairs.reserve(f.plainPairs.size() + 100);
+    for (std::uint32_t x = '0'; x <= '9'; ++x)
+      for (std::uint32_t y = '0'; y <= '9'; ++y) plainPair(f, x, y);
+    return plainPair(f, a, b);
+  }
   // Composed and rendered whole, both passes: the pair is plain when every pixel agrees.
   char text[8];
   const int n = encode(a, text);

@@ -101,6 +101,7 @@ class SdlPainter : public engine::Painter {
     std::unordered_map<std::uint32_t, Glyph> glyphs[2];  // outline pass, fill pass
     std::unordered_map<std::uint32_t, int> advances;     // the pen's step, 64ths of a pixel
     std::unordered_map<std::uint64_t, bool> plainPairs;  // two characters laid by advances alone
+    bool digitPairs = false;  // every pair of digits checked
   };
   struct Key {
     std::string text;
