@@ -4,15 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace platform {
 namespace {
-
-bool readable(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return f.good() && f.peek() != std::ifstream::traits_type::eof();
-}
 
 /// The file fontconfig picks for the family and style, but only when the family really is the
 /// one asked for (fontconfig always answers with *some* font, which may be a symbol font).
@@ -56,9 +50,9 @@ Lookup lookUp() {
     return out;
   }
   std::string path = match(config, "DejaVu Sans", FC_WEIGHT_BOLD);
-  if (path.empty() || !readable(path)) path = match(config, "DejaVu Sans", FC_WEIGHT_REGULAR);
+  if (path.empty() || !readableFontFile(path)) path = match(config, "DejaVu Sans", FC_WEIGHT_REGULAR);
   FcConfigDestroy(config);
-  if (path.empty() || !readable(path))
+  if (path.empty() || !readableFontFile(path))
     out.error = "no DejaVu Sans font found through fontconfig (install fonts-dejavu-core, or give a "
                 "font file path)";
   else
@@ -69,11 +63,8 @@ Lookup lookUp() {
 }  // namespace
 
 std::string findFont(const std::string& overridePath, std::string* error) {
-  if (!overridePath.empty()) {
-    if (readable(overridePath)) return overridePath;
-    if (error) *error = "font file \"" + overridePath + "\" cannot be read";
-    return {};
-  }
+  std::string given;
+  if (takeFontOverride(overridePath, given, error)) return given;
   // Fontconfig loads its caches on every start; ask it once per run.
   static const Lookup found = lookUp();
   if (found.path.empty() && error) *error = found.error;

@@ -10,4 +10,11 @@ namespace platform {
 /// empty path when there is none, and `error` (if given) then says why in one line.
 std::string findFont(const std::string& overridePath, std::string* error);
 
+/// Whether a file can be read and holds anything (font_file.cpp, on every target).
+bool readableFontFile(const std::string& path);
+
+/// With `overridePath` set: puts that file in `path` when it can be read (else an empty path and
+/// the reason in `error`) and returns true. Without one, returns false and leaves both alone.
+bool takeFontOverride(const std::string& overridePath, std::string& path, std::string* error);
+
 }  // namespace platform
