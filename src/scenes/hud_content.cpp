@@ -47,6 +47,10 @@ using engine::Shape;
 using engine::Vec2;
 using engine::World;
 using Shapes = std::vector<Shape>;
+using W = engine::WordIDs;
+
+/// The word's text in the language of this run.
+std::string words(World& w, engine::WordIDs id) { return w.localization().getText(id); }
 
 // --- colours of the interface, on top of the shared palette -------------------------------
 
@@ -504,10 +508,10 @@ Hud buildLevelHud(World& w) {
   // as the text on its left needs. With ads on, the test banner takes the top centre (320 x 50):
   // what it would cover moves.
   const bool adBanner = adsConfigured(w);
-  Pill coin = infoPill(w, root, "CoinLabel", 370, "Coin Score : 0", coinIcon({0, 0}, 15));
+  Pill coin = infoPill(w, root, "CoinLabel", 370, w.localization().format(W::CoinScoreIs, {0}), coinIcon({0, 0}, 15));
   coin.row->anchor = LabelRow::Anchor::Left;
   coin.row->AnchorX = adBanner ? -537 : -507;
-  Pill level = infoPill(w, root, "LevelLabel", 230, "Level : 1");
+  Pill level = infoPill(w, root, "LevelLabel", 230, w.localization().format(W::LevelIs, {1}));
   level.row->AnchorX = 0;
   level.row->After = engine::Ref<LabelRow>(coin.row);
   level.row->Spacing = 18;
@@ -516,7 +520,7 @@ Hud buildLevelHud(World& w) {
     level.row->object().setLocalPosition({0, 260, 0});
     level.row->After = {};
   }
-  Pill score = infoPill(w, root, "ScoreLabel", 260, "Score : 0");
+  Pill score = infoPill(w, root, "ScoreLabel", 260, w.localization().format(W::ScoreIs, {0}));
   score.row->AnchorX = 330;
   score.row->After = engine::Ref<LabelRow>(adBanner ? coin.row : level.row);
   score.row->Spacing = 18;
@@ -584,7 +588,8 @@ Hud buildLevelHud(World& w) {
 
   // Announcements: the banner as balloons or the boss come, and the boss's life while it lives.
   auto& an = root.add<Announcer>();
-  an.BossNames = {"Bronze Warden", "Silver Marksman", "Golden Champion", "Black Archer King"};
+  an.BossNames = {words(w, W::BronzeWarden), words(w, W::SilverMarksman), words(w, W::GoldenChampion),
+                 words(w, W::BlackArcherKing)};
   Object& banner = node(w, root, "Banner", {0, 150});
   ribbon(w, banner, "BannerRibbon", {0, 0}, 560, palette::kUiButton, "");
   an.BannerText = engine::Ref<engine::Label>(&shadowedLabel(w, banner, "BannerText", {0, 2}, "", 46));
@@ -614,7 +619,7 @@ engine::Label& coinRow(World& w, Object& parent, const std::string& screen, Vec2
   Object& row = node(w, parent, screen + "CoinRow", at);
   auto& layout = row.add<LabelRow>();
   Object& icon = picture(w, row, screen + "CoinIcon", {0, 0}, coinIcon({0, 0}, 16));
-  auto& l = label(w, row, screen + "CoinLabel", {0, 0}, "Coin : 0", fontSize, palette::kGold);
+  auto& l = label(w, row, screen + "CoinLabel", {0, 0}, w.localization().format(W::CoinIs, {0}), fontSize, palette::kGold);
   layout.Cells = {{engine::ObjectRef(&icon), {}, 32, 16}, {engine::ObjectRef(&l.object()), engine::Ref<engine::Label>(&l), 0, 0}};
   layout.AnchorX = at.x;
   return l;
@@ -638,8 +643,8 @@ Screens buildScreens(World& w) {
               return s;
             }());
   ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
-  wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
-  wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
+  wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, w.localization().format(W::LevelComplete, {1}), 40);
+  wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, w.localization().format(W::ScoreIs, {0}), 38);
   wm.Coin = &coinRow(w, wp, "Win", {0, -8}, 38);
   Shapes homeShapes = roundFace(96, kButtonBlue);
   append(homeShapes, homeIcon({0, 3}, 30, engine::kWhite));
@@ -656,7 +661,7 @@ Screens buildScreens(World& w) {
                          {rect({-26, -6}, {10, 120}, palette::kWoodDark),
                           polygon({{-21, 54}, {34, 40}, {-21, 22}}, kButtonRed),
                           ellipse({-26, -64}, {44, 12}, palette::kWoodDark)});
-  label(w, post, "FinalPostCaption", {-26, -92}, "All 40 done!", 22, palette::kGold);
+  label(w, post, "FinalPostCaption", {-26, -92}, words(w, W::AllDone), 22, palette::kGold);
   post.setActive(false);
   wm.Finalpost = &post;
   win.setActive(false);
@@ -668,11 +673,11 @@ Screens buildScreens(World& w) {
   auto& ag = lose.add<Again>();
   if (adsConfigured(w)) lose.add<ShowInterstitialOnStart>();
   Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
-  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
-  ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
-  ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
+  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, words(w, W::GameOver));
+  ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, w.localization().format(W::LevelIs, {1}), 40);
+  ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, w.localization().format(W::ScoreIs, {0}), 36);
   ag.Coin = &coinRow(w, lp, "Again", {0, -24}, 36);
-  textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, "Again", 40,
+  textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, words(w, W::Again), 40,
              bind(ag, &Again::AgainButton), againIcon({-80, 3}, 28, engine::kWhite));
   lose.setActive(false);
   sc.again = &lose;
@@ -682,16 +687,16 @@ Screens buildScreens(World& w) {
 // --- the level map ------------------------------------------------------------------------
 
 struct PageTheme {
-  const char* title;
+  W title;
   Color sky, hill, ground, path;
 };
 
 // One page per band of ten levels, in the look of that band's background.
 constexpr PageTheme kPages[4] = {
-    {"Green Meadows", {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
-    {"Autumn Woods", {250, 196, 140, 255}, {196, 112, 52, 255}, {140, 84, 44, 255}, {245, 215, 160, 255}},
-    {"Desert Canyon", {240, 150, 110, 255}, {205, 115, 70, 255}, {205, 145, 85, 255}, {255, 232, 185, 255}},
-    {"Snowy Night", {34, 44, 86, 255}, {205, 214, 232, 255}, {225, 233, 246, 255}, {120, 150, 190, 255}},
+    {W::GreenMeadows, {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
+    {W::AutumnWoods, {250, 196, 140, 255}, {196, 112, 52, 255}, {140, 84, 44, 255}, {245, 215, 160, 255}},
+    {W::DesertCanyon, {240, 150, 110, 255}, {205, 115, 70, 255}, {205, 145, 85, 255}, {255, 232, 185, 255}},
+    {W::SnowyNight, {34, 44, 86, 255}, {205, 214, 232, 255}, {225, 233, 246, 255}, {120, 150, 190, 255}},
 };
 constexpr float kPageWidth = 1280;
 
@@ -818,7 +823,7 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
   for (int k = 0; k < 4; ++k) {
     Object& page = picture(w, strip, "MapPage-" + std::to_string(k + 1), {kPageWidth * k, 0}, pageArt(k));
     label(w, page, "MapPageTitle-" + std::to_string(k + 1), {0, 289},
-          std::string(kPages[k].title) + "  " + std::to_string(10 * k + 1) + "-" + std::to_string(10 * k + 10), 34);
+          words(w, kPages[k].title) + "  " + std::to_string(10 * k + 1) + "-" + std::to_string(10 * k + 10), 34);
     for (int j = 0; j < 10; ++j) {
       int n = 10 * k + j + 1;
       std::string num = std::to_string(n);
@@ -864,8 +869,8 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
 
 struct ShopItem {
   const char* button;
-  const char* name;
-  const char* blurb;
+  std::string name;
+  std::string blurb;
   int price;
   Shapes icon;
   void (StartGame::*buy)();
@@ -893,12 +898,12 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
             return s;
           }());
   shadowedLabel(w, start, "Title", {30, 205 - bannerRoom * 0.7f}, "QUIVER", 120, palette::kGold);
-  label(w, start, "Subtitle", {30, 120 - bannerRoom * 0.55f}, "Forty levels. One finger.", 30);
-  textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, "PLAY", 54,
+  label(w, start, "Subtitle", {30, 120 - bannerRoom * 0.55f}, words(w, W::Subtitle), 30);
+  textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, words(w, W::Play), 54,
              bind(sg, &StartGame::PlayButton), playIcon({-90, 3}, 34, engine::kWhite));
-  textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, "LEVELS", 38,
+  textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, words(w, W::Levels), 38,
              bind(sg, &StartGame::LevelsButton));
-  textButton(w, start, "ShopButton", {175, -160}, {290, 88}, palette::kUiButton, "SHOP", 38,
+  textButton(w, start, "ShopButton", {175, -160}, {290, 88}, palette::kUiButton, words(w, W::Shop), 38,
              bind(sg, &StartGame::ShopButton));
   Shapes soundOn = roundFace(84, kButtonBlue);
   append(soundOn, speakerIcon({-4, 2}, 30, true));
@@ -908,7 +913,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
     textButton(w, start, "RewardButton", {0, -275}, {330, 78}, kOfferOrange,
-               "FREE +" + std::to_string(StartGame::kReward), 34,
+               w.localization().format(W::FreeCoins, {StartGame::kReward}), 34,
                [&w] {
                  if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ShowRewardedAd();
                },
@@ -918,13 +923,13 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   // Shop: four cards with their prices.
   Object& shop = panel(w, root, "ShopPanel", {0, -30 - bannerRoom * 0.65f}, {1040, 520});
   auto& fb = shop.add<ShopFeedback>();
-  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
+  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, words(w, W::ShopTitle));
   const ShopItem goods[4] = {
-      {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
-      {"BuyLifeButton", "Extra Life", "Refills your life", StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},
-      {"BuyIntenseShootingButton", "Arrow Storm", "10 s of arrow rain", StartGame::kIntensePrice,
+      {"BuyShieldButton", words(w, W::ShieldName), words(w, W::ShieldBlurb), StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
+      {"BuyLifeButton", words(w, W::LifeName), words(w, W::LifeBlurb), StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},
+      {"BuyIntenseShootingButton", words(w, W::IntenseName), words(w, W::IntenseBlurb), StartGame::kIntensePrice,
        intenseIcon({6, 0}, 56), &StartGame::BuyIntenseShooting},
-      {"BuyThreeShotButton", "Triple Shot", "Three arrows a shot", StartGame::kCheapPrice,
+      {"BuyThreeShotButton", words(w, W::ThreeShotName), words(w, W::ThreeShotBlurb), StartGame::kCheapPrice,
        threeShotIcon({0, 0}, 54), &StartGame::ByThreeShot},
   };
   for (int i = 0; i < 4; ++i) {
@@ -950,7 +955,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   // The answer to a tap on a price the coins do not reach.
   Object& note = node(w, shop, "NotEnoughCoins", {0, -232});
   image(note, {300, 40}, {capsule({0, 0}, {300, 40}, kButtonRed)});
-  label(w, note, "NotEnoughCoinsText", {0, 1}, "Not enough coins", 24);
+  label(w, note, "NotEnoughCoinsText", {0, 1}, words(w, W::NotEnoughCoins), 24);
   fb.Note = engine::ObjectRef(&note);
   Shapes back = roundFace(80, kButtonBlue);
   append(back, chevron({-3, 2}, 26, false, engine::kWhite));
@@ -1022,9 +1027,9 @@ void buildBackKey(World& w) {
   Object& confirm = node(w, root, "QuitConfirm", {0, 0});
   blocker(confirm);
   Object& p = panel(w, confirm, "QuitPanel", {0, 0}, {520, 280});
-  shadowedLabel(w, p, "QuitQuestion", {0, 62}, "Quit the game?", 44);
-  textButton(w, p, "QuitNoButton", {-120, -60}, {200, 84}, kButtonBlue, "Stay", 36, bind(bk, &BackKey::QuitNo));
-  textButton(w, p, "QuitYesButton", {120, -60}, {200, 84}, kButtonRed, "Quit", 36, bind(bk, &BackKey::QuitYes));
+  shadowedLabel(w, p, "QuitQuestion", {0, 62}, words(w, W::QuitQuestion), 44);
+  textButton(w, p, "QuitNoButton", {-120, -60}, {200, 84}, kButtonBlue, words(w, W::Stay), 36, bind(bk, &BackKey::QuitNo));
+  textButton(w, p, "QuitYesButton", {120, -60}, {200, 84}, kButtonRed, words(w, W::Quit), 36, bind(bk, &BackKey::QuitYes));
   confirm.setActive(false);
   bk.QuitConfirm = engine::ObjectRef(&confirm);
 }
@@ -1039,7 +1044,7 @@ void buildPausedVeil(World& world) {
   image(veil, {1280, 720}, {rect({0, 0}, {1400, 800}, {8, 10, 20, 170})});
   picture(world, veil, "PausedIcon", {0, 70},
           {roundRect({-26, 0}, {30, 96}, 8, engine::kWhite), roundRect({26, 0}, {30, 96}, 8, engine::kWhite)});
-  shadowedLabel(world, veil, "PausedLabel", {0, -40}, "Paused", 72);
+  shadowedLabel(world, veil, "PausedLabel", {0, -40}, words(world, W::Paused), 72);
   veil.setActive(false);
   root.add<PausedVeil>().Veil = engine::ObjectRef(&veil);
 }

@@ -24,7 +24,7 @@ std::string Announcer::nameOf(std::string_view templateName) const {
   std::string_view digits = templateName.substr(kPrefix.size());
   if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') return {};
   std::size_t n = static_cast<std::size_t>(digits[0] - '1');
-  return n < BossNames.size() ? BossNames[n] : std::string("Boss");
+  return n < BossNames.size() ? BossNames[n] : world().localization().getText(engine::WordIDs::Boss);
 }
 
 ::Boss* Announcer::findBoss() const {
@@ -50,14 +50,14 @@ void Announcer::update() {
   if (Director) {
     if (Director->Balloon && !balloons_) {
       balloons_ = true;
-      Announce("Balloons!");
+      Announce(world().localization().getText(engine::WordIDs::Balloons));
     }
     if (!bossSeen_) {
       if (::Boss* b = findBoss()) {
         bossSeen_ = true;
         boss_ = engine::ObjectRef(&b->object());
         const engine::Object* copy = b->object().parent();
-        std::string name = copy ? nameOf(copy->name()) : std::string("Boss");
+        std::string name = copy ? nameOf(copy->name()) : world().localization().getText(engine::WordIDs::Boss);
         if (BossName) BossName->text = name;
         Announce(name);
       }
