@@ -153,7 +153,7 @@ const WordTable& builtInWords() {
            {W::ThreeShotName, "Üçlü Atış"},
            {W::ThreeShotBlurb, "Atış başına üç ok"},
            {W::NotEnoughCoins, "Yeterli altın yok"},
-           {W::QuitQuestion, "Oyundan çıkılsın mı?"},
+           {W::QuitQuestion, "Çıkılsın mı?"},
            {W::Stay, "Kal"},
            {W::Quit, "Çık"},
            {W::Paused, "Duraklatıldı"},

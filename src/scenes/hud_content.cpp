@@ -26,6 +26,7 @@
 #include "ui/label_row.h"
 #include "ui/life_meter.h"
 #include "ui/paused_veil.h"
+#include "ui/pause_menu.h"
 #include "ui/shop_feedback.h"
 #include "ui/level_button.h"
 #include "ui/map.h"
@@ -455,6 +456,12 @@ void registerEffects(World& w) {
 
 // --- the level's HUD ----------------------------------------------------------------------
 
+// The level's corner: home and pause buttons, then the pills in rows below them (canvas units).
+constexpr float kHudLeft = -630;
+constexpr float kCornerButton = 76;
+constexpr float kCornerGap = 10;
+constexpr float kPillRows[3] = {322, 262, 202};
+
 struct Hud {
   Object* bar = nullptr;
   Object* home = nullptr;
@@ -473,7 +480,7 @@ struct Pill {
 
 Pill infoPill(World& w, Object& parent, std::string_view name, float minWidth, std::string text,
               Shapes icon = {}) {
-  Object& o = node(w, parent, std::string(name) + "Pill", {0, 322});
+  Object& o = node(w, parent, std::string(name) + "Pill", {0, kPillRows[0]});
   Pill p;
   p.row = &o.add<LabelRow>();  // before the background, so it is sized before it is drawn
   image(o, {minWidth, 50}, {capsule({0, -3}, {minWidth, 50}, kShadow), capsule({0, 0}, {minWidth, 50}, palette::kUiPanel)});
@@ -499,31 +506,53 @@ Object& meterBar(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 
   return fill;
 }
 
+/// The pause panel: over the level and its screens, under the quit confirm.
+void buildPausePanel(World& w, PauseMenu& pause) {
+  Object& root = canvas(w, "PauseCanvas", 35);
+  Object& veil = node(w, root, "PausePanel", {0, 0});
+  blocker(veil);
+  Object& p = panel(w, veil, "PauseBox", {0, 0}, {560, 400});
+  ribbon(w, p, "PauseRibbon", {0, 186}, 400, kButtonBlue, words(w, W::Paused));
+  textButton(w, p, "ResumeButton", {0, 40}, {340, 100}, kButtonGreen, words(w, W::Resume), 46,
+             bind(pause, &PauseMenu::ResumeButton), playIcon({-110, 3}, 30, engine::kWhite));
+  Shapes soundOn = roundFace(96, kButtonBlue);
+  append(soundOn, speakerIcon({-4, 2}, 34, true));
+  Shapes soundOff = roundFace(96, kButtonBlue);
+  append(soundOff, speakerIcon({-4, 2}, 34, false));
+  Object& sound = button(w, p, "PauseSoundButton", {-90, -110}, {96, 96}, soundOn, bind(pause, &PauseMenu::SoundButton));
+  Shapes home = roundFace(96, kButtonBlue);
+  append(home, homeIcon({0, 2}, 30, engine::kWhite));
+  button(w, p, "PauseHomeButton", {90, -110}, {96, 96}, std::move(home), bind(pause, &PauseMenu::HomeButton));
+  pause.Sound = engine::Ref<engine::Image>(sound.get<engine::Image>());
+  pause.SoundSprite = {std::move(soundOn), std::move(soundOff)};
+  pause.Panel = engine::ObjectRef(&veil);
+  veil.setActive(false);
+}
+
 Hud buildLevelHud(World& w) {
   Hud hud;
   Object& root = canvas(w, "HudCanvas", 10);
 
-  // Labels along the top; Manage writes them. The coin pill starts beside the home button, the
-  // level pill is centred and the score pill stands to its right; each moves right only as far
-  // as the text on its left needs. With ads on, the test banner takes the top centre (320 x 50):
-  // what it would cover moves.
-  const bool adBanner = adsConfigured(w);
+  // Labels in the top left corner, over the player's side of the sky, where no archer stands:
+  // the target positions' riders (heads included, bobbing ones at their highest) keep to the
+  // right of x -20 and below y 320, and the pills keep to the left of x -40 below the corner's
+  // buttons. The test banner of the ads (320 x 50 at the top centre) stays clear of them too.
+  // Each pill grows from its left end as its text needs. Manage writes the texts.
+  Pill score = infoPill(w, root, "ScoreLabel", 260, w.localization().format(W::ScoreIs, {0}));
+  score.row->anchor = LabelRow::Anchor::Left;
+  score.row->AnchorX = kHudLeft + 2 * kCornerButton + kCornerGap + 12;
   Pill coin = infoPill(w, root, "CoinLabel", 370, w.localization().format(W::CoinScoreIs, {0}), coinIcon({0, 0}, 15));
   coin.row->anchor = LabelRow::Anchor::Left;
-  coin.row->AnchorX = adBanner ? -537 : -507;
+  coin.row->AnchorX = kHudLeft;
+  coin.row->object().setLocalPosition({0, kPillRows[1], 0});
   Pill level = infoPill(w, root, "LevelLabel", 230, w.localization().format(W::LevelIs, {1}));
-  level.row->AnchorX = 0;
-  level.row->After = engine::Ref<LabelRow>(coin.row);
-  level.row->Spacing = 18;
-  if (adBanner) {
-    // Below the banner, out of the row: nothing on its left can push it.
-    level.row->object().setLocalPosition({0, 260, 0});
-    level.row->After = {};
-  }
-  Pill score = infoPill(w, root, "ScoreLabel", 260, w.localization().format(W::ScoreIs, {0}));
-  score.row->AnchorX = 330;
-  score.row->After = engine::Ref<LabelRow>(adBanner ? coin.row : level.row);
-  score.row->Spacing = 18;
+  level.row->anchor = LabelRow::Anchor::Left;
+  level.row->AnchorX = kHudLeft;
+  level.row->object().setLocalPosition({0, kPillRows[2], 0});
+  // The wave counter shares the level's pill; the announcer writes it.
+  engine::Label& wave = label(w, level.row->object(), "WaveLabel", {0, 0}, "", 30, palette::kGold);
+  level.row->Cells.back().gap = 22;
+  level.row->Cells.push_back({engine::ObjectRef(&wave.object()), engine::Ref<engine::Label>(&wave), 0, 0});
   hud.coin = coin.label;
   hud.level = level.label;
   hud.score = score.label;
@@ -584,17 +613,28 @@ Hud buildLevelHud(World& w) {
   // Home, in the corner away from the play area.
   Shapes home = roundFace(76, kButtonBlue);
   append(home, homeIcon({0, 2}, 24, engine::kWhite));
-  hud.home = &button(w, root, "HomeButton", {-592, 316}, {76, 76}, std::move(home), bind(bc, &ButtonController::HomeButton));
+  hud.home = &button(w, root, "HomeButton", {kHudLeft + kCornerButton * 0.5f, 316}, {kCornerButton, kCornerButton},
+                     std::move(home), bind(bc, &ButtonController::HomeButton));
+  // Pause, beside home (its child, so it comes and goes with the level's home button).
+  auto& pause = root.add<PauseMenu>();
+  Shapes pauseFace = roundFace(kCornerButton, kButtonBlue);
+  append(pauseFace, {roundRect({-9, 2}, {10, 30}, 3, engine::kWhite), roundRect({9, 2}, {10, 30}, 3, engine::kWhite)});
+  Object& pauseButton = button(w, *hud.home, "PauseButton", {kCornerButton + kCornerGap, 0}, {kCornerButton, kCornerButton},
+                               std::move(pauseFace), bind(pause, &PauseMenu::PauseButton));
+  pause.Pause = engine::ObjectRef(&pauseButton);
+  buildPausePanel(w, pause);
 
   // Announcements: the banner as balloons or the boss come, and the boss's life while it lives.
   auto& an = root.add<Announcer>();
   an.BossNames = {words(w, W::BronzeWarden), words(w, W::SilverMarksman), words(w, W::GoldenChampion),
                  words(w, W::BlackArcherKing)};
-  Object& banner = node(w, root, "Banner", {0, 150});
-  ribbon(w, banner, "BannerRibbon", {0, 0}, 560, palette::kUiButton, "");
+  an.WaveText = engine::Ref<engine::Label>(&wave);
+  // Both clear of the field, like the pills: over the player's side, below the pills.
+  Object& banner = node(w, root, "Banner", {-330, 40});
+  ribbon(w, banner, "BannerRibbon", {0, 0}, 520, palette::kUiButton, "");
   an.BannerText = engine::Ref<engine::Label>(&shadowedLabel(w, banner, "BannerText", {0, 2}, "", 46));
   an.Banner = engine::ObjectRef(&banner);
-  Object& bossBar = node(w, root, "BossBar", {0, 252});
+  Object& bossBar = node(w, root, "BossBar", {kHudLeft + 220, 130});
   image(bossBar, {440, 70}, {capsule({0, -3}, {440, 70}, kShadow), capsule({0, 0}, {440, 70}, palette::kUiPanel)});
   an.BossName = engine::Ref<engine::Label>(&label(w, bossBar, "BossName", {0, 13}, "", 24, palette::kGold));
   Object& bossFill = meterBar(w, bossBar, "BossFill", {0, -14}, {380, 14});

@@ -5,6 +5,7 @@
 
 #include "enemies/boss.h"
 #include "enemies/enemy_controller.h"
+#include "enemies/level_plan.h"
 
 namespace {
 void show(const engine::ObjectRef& o, bool shown) {
@@ -27,6 +28,18 @@ std::string Announcer::nameOf(std::string_view templateName) const {
   return n < BossNames.size() ? BossNames[n] : world().localization().getText(engine::WordIDs::Boss);
 }
 
+std::pair<int, int> Announcer::waveOf(int level, int counter) {
+  int total = 0, done = 0;
+  for (int i = 0; i < 5; ++i) {
+    const level_plan::Wave& wave = level_plan::entry(level, i);
+    if (wave.kind == level_plan::Kind::Empty) continue;
+    ++total;
+    if (i < counter) ++done;
+    if (wave.last) break;  // the entries after it never run
+  }
+  return {done, total};
+}
+
 ::Boss* Announcer::findBoss() const {
   for (const auto* list : {&Director->OutPut1, &Director->OutPut2, &Director->OutPut3, &Director->OutPut4})
     for (const engine::ObjectRef& ref : *list) {
@@ -47,6 +60,11 @@ void Announcer::Announce(const std::string& text) {
 
 void Announcer::update() {
   if (!Director) Director = engine::findComponent<::EnemyController>(world(), "EnemyController");
+  if (Director && WaveText && Director->Level != waveShown_ && Director->Manage) {
+    waveShown_ = Director->Level;
+    auto [wave, waves] = waveOf(Director->Manage->Level, Director->Level);
+    if (wave > 0) world().localization().formatInto(WaveText->text, engine::WordIDs::WaveOf, {wave, waves});
+  }
   if (Director) {
     if (Director->Balloon && !balloons_) {
       balloons_ = true;
