@@ -205,9 +205,13 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
 
-  world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
+  // The language: --lang, else the one chosen in the settings, else the locale's. The browser
+  // build's locale is the browser's language (the runtime sets LANG from navigator.language).
+  const std::optional<engine::Language> chosen = engine::parseLanguageCode(world.settings().getText("Language", ""));
+  world.localization().setLanguage(setup.language ? *setup.language : chosen ? *chosen : languageOfEnvironment());
 #ifdef __EMSCRIPTEN__
   platform::web::worldBuilt(world, browserSetup);
+  world.deployment().set("device.vibration", "1");  // the page can vibrate: its settings offer it
 #endif
   // Reminders go where the stored settings went: into their file (opened and checked by now),
   // or into memory with them. The browser build has no reminders of its own to keep.

@@ -30,6 +30,7 @@
 #include "ui/shop_feedback.h"
 #include "ui/level_button.h"
 #include "ui/map.h"
+#include "ui/settings_menu.h"
 #include "ui/start_game.h"
 #include "ui/win_menu.h"
 
@@ -238,6 +239,19 @@ Shapes chevron(Vec2 c, float h, bool right, Color col) {
 Shapes crossIcon(Vec2 c, float h, Color col) {
   return {polyline({{c.x - 0.5f * h, c.y + 0.5f * h}, {c.x + 0.5f * h, c.y - 0.5f * h}}, 0.26f * h, col),
           polyline({{c.x - 0.5f * h, c.y - 0.5f * h}, {c.x + 0.5f * h, c.y + 0.5f * h}}, 0.26f * h, col)};
+}
+
+/// A cog: eight teeth round a wheel with a hole.
+Shapes gearIcon(Vec2 c, float h, Color col, Color hole) {
+  Shapes s;
+  for (int i = 0; i < 8; ++i) {
+    const float a = 45.0f * static_cast<float>(i);
+    const float r = h * 0.42f, rad = a * 3.14159265f / 180.0f;
+    s.push_back(rect({c.x + r * std::cos(rad), c.y + r * std::sin(rad)}, {h * 0.26f, h * 0.24f}, col, a));
+  }
+  s.push_back(ellipse(c, {h * 0.86f, h * 0.86f}, col));
+  s.push_back(ellipse(c, {h * 0.34f, h * 0.34f}, hole));
+  return s;
 }
 
 Shapes speakerIcon(Vec2 c, float h, bool on) {
@@ -916,6 +930,62 @@ struct ShopItem {
   void (StartGame::*buy)();
 };
 
+/// The settings panel over the main menu: one row per setting, its name on the left.
+void buildSettings(World& w, Object& root, Object& start, StartGame& sg) {
+  auto& st = root.add<SettingsMenu>();
+  st.Start = engine::Ref<StartGame>(&sg);
+  Shapes gear = roundFace(84, kButtonBlue);
+  append(gear, gearIcon({0, 0}, 40, engine::kWhite, kButtonBlue));
+  button(w, start, "SettingsButton", {-490, 312}, {84, 84}, std::move(gear), bind(st, &SettingsMenu::OpenButton));
+
+  Object& veil = node(w, root, "SettingsMenu", {0, 0});
+  blocker(veil);
+  Object& p = panel(w, veil, "SettingsPanel", {0, -20}, {760, 560});
+  ribbon(w, p, "SettingsRibbon", {0, 266}, 400, kButtonBlue, words(w, W::Settings));
+  Shapes back = roundFace(80, kButtonBlue);
+  append(back, chevron({-3, 2}, 26, false, engine::kWhite));
+  button(w, p, "SettingsBackButton", {-330, 236}, {80, 80}, std::move(back), bind(st, &SettingsMenu::CloseButton));
+
+  auto rowName = [&](Object& row, std::string_view name, W word) {
+    engine::Label& l = label(w, row, name, {-320, 2}, words(w, word), 34);
+    l.align = engine::Align::Left;
+  };
+  auto caption = [](Object& b) -> engine::Label* {
+    for (Object* c : b.children())
+      if (auto* l = c->get<engine::Label>()) return l;
+    return nullptr;
+  };
+  // A switch: one wide button whose caption is the value.
+  auto toggle = [&](std::string_view row, std::string_view name, W word, float y, void (SettingsMenu::*fn)()) {
+    Object& r = node(w, p, row, {0, y});
+    rowName(r, std::string(row) + "Name", word);
+    Object& b = textButton(w, r, name, {170, 0}, {260, 72}, kButtonGreen, "", 34, bind(st, fn));
+    return std::pair<Object*, engine::Label*>(&r, caption(b));
+  };
+  // A volume: down, the value, up.
+  auto volume = [&](std::string_view row, std::string_view down, std::string_view up, W word, float y,
+                    void (SettingsMenu::*less)(), void (SettingsMenu::*more)()) {
+    Object& r = node(w, p, row, {0, y});
+    rowName(r, std::string(row) + "Name", word);
+    textButton(w, r, down, {70, 0}, {72, 72}, kButtonBlue, "-", 44, bind(st, less));
+    engine::Label& value = label(w, r, std::string(row) + "Value", {170, 2}, "10", 38, palette::kGold);
+    textButton(w, r, up, {270, 0}, {72, 72}, kButtonBlue, "+", 44, bind(st, more));
+    return &value;
+  };
+  st.SoundText = engine::Ref<engine::Label>(toggle("SoundRow", "SettingsSoundButton", W::Sound, 160, &SettingsMenu::SoundButton).second);
+  st.MusicText = engine::Ref<engine::Label>(volume("MusicRow", "MusicDownButton", "MusicUpButton", W::Music, 70,
+                                                   &SettingsMenu::MusicDown, &SettingsMenu::MusicUp));
+  st.EffectsText = engine::Ref<engine::Label>(volume("EffectsRow", "EffectsDownButton", "EffectsUpButton", W::Effects,
+                                                     -20, &SettingsMenu::EffectsDown, &SettingsMenu::EffectsUp));
+  st.LanguageText =
+      engine::Ref<engine::Label>(toggle("LanguageRow", "LanguageButton", W::LanguageWord, -110, &SettingsMenu::LanguageButton).second);
+  auto vibration = toggle("VibrationRow", "VibrationButton", W::Vibration, -200, &SettingsMenu::VibrationButton);
+  st.VibrationRow = engine::ObjectRef(vibration.first);
+  st.VibrationText = engine::Ref<engine::Label>(vibration.second);
+  st.Panel = engine::ObjectRef(&veil);
+  veil.setActive(false);
+}
+
 void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector<engine::ObjectRef> items,
                    Object* shield, Object* intenseAnchor) {
   Object& root = canvas(w, "MainMenu", 20);
@@ -1033,6 +1103,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   }
 
   Object& mapRoot = buildMap(w, root, start);
+  buildSettings(w, root, start, sg);
 
   // The start-up's scene fields.
   sg.WinMenu = screens.win;
