@@ -615,9 +615,27 @@ Hud buildLevelHud(World& w) {
   // The player's life, beside the bar for the whole level.
   Object& life = node(w, bar, "LifeMeter", {-400, 0});
   image(life, {250, 60}, {capsule({0, -3}, {250, 60}, kShadow), capsule({0, 0}, {250, 60}, kBarSlot)});
-  picture(w, life, "LifeMeterIcon", {-94, 0}, heartIcon({0, 0}, 20));
+  Object& lifeIcon = picture(w, life, "LifeMeterIcon", {-94, 0}, heartIcon({0, 0}, 20));
   auto& meter = life.add<LifeMeter>();
   Object& fill = meterBar(w, life, "LifeMeterFill", {22, 0}, {170, 20});
+  {
+    // Whole, cracked once, broken in two.
+    const Color crack{40, 20, 30, 255};
+    Shapes cracked = heartIcon({0, 0}, 20);
+    cracked.push_back(polyline({{-2, 14}, {3, 6}, {-3, -2}, {2, -10}}, 3.5f, crack));
+    Shapes broken;
+    for (Shape part : heartIcon({0, 0}, 20)) {
+      part.center.x += part.center.x < 0 ? -3 : 3;
+      broken.push_back(part);
+    }
+    broken.push_back(polyline({{-1, 16}, {4, 7}, {-4, -1}, {3, -9}, {0, -18}}, 5, crack));
+    meter.IconStates = {heartIcon({0, 0}, 20), std::move(cracked), std::move(broken)};
+    meter.Icon = engine::Ref<engine::Image>(lifeIcon.get<engine::Image>());
+    // Notches on the track at a half and a quarter, where the state changes.
+    for (float at : {0.25f, 0.5f})
+      picture(w, life, at < 0.3f ? "LifeMeterNotchQuarter" : "LifeMeterNotchHalf", {22 - 85 + 170 * at, 0},
+              {rect({0, 0}, {3, 30}, {235, 235, 245, 230})});
+  }
   meter.Fill = engine::ObjectRef(&fill);
   meter.FillImage = engine::Ref<engine::Image>(fill.get<engine::Image>());
 
@@ -690,12 +708,12 @@ Screens buildScreens(World& w) {
   if (adsConfigured(w)) win.add<ShowInterstitialOnStart>();
   Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
   for (int i = 0; i < 3; ++i)
-    picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
-            [&] {
-              Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
-              append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
-              return s;
-            }());
+    wm.Stars.emplace_back(&picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
+                                   [&] {
+                                     Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
+                                     append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
+                                     return s;
+                                   }()));
   ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
   wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, w.localization().format(W::LevelComplete, {1}), 40);
   wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, w.localization().format(W::ScoreIs, {0}), 38);
@@ -899,6 +917,15 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
         picture(w, b, "BalloonMark-" + num, {36, -34}, balloonMark({0, 0}, 17));
       else if (levelHas(n, level_plan::Kind::Boss))
         picture(w, b, "BossMark-" + num, {36, -34}, bossMark({0, 0}, 17));
+      // The stars won on the level, under its button.
+      Object& starRow = node(w, b, "LevelStars-" + num, {0, -60});
+      for (int i = 0; i < 3; ++i) {
+        Shapes st = starIcon({0, -1}, 22, shade(palette::kGold, 0.5f));
+        append(st, starIcon({0, 0}, 19, palette::kGold));
+        lb.Stars.emplace_back(&picture(w, starRow, "LevelStar-" + num + "-" + std::to_string(i + 1),
+                                       {-30.0f + 30 * i, i == 1 ? -4.0f : 0.0f}, std::move(st)));
+      }
+      lb.StarRow = &starRow;
       Object& red = picture(w, b, "RedArrow-" + num, {0, 84}, redArrowIcon({0, 0}, 30));
       red.setActive(false);
       lb.RedArrow = &red;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/manage.h"
+#include "ui/stars.h"
 
 void WinMenu::onShown() { start(); }
 
@@ -18,6 +19,10 @@ void WinMenu::start() {
   if (Score) Score->text = words.format(engine::WordIDs::ScoreIs, {Manage->Score});
   if (Level) Level->text = words.format(engine::WordIDs::LevelComplete, {Manage->Level});
   if (Coin) Coin->text = words.format(engine::WordIDs::CoinIs, {Manage->Coin});
+  // The stars of this win; the map shows the level's best.
+  const int earned = stars::forLife(Manage->Life);
+  stars::keep(world(), Manage->Level, earned);
+  stars::show(Stars, earned);
   if (Manage->Level >= kLastLevel) {
     if (NextLevel) NextLevel->remove();
     if (Finalpost) Finalpost->setActive(true);
