@@ -30,6 +30,7 @@
 #include "ui/shop_feedback.h"
 #include "ui/level_button.h"
 #include "ui/map.h"
+#include "ui/first_hint.h"
 #include "ui/settings_menu.h"
 #include "ui/start_game.h"
 #include "ui/win_menu.h"
@@ -1187,6 +1188,58 @@ void buildPausedVeil(World& world) {
   root.add<PausedVeil>().Veil = engine::ObjectRef(&veil);
 }
 
+namespace {
+
+/// The first-level hint: a ghost finger, its pull and the reach of a full pull, in the world;
+/// its line of text on the HUD, on the player's side below the pills.
+void buildFirstHint(World& w) {
+  Object* hudRoot = findAny(w, "HudCanvas");
+  if (!hudRoot) return;
+  auto& hint = hudRoot->add<FirstHint>();
+  Object& root = w.create("FirstHint");
+  constexpr int kOrderHint = 60;  // above the game's objects
+  Object& ring = w.create("HintReach", &root);
+  {
+    auto& sp = ring.add<engine::Sprite>();
+    sp.order = kOrderHint;
+    std::vector<Vec2> circle;
+    for (int i = 0; i <= 48; ++i) {
+      const float a = static_cast<float>(i) / 48 * 2 * 3.14159265f;
+      circle.push_back({0.42f * std::cos(a), 0.42f * std::sin(a)});
+    }
+    sp.shapes = {polyline(circle, 0.1f, kShadow.withAlpha(120)), polyline(std::move(circle), 0.06f, palette::kGold)};
+  }
+  Object& pull = w.create("HintPull", &root);
+  {
+    auto& sp = pull.add<engine::Sprite>();
+    sp.order = kOrderHint;
+    sp.shapes = {rect({0.5f, 0}, {1, 0.07f}, kWhiteA(190))};
+  }
+  Object& finger = w.create("HintFinger", &root);
+  {
+    auto& sp = finger.add<engine::Sprite>();
+    sp.order = kOrderHint + 1;
+    // A fingertip pressing: a soft halo, then the finger from below with a dark edge.
+    sp.shapes = {ellipse({0, 0}, {0.7f, 0.7f}, kWhiteA(70)), capsule({0.08f, -0.5f}, {0.42f, 1.0f}, kShadow.withAlpha(160)),
+                 capsule({0.08f, -0.5f}, {0.34f, 0.92f}, kWhiteA(230)), ellipse({0, 0}, {0.2f, 0.2f}, kShadow.withAlpha(120))};
+  }
+  engine::Label& text = shadowedLabel(w, *hudRoot, "HintText", {-330, -228}, words(w, W::PullFurther), 26);
+  // The text and its shadow come and go together.
+  Object& textRow = node(w, *hudRoot, "HintTextRow", {0, 0});
+  for (Object* o : {findAny(w, "HintTextShadow"), &text.object()})
+    if (o) o->setParent(&textRow);
+  hint.Root = engine::ObjectRef(&root);
+  hint.Finger = engine::ObjectRef(&finger);
+  hint.Pull = engine::ObjectRef(&pull);
+  hint.Ring = engine::ObjectRef(&ring);
+  hint.Text = engine::ObjectRef(&textRow);
+  hint.Player = engine::ObjectRef(findAny(w, "Player"));
+  root.setActive(false);
+  textRow.setActive(false);
+}
+
+}  // namespace
+
 void buildHud(World& world) {
   registerEffects(world);
   Hud hud = buildLevelHud(world);
@@ -1216,6 +1269,7 @@ void buildHud(World& world) {
   for (const engine::ObjectRef& o : items)
     if (o) o->setActive(false);
 
+  buildFirstHint(world);
   buildMainMenu(world, hud, screens, std::move(items), findAny(world, "Shield"), intenseAnchor);
   buildBackKey(world);
 }
