@@ -15,14 +15,14 @@
 
 #include "ads/ads_controller.h"
 #include "app/app.h"
-#include "app/autoplay.h"
-#include "app/balance.h"
-#include "app/busy_level.h"
 #include "app/options.h"
-#include "app/reminders.h"
-#include "app/replay.h"
-#include "app/sim.h"
 #include "platform/sdl_window.h"
+#include "tools/autoplay.h"
+#include "tools/balance.h"
+#include "tools/busy_level.h"
+#include "tools/reminders.h"
+#include "tools/replay.h"
+#include "tools/sim.h"
 
 namespace {
 
