@@ -161,7 +161,7 @@ const WordTable& builtInWords() {
            {W::LevelIs, "Bölüm : {}"},
            {W::CoinScoreIs, "Altın : {}"},
            {W::CoinIs, "Altın : {}"},
-           {W::LevelComplete, "Bölüm {} Tamamlandı"},
+           {W::LevelComplete, "Bölüm {} Bitti"},
            {W::AllDone, "40 bölüm bitti!"},
            {W::GameOver, "Oyun Bitti"},
            {W::Again, "Tekrar"},

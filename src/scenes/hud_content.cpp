@@ -1050,12 +1050,12 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
-    textButton(w, start, "RewardButton", {0, -275}, {330, 78}, kOfferOrange,
+    textButton(w, start, "RewardButton", {0, -275}, {360, 78}, kOfferOrange,
                w.localization().format(W::FreeCoins, {StartGame::kReward}), 34,
                [&w] {
                  if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ShowRewardedAd();
                },
-               coinIcon({-92, 0}, 20));
+               coinIcon({-118, 0}, 20));
   }
 
   // Shop: four cards with their prices.

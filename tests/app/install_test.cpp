@@ -50,13 +50,15 @@ TEST(Install, PutsTheGameWhereADesktopFindsIt) {
   for (const char* shot : {"menu.png", "level.png", "map.png"})
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/quiver/screenshots" / shot)) << shot;
 
-  if (have("desktop-file-validate"))
+  if (have("desktop-file-validate")) {
     EXPECT_EQ(std::system(("desktop-file-validate '" + entry.string() + "'").c_str()), 0);
-  else
+  } else {
     std::printf("desktop-file-validate is not installed: the menu entry was not validated\n");
-  if (have("appstreamcli"))
+  }
+  if (have("appstreamcli")) {
     EXPECT_EQ(std::system(("appstreamcli validate --no-net '" + meta.string() + "' >/dev/null").c_str()), 0);
-  else
+  } else {
     std::printf("appstreamcli is not installed: the metadata was not validated\n");
+  }
   fs::remove_all(prefix);
 }

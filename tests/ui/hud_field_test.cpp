@@ -120,7 +120,9 @@ TEST(HudField, NoPartOfTheHudCoversARiderAtAnyTargetPosition) {
       if (engine::Object* o = g.any(canvas)) collect(g.world, *o, hud);
     ASSERT_TRUE(g.live("BannerText"));
     ASSERT_TRUE(g.live("PauseButton"));
-    if (ads) ASSERT_TRUE(g.live("AdBanner"));
+    if (ads) {
+      ASSERT_TRUE(g.live("AdBanner"));
+    }
 
     int riders = 0;
     for (std::string tmpl : {"Enemy-1", "Enemy-2", "Enemy-3", "Enemy-4", "Boss-1", "Boss-2", "Boss-3", "Boss-4"}) {

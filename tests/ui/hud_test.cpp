@@ -126,8 +126,9 @@ TEST(Hud, LabelsNeverRunIntoTheirIconsOrTheNextPill) {
     for (const char* name : {"CoinLabel", "LevelLabel", "ScoreLabel"}) {
       Extent pill = drawnExtent(*g.any(std::string(name) + "Pill"));
       Extent text = textExtent(g.world, *g.any(name));
-      if (g.any(std::string(name) + "Pill")->position().y > g.any("HomeButton")->position().y - 0.5f)
+      if (g.any(std::string(name) + "Pill")->position().y > g.any("HomeButton")->position().y - 0.5f) {
         EXPECT_LT(corner, pill.left) << name;
+      }
       EXPECT_LT(pill.left, std::min(text.left, name == std::string("CoinLabel") ? icon.left : text.left)) << name;
       EXPECT_GT(pill.right, text.right) << name;
     }

@@ -80,7 +80,7 @@ TEST(Language, PatternsTakeTheirNumbersInOrder) {
       {engine::Language::English, engine::WordIDs::WaveOf, {2}, "Wave 2 of {}"},
       {engine::Language::English, engine::WordIDs::ScoreIs, {-2147483648LL, 7}, "Score : -2147483648"},
       {engine::Language::English, engine::WordIDs::CoinScoreIs, {0}, "Coin Score : 0"},
-      {engine::Language::Turkish, engine::WordIDs::LevelComplete, {40}, "Bölüm 40 Tamamlandı"},
+      {engine::Language::Turkish, engine::WordIDs::LevelComplete, {40}, "Bölüm 40 Bitti"},
   };
   for (const Case& c : cases) {
     words.setLanguage(c.language);
