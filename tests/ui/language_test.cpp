@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_metrics.h"
 #include "ui_fixture.h"
 
 using uitest::Game;
@@ -85,5 +86,38 @@ TEST(Language, PatternsTakeTheirNumbersInOrder) {
   for (const Case& c : cases) {
     words.setLanguage(c.language);
     EXPECT_EQ(words.format(c.id, c.numbers), c.text);
+  }
+}
+
+TEST(Language, EveryCaptionFitsItsButtonInEachLanguage) {
+  for (engine::Language language : {engine::Language::English, engine::Language::Turkish}) {
+    SCOPED_TRACE(std::string(engine::languageCode(language)));
+    Game g;
+    g.world.localization().setLanguage(language);
+    g.world.setTextMetrics(platform::openFontMetrics(""));
+    g.world.deployment().set("ads.banner", "test-banner");  // the free-coins offer too
+    g.launch();
+    int captions = 0;
+    auto check = [&] {
+      for (engine::Object* o : g.world.objects()) {
+        const auto* b = o->get<engine::Button>();
+        if (!b || o->removing()) continue;
+        for (engine::Object* c : o->children()) {
+          const auto* l = c->get<engine::Label>();
+          if (!l || c->name() != o->name() + "Caption" || l->text.empty()) continue;
+          ++captions;
+          // The caption, where it stands, stays inside the button with a margin on each side.
+          const float half = 0.5f * g.world.textMetrics().width(l->text, l->fontSize);
+          const float x = c->localPosition().x;
+          EXPECT_LT(x + half, 0.5f * b->size.x - 4) << o->name() << ": " << l->text;
+          EXPECT_GT(x - half, -0.5f * b->size.x + 4) << o->name() << ": " << l->text;
+        }
+      }
+    };
+    check();
+    g.tap("PlayButton");
+    g.tap("PauseButton");
+    check();
+    EXPECT_GT(captions, 8);
   }
 }
