@@ -50,6 +50,18 @@ target_link_libraries(quiver_platform PUBLIC quiver_engine
   PRIVATE SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
           SDL2_mixer::SDL2_mixer-static SQLite::SQLite3)
 
+# The page's JavaScript: one library file per service in web/js/, named library_quiver_NAME.js,
+# given to emscripten with --js-library by every program that links the backends. A file holds
+#   mergeInto(LibraryManager.library, { quiver_NAME_call: function (...) { ... }, ... });
+# with `NAME_call__deps: [...]` for what it uses of emscripten's runtime ("malloc", "$FS") and a
+# `$QuiverNAME` object for state it keeps; the C++ side declares each call `extern "C"` in the
+# backend that uses it. A new service is a new file there: it is picked up here with no other
+# change, and scripts/test checks it with ESLint (web/js/eslint.config.mjs).
+file(GLOB QUIVER_JS_LIBRARIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/js/library_*.js)
+foreach(js ${QUIVER_JS_LIBRARIES})
+  target_link_options(quiver_platform INTERFACE "SHELL:--js-library ${js}")
+endforeach()
+
 add_library(quiver_game STATIC ${GAME_SOURCES})
 target_link_libraries(quiver_game PUBLIC quiver_engine)
 
@@ -94,6 +106,7 @@ if(QUIVER_TARGET STREQUAL "web")
     target_link_options(quiver PRIVATE --shell-file ${shell})
     set_property(TARGET quiver APPEND PROPERTY LINK_DEPENDS ${shell})
   endif()
+  set_property(TARGET quiver APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(quiver PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
   add_custom_command(TARGET quiver POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E rename ${QUIVER_WEB_OUT}/quiver.html ${QUIVER_WEB_OUT}/index.html)
@@ -107,6 +120,7 @@ elseif(QUIVER_TARGET STREQUAL "node")
     # Node 20 has a fetch() of its own, which the loader would try on the wasm's file name:
     # compiled at once from the file instead.
     -sWASM_ASYNC_COMPILATION=0)
+  set_property(TARGET quiver-sim APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(quiver-sim PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
   # The check of the browser's web requests against a loopback server (scripts/web_fetch_check);
   # built only when asked for.
@@ -114,6 +128,7 @@ elseif(QUIVER_TARGET STREQUAL "node")
   target_link_libraries(web-fetch-check PRIVATE quiver_platform)
   target_link_options(web-fetch-check PRIVATE ${QUIVER_WEB_LINK} -sENVIRONMENT=node -sEXIT_RUNTIME=1
     -sWASM_ASYNC_COMPILATION=0)
+  set_property(TARGET web-fetch-check APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(web-fetch-check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
 else()
   message(FATAL_ERROR "QUIVER_TARGET is desktop, web or node, not '${QUIVER_TARGET}'")
