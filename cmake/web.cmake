@@ -56,7 +56,7 @@ target_link_libraries(quiver_platform PUBLIC quiver_engine
 # with `NAME_call__deps: [...]` for what it uses of emscripten's runtime ("malloc", "$FS") and a
 # `$QuiverNAME` object for state it keeps; the C++ side declares each call `extern "C"` in the
 # backend that uses it. A new service is a new file there: it is picked up here with no other
-# change, and scripts/test checks it with ESLint (web/js/eslint.config.mjs).
+# change, and scripts/test checks it with ESLint (web/js/eslint.config.cjs).
 file(GLOB QUIVER_JS_LIBRARIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/js/library_*.js)
 foreach(js ${QUIVER_JS_LIBRARIES})
   target_link_options(quiver_platform INTERFACE "SHELL:--js-library ${js}")
