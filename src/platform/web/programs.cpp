@@ -5,7 +5,7 @@
 namespace platform {
 
 std::filesystem::path programFile(std::string& why) {
-  why = "this build runs inside node, which a timer cannot start as quiver (use the desktop's quiver)";
+  why = "this build runs inside node, and a timer cannot start it as a program of its own";
   return {};
 }
 
