@@ -51,12 +51,20 @@ target_link_libraries(quiver_platform PUBLIC quiver_engine
           SDL2_mixer::SDL2_mixer-static SQLite::SQLite3)
 
 # The page's JavaScript: one library file per service in web/js/, named library_quiver_NAME.js,
-# given to emscripten with --js-library by every program that links the backends. A file holds
-#   mergeInto(LibraryManager.library, { quiver_NAME_call: function (...) { ... }, ... });
-# with `NAME_call__deps: [...]` for what it uses of emscripten's runtime ("malloc", "$FS") and a
-# `$QuiverNAME` object for state it keeps; the C++ side declares each call `extern "C"` in the
-# backend that uses it. A new service is a new file there: it is picked up here with no other
-# change, and scripts/test checks it with ESLint (web/js/eslint.config.cjs).
+# given to emscripten with --js-library by every program that links the backends (the page, the
+# node runner, web-fetch-check). A file holds one call,
+#   /* global QuiverNAME */
+#   mergeInto(LibraryManager.library, {
+#     $QuiverNAME: { ... },                     // state the service keeps, if any
+#     quiver_NAME_call__deps: ["$QuiverNAME", "malloc"],   // what it uses of the runtime
+#     quiver_NAME_call: function (...) { ... },
+#   });
+# and the backend that uses it declares each call `extern "C"` (src/platform/web/services.cpp
+# for fetch). A new service is a new file there: the glob below picks it up, a re-link follows
+# its edits, and scripts/lint_js (part of scripts/test) checks it with ESLint. A script the page
+# loads by itself rather than through emscripten (a service worker, say) is no library: it goes
+# in web/js/ under another name, is copied into QUIVER_WEB_OUT beside index.html, and gets a block
+# of its own in web/js/eslint.config.cjs for its globals.
 file(GLOB QUIVER_JS_LIBRARIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/js/library_*.js)
 foreach(js ${QUIVER_JS_LIBRARIES})
   target_link_options(quiver_platform INTERFACE "SHELL:--js-library ${js}")

@@ -1,6 +1,7 @@
 // ESLint's rules for the page's JavaScript (scripts/lint_js). The library files are read by
 // emscripten, which puts each function into the page's script: they are plain scripts of one
-// mergeInto call, and they use the runtime's names below.
+// mergeInto call, and they use the runtime's names below. A file's own names (its $QuiverNAME
+// state object, the game's functions it calls back) it declares itself: /* global QuiverNAME */.
 // CommonJS, so that @eslint/js is found beside ESLint (NODE_PATH), outside the repository.
 const js = require("@eslint/js");
 
@@ -21,8 +22,6 @@ module.exports = [
         HEAPF64: "readonly", HEAPU8: "readonly", UTF8ToString: "readonly",
         lengthBytesUTF8: "readonly", stringToUTF8: "readonly", _malloc: "readonly", _free: "readonly",
         FS: "readonly", IDBFS: "readonly",
-        // the library's own state objects ($QuiverNAME), and the game's exported functions
-        QuiverFetch: "readonly", _quiverStoreSaved: "readonly", _quiverStoreLoaded: "readonly",
       },
     },
     rules: {
