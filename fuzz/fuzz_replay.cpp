@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/replay.h"
+#include "tools/replay.h"
 #include "engine/replay.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/sim.h"
+#include "tools/sim.h"
 
 namespace {
 
