@@ -75,7 +75,12 @@ class FfmpegStream : public engine::VideoStream {
   }
 
   ~FfmpegStream() override {
-    stop_ = true;
+    {
+      // Under the lock: the worker checks the flag under it just before it waits for room in
+      // the queue, so the flag cannot be set (and the wake-up sent) between its check and its wait.
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
     cv_.notify_all();
     worker_.join();
   }
@@ -142,9 +147,33 @@ class FfmpegStream : public engine::VideoStream {
   static int interrupted(void* self) {
     auto* s = static_cast<FfmpegStream*>(self);
     if (s->stop_) return 1;
+    if (s->o_.maxBytes > 0 && s->bytesRead() > s->o_.maxBytes) {
+      s->overCap_ = true;
+      return 1;
+    }
     std::int64_t d = s->deadline_.load();
     return d != 0 && Clock::now().time_since_epoch().count() > d;
   }
+  // What a playlist opens besides the address is closed through this, so its bytes count too.
+  static int closeInput(AVFormatContext* s, AVIOContext* pb) {
+    auto* self = static_cast<FfmpegStream*>(s->opaque);
+    if (pb) self->closedBytes_ += pb->bytes_read;
+    return self->defaultClose_(s, pb);
+  }
+  /// Worker, while the input is open: the bytes read so far.
+  std::int64_t bytesRead() const {
+    std::int64_t n = closedBytes_;
+    if (watched_ && watched_->pb) n += watched_->pb->bytes_read;
+    return n;
+  }
+  /// The reason a blocking call failed with `r`.
+  std::string failure(const std::string& what, int r) const {
+    if (overCap_)
+      return "the video at " + url_ + " is larger than its cap of " + std::to_string(o_.maxBytes) + " bytes";
+    if (stop_) return "stopped";
+    return what + ": " + avError(r);
+  }
+
   /// Bounds the next blocking call by the stall time.
   void arm() {
     deadline_ = (Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -168,6 +197,7 @@ class FfmpegStream : public engine::VideoStream {
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     decode(fmt, video, sound, sws, swr, pkt, frame);
+    watched_ = nullptr;
     av_frame_free(&frame);
     av_packet_free(&pkt);
     swr_free(&swr);
@@ -199,6 +229,9 @@ class FfmpegStream : public engine::VideoStream {
     fmt = avformat_alloc_context();
     if (!fmt) return fail("out of memory");
     fmt->interrupt_callback = {&FfmpegStream::interrupted, this};
+    fmt->opaque = this;
+    defaultClose_ = fmt->io_close2;
+    fmt->io_close2 = &FfmpegStream::closeInput;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
     av_dict_set_int(&opts, "rw_timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
@@ -208,11 +241,12 @@ class FfmpegStream : public engine::VideoStream {
     av_dict_free(&opts);
     if (r < 0) {
       fmt = nullptr;  // freed by the failed open
-      return fail(stop_ ? "stopped" : "cannot open " + url_ + ": " + avError(r));
+      return fail(failure("cannot open " + url_, r));
     }
+    watched_ = fmt;
     arm();
     if ((r = avformat_find_stream_info(fmt, nullptr)) < 0)
-      return fail("cannot read " + url_ + ": " + avError(r));
+      return fail(failure("cannot read " + url_, r));
     int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (vi < 0) return fail(url_ + " has no video stream");
     std::string why;
@@ -267,8 +301,9 @@ class FfmpegStream : public engine::VideoStream {
       arm();
       r = av_read_frame(fmt, pkt);
       deadline_ = 0;
-      if (r == AVERROR_EOF) break;
-      if (r < 0) return fail(stop_ ? "stopped" : "the video stream failed: " + avError(r));
+      // A read ended by the cap may look like the end of the input.
+      if (r == AVERROR_EOF && !overCap_) break;
+      if (r < 0) return fail(failure("the video stream " + url_ + " failed", r));
       if (pkt->stream_index == vi) {
         int s = avcodec_send_packet(video, pkt);
         av_packet_unref(pkt);
@@ -343,6 +378,12 @@ class FfmpegStream : public engine::VideoStream {
   std::thread worker_;
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> deadline_{0};
+  // The worker's alone. The input is watched (its bytes counted against the cap) from the
+  // moment it is open until it is closed; reading while opening is bounded by the probe size.
+  AVFormatContext* watched_ = nullptr;
+  std::int64_t closedBytes_ = 0;
+  bool overCap_ = false;
+  decltype(AVFormatContext::io_close2) defaultClose_ = nullptr;
   std::shared_ptr<AudioRing> audio_;
 
   std::mutex m_;  // guards everything below

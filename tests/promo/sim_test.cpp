@@ -162,6 +162,23 @@ TEST(PromoSim, DemoServicesNeedNoNetworkAndPlayTheSameEveryTime) {
   EXPECT_EQ((*object(e[2], "TrailerCountdown"))["text"], (*object(d[2], "TrailerCountdown"))["text"]);
 }
 
+TEST(PromoSim, QuittingWithTheTrailerPlayingEnds) {
+  // The run ends while the video is decoding ahead with its queue full; the stream must stop.
+  // Meant to be run with every condition wait slowed (the SlowedWaits tests).
+  const std::string script = "setting text CountryCode TR\nwait 4\ntap PromoImageButton\nwait 1\ntap TrailerButton\nwait 2\ndump\n";
+  for (int i = 0; i < 6; ++i) {
+    TempDir dir;
+    apptest::Child c({"sim", "--data-dir", dir.path().string(), "--demo-services", "--demo-country", "TR",
+                      "--demo-campaign", "7", "-"});
+    c.write(script);
+    Result r = c.finish(30000);
+    ASSERT_EQ(r.status, 0) << "run " << i << " did not exit: " << r.err;
+    auto d = dumps(r.out);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_TRUE((*object(d[0], "TrailerVideo"))["active"]) << "run " << i;
+  }
+}
+
 TEST(PromoSim, DownloadsAreHeldToTheirCaps) {
   TempDir dir;
   const std::string wide = png(4097, 1);  // wider than 4096 pixels
