@@ -169,7 +169,7 @@ class FfmpegStream : public engine::VideoStream {
   /// The reason a blocking call failed with `r`.
   std::string failure(const std::string& what, int r) const {
     if (overCap_)
-      return "the video at " + url_ + " is larger than its cap of " + std::to_string(o_.maxBytes) + " bytes";
+      return "it is larger than its cap of " + std::to_string(o_.maxBytes) + " bytes";
     if (stop_) return "stopped";
     return what + ": " + avError(r);
   }
@@ -225,7 +225,7 @@ class FfmpegStream : public engine::VideoStream {
   void decode(AVFormatContext*& fmt, AVCodecContext*& video, AVCodecContext*& sound, SwsContext*& sws,
               SwrContext*& swr, AVPacket* pkt, AVFrame* frame) {
     if (!pkt || !frame) return fail("out of memory");
-    if (!engine::isVideoAddress(url_)) return fail("refused video address \"" + url_ + "\"");
+    if (!engine::isVideoAddress(url_)) return fail("refused: not a network address");
     fmt = avformat_alloc_context();
     if (!fmt) return fail("out of memory");
     fmt->interrupt_callback = {&FfmpegStream::interrupted, this};
@@ -241,16 +241,16 @@ class FfmpegStream : public engine::VideoStream {
     av_dict_free(&opts);
     if (r < 0) {
       fmt = nullptr;  // freed by the failed open
-      return fail(failure("cannot open " + url_, r));
+      return fail(failure("cannot open it", r));
     }
     watched_ = fmt;
     arm();
     if ((r = avformat_find_stream_info(fmt, nullptr)) < 0)
-      return fail(failure("cannot read " + url_, r));
+      return fail(failure("cannot read it", r));
     int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (vi < 0) return fail(url_ + " has no video stream");
+    if (vi < 0) return fail("it has no video stream");
     std::string why;
-    if (!(video = openDecoder(fmt->streams[vi], why))) return fail("cannot play " + url_ + ": " + why);
+    if (!(video = openDecoder(fmt->streams[vi], why))) return fail("cannot play it: " + why);
     int ai = o_.audio ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vi, nullptr, 0) : -1;
     if (ai >= 0) sound = openDecoder(fmt->streams[ai], why);  // a video plays on without its sound
     if (sound) {
@@ -303,7 +303,7 @@ class FfmpegStream : public engine::VideoStream {
       deadline_ = 0;
       // A read ended by the cap may look like the end of the input.
       if (r == AVERROR_EOF && !overCap_) break;
-      if (r < 0) return fail(failure("the video stream " + url_ + " failed", r));
+      if (r < 0) return fail(failure("the stream failed", r));
       if (pkt->stream_index == vi) {
         int s = avcodec_send_packet(video, pkt);
         av_packet_unref(pkt);
@@ -325,7 +325,7 @@ class FfmpegStream : public engine::VideoStream {
     if (!drainVideo()) return;
     std::lock_guard lock(m_);
     if (pictures == 0) {
-      error_ = "the video cannot be decoded: no picture in " + url_;
+      error_ = "the video cannot be decoded: no picture in it";
     } else if (duration_ > 0 && lastEnd_ < duration_ - kCutShortTolerance) {
       // A server that closes a chunked answer early looks like a clean end: the timestamps tell.
       error_ = "the video stream was cut short at " + std::to_string(lastEnd_) + " s of " +
@@ -401,7 +401,7 @@ class FfmpegVideo : public engine::VideoService {
   explicit FfmpegVideo(FfmpegVideoOptions o) : o_(o) { av_log_set_level(AV_LOG_QUIET); }
   std::unique_ptr<engine::VideoStream> open(const std::string& url) override {
     if (url.empty()) return engine::failedVideoStream("no video address");
-    if (!engine::isVideoAddress(url)) return engine::failedVideoStream("refused video address \"" + url + "\"");
+    if (!engine::isVideoAddress(url)) return engine::failedVideoStream("refused: not a network address");
     return std::make_unique<FfmpegStream>(url, o_);
   }
 
