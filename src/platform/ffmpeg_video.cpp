@@ -147,12 +147,18 @@ class FfmpegStream : public engine::VideoStream {
   static int interrupted(void* self) {
     auto* s = static_cast<FfmpegStream*>(self);
     if (s->stop_) return 1;
+    if (!s->cut_.empty()) return 1;
     if (s->o_.maxBytes > 0 && s->bytesRead() > s->o_.maxBytes) {
-      s->overCap_ = true;
+      s->cut_ = "it is larger than its cap of " + std::to_string(s->o_.maxBytes) + " bytes";
+      return 1;
+    }
+    const std::int64_t now = Clock::now().time_since_epoch().count();
+    if (!s->pictured_ && s->firstPictureBy_ != 0 && now > s->firstPictureBy_) {
+      s->cut_ = "no picture within " + std::to_string(std::lround(s->o_.prepareSeconds)) + " s";
       return 1;
     }
     std::int64_t d = s->deadline_.load();
-    return d != 0 && Clock::now().time_since_epoch().count() > d;
+    return d != 0 && now > d;
   }
   // What a playlist opens besides the address is closed through this, so its bytes count too.
   static int closeInput(AVFormatContext* s, AVIOContext* pb) {
@@ -168,19 +174,19 @@ class FfmpegStream : public engine::VideoStream {
   }
   /// The reason a blocking call failed with `r`.
   std::string failure(const std::string& what, int r) const {
-    if (overCap_)
-      return "it is larger than its cap of " + std::to_string(o_.maxBytes) + " bytes";
+    if (!cut_.empty()) return cut_;
     if (stop_) return "stopped";
     return what + ": " + avError(r);
   }
 
-  /// Bounds the next blocking call by the stall time.
-  void arm() {
-    deadline_ = (Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(o_.stallSeconds)))
-                    .time_since_epoch()
-                    .count();
+  static std::int64_t after(double seconds) {
+    return (Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)))
+        .time_since_epoch()
+        .count();
   }
+
+  /// Bounds the next blocking call by the stall time.
+  void arm() { deadline_ = after(o_.stallSeconds); }
 
   void fail(std::string why) {
     std::lock_guard lock(m_);
@@ -236,6 +242,7 @@ class FfmpegStream : public engine::VideoStream {
     av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
     av_dict_set_int(&opts, "rw_timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
     av_dict_set_int(&opts, "timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
+    if (o_.prepareSeconds > 0) firstPictureBy_ = after(o_.prepareSeconds);
     arm();
     int r = avformat_open_input(&fmt, url_.c_str(), nullptr, &opts);
     av_dict_free(&opts);
@@ -302,7 +309,7 @@ class FfmpegStream : public engine::VideoStream {
       r = av_read_frame(fmt, pkt);
       deadline_ = 0;
       // A read ended by the cap may look like the end of the input.
-      if (r == AVERROR_EOF && !overCap_) break;
+      if (r == AVERROR_EOF && cut_.empty()) break;
       if (r < 0) return fail(failure("the stream failed", r));
       if (pkt->stream_index == vi) {
         int s = avcodec_send_packet(video, pkt);
@@ -358,6 +365,7 @@ class FfmpegStream : public engine::VideoStream {
         free_.pop_back();
       }
     }
+    pictured_ = true;
     if (!p) p = std::make_shared<engine::Picture>();
     p->width = w;
     p->height = h;
@@ -382,7 +390,9 @@ class FfmpegStream : public engine::VideoStream {
   // moment it is open until it is closed; reading while opening is bounded by the probe size.
   AVFormatContext* watched_ = nullptr;
   std::int64_t closedBytes_ = 0;
-  bool overCap_ = false;
+  std::int64_t firstPictureBy_ = 0;  // clock ticks; 0: no bound
+  bool pictured_ = false;            // a picture was decoded
+  std::string cut_;                  // why reading was cut off: over the cap, or no picture in time
   decltype(AVFormatContext::io_close2) defaultClose_ = nullptr;
   std::shared_ptr<AudioRing> audio_;
 

@@ -5,8 +5,9 @@
 // open a local file (file:, concat:) or run anything (pipe:). Every blocking read is bounded: a
 // read that gets nothing for `stallSeconds` fails (rw_timeout, and an interrupt callback that
 // also ends reads at once when the stream is dropped, as when the player closes the panel).
-// What a stream downloads is capped (kMaxVideoBytes): past the cap it fails with a reason
-// that says so.
+// What a stream downloads is capped (kMaxVideoBytes), and its first picture must come within
+// a bound: past either it fails with a reason that says so, so a huge or endless body that
+// never shows a picture holds up nothing (not even a headless run, which waits on the decoder).
 //
 // The worker decodes a few pictures ahead into RGBA buffers that are recycled, so steady playback
 // allocates nothing; the main thread takes the picture due at each advance by handing pointers
@@ -35,6 +36,7 @@ struct FfmpegVideoOptions {
   bool audio = true;        // decode the sound (off when nothing can play it)
   int maxWidth = 1280, maxHeight = 720;  // pictures are scaled down to fit, never up
   std::int64_t maxBytes = kMaxVideoBytes;  // bytes downloaded before the stream fails (0: no cap)
+  double prepareSeconds = 15;  // the first picture must be decoded this soon after opening (0: no bound)
 };
 
 std::unique_ptr<engine::VideoService> makeFfmpegVideo(FfmpegVideoOptions options);
