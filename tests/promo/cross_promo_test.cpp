@@ -194,8 +194,9 @@ TEST_F(PromoTest, RefusedAnswersStoreNothingAndSayWhy) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), c.lines.front()), 1) << c.what;
     EXPECT_FALSE(fs::exists(picturePath())) << c.what;
     EXPECT_FALSE(popupUp()) << c.what;
-    if (std::string(c.what).find("promo file") != std::string::npos)
+    if (std::string(c.what).find("promo file") != std::string::npos) {
       EXPECT_FALSE(stored().has("GameName")) << c.what;
+    }
   }
 }
 
