@@ -91,13 +91,25 @@ class FfmpegStream : public engine::VideoStream {
 
   void advance(double t, engine::VideoTexture& out, State& state) override {
     std::unique_lock lock(m_);
-    const auto bound = Clock::now() + std::chrono::duration<double>(o_.stallSeconds + 1);
+    const auto patience = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(o_.stallSeconds + 1));
+    const Clock::time_point bound = Clock::now() + patience;
     for (;;) {
       if (prepared_ && t >= 0) takeDue(t, out);
       bool caughtUp = !error_.empty() || finished_ ||
                       (prepared_ && (t < 0 || (!queue_.empty() && queue_.back().pts > t)));
       if (caughtUp || !o_.lockstep || Clock::now() >= bound) break;
-      cv_.wait_until(lock, bound);
+      // A stream that comes slower than it plays would hold the run up as long as its download
+      // takes: all its waits together get the bound of one.
+      if (waited_ >= patience) {
+        error_ = "it does not keep up with playback (the run waited " +
+                 std::to_string(std::lround(o_.stallSeconds + 1)) + " s for it)";
+        stop_ = true;  // and its download ends
+        break;
+      }
+      const auto before = Clock::now();
+      cv_.wait_until(lock, std::min(bound, before + (patience - waited_)));
+      waited_ += Clock::now() - before;
     }
     if (prepared_ && !state.prepared) {
       state.prepared = true;
@@ -403,6 +415,7 @@ class FfmpegStream : public engine::VideoStream {
   std::shared_ptr<engine::Picture> shown_;  // main thread
   bool prepared_ = false, finished_ = false;
   std::string error_;
+  Clock::duration waited_{0};  // lockstep: how long advances have waited for the decoder
   double duration_ = 0, lastEnd_ = 0;
 };
 

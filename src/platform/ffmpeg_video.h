@@ -16,7 +16,9 @@
 //
 // Lockstep (the headless runner): each advance waits for the decoder to reach the playback time
 // (or to fail or end), bounded by the stall time, so a run gives the same frames and the same
-// countdown every time. In a window nothing waits: late pictures are skipped.
+// countdown every time. All the waits of one stream together get that same bound: a stream that
+// comes slower than it plays fails then, rather than holding the run up for its whole download.
+// In a window nothing waits: late pictures are skipped.
 #pragma once
 
 #include <cstdint>

@@ -184,7 +184,7 @@ TEST(FfmpegVideo, AStalledServerFailsTheStream) {
   EXPECT_FALSE(r.error.empty());
 }
 
-TEST(FfmpegVideo, AStreamOverItsCapOrWithNoPictureInTimeFailsAndSaysWhy) {
+TEST(FfmpegVideo, AStreamTooBigTooSlowOrWithNoPictureFailsAndSaysWhy) {
   LoopbackServer srv;
   srv.server.Get("/v.mkv", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(demoBytes(), "video/x-matroska");
@@ -200,6 +200,18 @@ TEST(FfmpegVideo, AStreamOverItsCapOrWithNoPictureInTimeFailsAndSaysWhy) {
       return !srv.stopping && sink.write(junk.data(), junk.size());
     });
   });
+  // The whole video, at a fraction of the pace it plays at (but never stalling).
+  srv.server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("video/x-matroska", [&](size_t offset, httplib::DataSink& sink) {
+      const std::string& b = demoBytes();
+      if (offset >= b.size()) {
+        sink.done();
+        return true;
+      }
+      srv.pause(std::chrono::milliseconds(40));
+      return !srv.stopping && sink.write(b.data() + offset, std::min<size_t>(256, b.size() - offset));
+    });
+  });
   srv.run();
   platform::FfmpegVideoOptions capped = lockstep();
   capped.maxBytes = static_cast<std::int64_t>(demoBytes().size() / 2);
@@ -212,6 +224,11 @@ TEST(FfmpegVideo, AStreamOverItsCapOrWithNoPictureInTimeFailsAndSaysWhy) {
   r = play(srv.url("/endless"), slow);
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(r.error, "no picture within 1 s");
+
+  // A headless run waits on the decoder, but not for as long as a slow download takes.
+  r = play(srv.url("/trickle"), lockstep(1));
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(r.error, "it does not keep up with playback (the run waited 2 s for it)");
 }
 
 TEST(FfmpegVideo, RemovingThePlayerEndsItsDownload) {
