@@ -376,3 +376,11 @@ TEST_F(PromoTest, OnlyWebAddressesFromTheFileReachTheBrowser) {
     EXPECT_EQ(stored().getInt("AdsCountValue", 0), 1) << link;
   }
 }
+
+TEST_F(PromoTest, AStoredPictureThatDoesNotDecodeIsToldOnce) {
+  launch();
+  EXPECT_EQ(SaveValues::LoadSprite(world()), nullptr);  // none yet: nothing to tell
+  std::ofstream(picturePath(), std::ios::binary) << "not a picture";
+  EXPECT_EQ(SaveValues::LoadSprite(world()), nullptr);
+  EXPECT_EQ(world().log().take(), std::vector<std::string>{"promo picture failed (PromoImage.jpg): it does not decode"});
+}
