@@ -105,6 +105,7 @@ class FfmpegStream : public engine::VideoStream {
         error_ = "it does not keep up with playback (the run waited " +
                  std::to_string(std::lround(o_.stallSeconds + 1)) + " s for it)";
         stop_ = true;  // and its download ends
+        cv_.notify_all();
         break;
       }
       const auto before = Clock::now();
