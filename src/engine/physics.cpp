@@ -262,10 +262,13 @@ void Physics::Impl::markShaped(const Node& n) {
   const std::size_t word = n.index / 64;
   if (word >= shaped.size()) shaped.resize(word + 1, 0);
   const std::uint64_t bit = std::uint64_t{1} << (n.index % 64);
-  if (n.enabledColliders > 0)
-    shaped[word] |= bit;
+  const bool was = (shaped[word] & bit) != 0, is = n.enabledColliders > 0;
+  if (was == is) return;
+  shaped[word] ^= bit;
+  if (is)
+    ++shapedCount;
   else
-    shaped[word] &= ~bit;
+    --shapedCount;
 }
 
 namespace {

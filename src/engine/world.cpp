@@ -278,8 +278,10 @@ void World::frame(double realDt) {
     updatingEnd_ = updating_.size();
     inUpdates_ = true;
     bool stopped = false;
-    for (updatingAt_ = 0; updatingAt_ < updatingEnd_; ++updatingAt_) {
-      Component* c = updating_[updatingAt_];
+    // The place is kept in a local and handed to updatingAt_ around each step, where unpark may
+    // move it.
+    for (std::size_t i = 0; i < updatingEnd_; ++i) {
+      Component* c = updating_[i];
       if (c->parked_) {
         stopped = true;
         continue;
@@ -290,7 +292,9 @@ void World::frame(double realDt) {
         continue;
       }
       if (c->updates_ && c->started_ && c->object_->live_ && !c->object_->removing_) {
+        updatingAt_ = i;
         c->update();
+        i = updatingAt_;
         stopped = stopped || !c->updates_ || c->parked_;
       }
     }
