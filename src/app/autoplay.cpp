@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "enemies/balloon.h"
 #include "enemies/boss.h"
@@ -114,7 +115,30 @@ std::optional<float> forceSumFor(float speed) {
 
 /// Where to press for a drag so that press and finger stay in the view and the press lands in
 /// the play area, away from every control; nothing when the drag does not fit.
-std::optional<Vec2> pressFor(World& world, Vec2 drag) {
+/// The controls a press could land on, as they stand while a plan is made: a press anywhere
+/// else is a press on the game. Taken once per plan (the world does not change while one is
+/// made), so the many presses tried are not each a search of every object; the answer is the
+/// one Ui::buttonAt gives (some control, or none).
+class Controls {
+ public:
+  explicit Controls(World& world) {
+    for (Object* o : world.objects()) {
+      if (!o->live() || o->removing()) continue;
+      engine::Button* b = o->get<engine::Button>();
+      if (b && b->enabled() && b->interactable) buttons_.push_back(b);
+    }
+  }
+  bool anyAt(Vec2 p) const {
+    for (const engine::Button* b : buttons_)
+      if (b->contains(p)) return true;
+    return false;
+  }
+
+ private:
+  std::vector<const engine::Button*> buttons_;
+};
+
+std::optional<Vec2> pressFor(const Controls& controls, Vec2 drag) {
   const float xlo = std::max(-kViewHalfWidth, -kViewHalfWidth - drag.x);
   const float xhi = std::min(kViewHalfWidth, kViewHalfWidth - drag.x);
   const float ylo = std::max(kPressFloor, -kViewHalfHeight - drag.y);
@@ -128,20 +152,20 @@ std::optional<Vec2> pressFor(World& world, Vec2 drag) {
       {xlo, yhi},
       {xhi, yhi}};
   for (Vec2 p : tries)
-    if (!world.ui().buttonAt(world, p)) return p;
+    if (!controls.anyAt(p)) return p;
   return std::nullopt;
 }
 
 /// A drag that launches at this angle and speed, or nothing. Drags whose x is 3 or less all
 /// face (3, y), so they set the angle by their y alone and the speed by their x; longer drags
 /// to the right face along themselves.
-std::optional<Vec2> dragFor(World& world, float angleDeg, float speed, const PowerBounds& b) {
+std::optional<Vec2> dragFor(const Controls& controls, float angleDeg, float speed, const PowerBounds& b) {
   const std::optional<float> sum = forceSumFor(speed);
   if (!sum) return std::nullopt;
   const float t = std::tan(angleDeg * engine::kDegToRad);
   auto good = [&](Vec2 d) {
     if (std::fabs(speedFor(d, b) - speed) >= 0.02f) return false;
-    return std::fabs(angleDiff(launchFor(d, b).angle, angleDeg)) < 0.01f && pressFor(world, d).has_value();
+    return std::fabs(angleDiff(launchFor(d, b).angle, angleDeg)) < 0.01f && pressFor(controls, d).has_value();
   };
   {
     const float dy = 3 * t;
@@ -456,7 +480,7 @@ constexpr float kMinAngle = -60, kMaxAngle = 80;
 
 /// The best shot at one target: for each launch speed, the angles whose path meets the aim
 /// point (low and high arcs), then a fine sweep around each for the widest run of the best grade.
-std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<Target>& targets,
+std::optional<Plan> planFor(const Controls& controls, const Snapshot& s, const std::vector<Target>& targets,
                             const Target& t) {
   std::optional<Plan> best;
   for (float speed : speedSamples()) {
@@ -488,7 +512,7 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
         Sample samples[2 * kFineHalf + 1];
         for (int k = -kFineHalf; k <= kFineHalf; ++k) {
           const float angle = root + float(k) * kFineStep;
-          std::optional<Vec2> d = dragFor(world, engine::wrapDegrees(angle), speed, s.bounds);
+          std::optional<Vec2> d = dragFor(controls, engine::wrapDegrees(angle), speed, s.bounds);
           if (!d) continue;
           Sample& sm = samples[k + kFineHalf];
           sm.drag = *d;
@@ -515,7 +539,7 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
           // Find the run's edges between the sweep's samples, and aim at the middle.
           auto sampleAt = [&](float angle) {
             Sample sm;
-            if (std::optional<Vec2> d = dragFor(world, engine::wrapDegrees(angle), speed, s.bounds)) {
+            if (std::optional<Vec2> d = dragFor(controls, engine::wrapDegrees(angle), speed, s.bounds)) {
               sm.drag = *d;
               sm.launch = launchFor(*d, s.bounds);
               sm.outcome = fly(s, sm.launch);
@@ -539,7 +563,7 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
           if (mid.grade != topGrade) mid = samples[bestStart + bestLen / 2];
           Plan p;
           p.drag = mid.drag;
-          p.press = *pressFor(world, mid.drag);
+          p.press = *pressFor(controls, mid.drag);
           p.launch = mid.launch;
           p.grade = topGrade;
           p.width = hi - lo;
@@ -646,6 +670,36 @@ class Autoplayer {
   std::vector<Pending> pending_;
   ArrowShape arrowShape_;
 
+  // The components the player reads of an object, looked up once per object: the object's
+  // components are all there once it is built, and every frame would otherwise search them
+  // again for each of the hundreds of objects of a level. By id, which is never reused.
+  struct Parts {
+    engine::Collider* collider = nullptr;
+    ::Arrow* arrow = nullptr;
+    ::ThreeArrow* three = nullptr;
+    ::Balloon* balloon = nullptr;
+    ::Enemy* enemy = nullptr;
+    ::Boss* boss = nullptr;
+    ::EnemyArrow* enemyArrow = nullptr;
+    Move* move = nullptr;
+  };
+  std::unordered_map<std::uint64_t, Parts> parts_;
+  const Parts& parts(const Object& o) {
+    auto [it, fresh] = parts_.try_emplace(o.id());
+    if (fresh) {
+      Parts& p = it->second;
+      p.collider = o.get<engine::Collider>();
+      p.arrow = o.get<::Arrow>();
+      p.three = o.get<::ThreeArrow>();
+      p.balloon = o.get<::Balloon>();
+      p.enemy = o.get<::Enemy>();
+      p.boss = o.get<::Boss>();
+      p.enemyArrow = o.get<::EnemyArrow>();
+      p.move = o.get<Move>();
+    }
+    return it->second;
+  }
+
   // The finger.
   Finger finger_ = Finger::Free;
   Plan plan_;
@@ -740,22 +794,23 @@ void Autoplayer::observe(LevelResult& r) {
   }
   for (Object* o : world_.objects()) {
     if (o->removing()) continue;
-    if (o->get<::Arrow>() || o->get<::ThreeArrow>()) {
+    const Parts& parts = this->parts(*o);
+    if (parts.arrow || parts.three) {
       if (arrows_.count(o->id())) continue;
       arrows_[o->id()] = o->ref();
-      if (auto* c = o->get<engine::Collider>()) {
+      if (auto* c = parts.collider) {
         const float half = std::max(c->size.x, c->size.y) / 2;
         arrowShape_.radius = std::min(c->size.x, c->size.y) / 2;
         arrowShape_.back = c->offset.x - (half - arrowShape_.radius);
         arrowShape_.front = c->offset.x + (half - arrowShape_.radius);
       }
       ++r.shots;
-    } else if (auto* b = o->get<::Balloon>()) {
+    } else if (auto* b = parts.balloon) {
       BalloonTrack& t = balloons_[o->id()];
       t.ref = o->ref();
       t.y = o->position().y;
       t.speed = b->Speed;
-    } else if (auto* e = o->get<::Enemy>()) {
+    } else if (auto* e = parts.enemy) {
       const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
       RiderTrack& t = riders_[o->id()];
       if (!t.ref) t.life = e->Life;
@@ -765,7 +820,7 @@ void Autoplayer::observe(LevelResult& r) {
       t.zones[2] = -::Enemy::kLegDamage[row];
       if (e->Life < t.life - 0.01f) r.hits += hitsIn(t.life - e->Life, t.zones);
       t.life = e->Life;
-    } else if (auto* b = o->get<::Boss>()) {
+    } else if (auto* b = parts.boss) {
       RiderTrack& t = riders_[o->id()];
       if (!t.ref) t.life = b->Life;
       t.ref = o->ref();
@@ -844,7 +899,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     mo.origin = root->position().xy();
     mo.scale = root->localScale().x;
     bool moves = false;
-    if (auto* m = root->get<Move>()) {
+    if (auto* m = parts(*root).move) {
       // Move bobs and grows by one unit (of position, of scale) per second of game time.
       if (m->Loop) {
         mo.bob = moves = true;
@@ -855,7 +910,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
         mo.growth = 1;
         moves = true;
       }
-    } else if (auto* b = root->get<::Balloon>()) {
+    } else if (auto* b = parts(*root).balloon) {
       mo.velocity = {0, b->Speed};
       moves = true;
     }
@@ -870,7 +925,8 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
   const std::uint16_t cat = layers::kPlayerArrow, mask = layers::kPlayerArrowMask;
   for (Object* o : world_.objects()) {
     if (!o->live() || o->removing()) continue;
-    auto* c = o->get<engine::Collider>();
+    const Parts& parts = this->parts(*o);
+    auto* c = parts.collider;
     if (!c || !c->enabled() || !(c->category & mask) || !(cat & c->mask)) continue;
     const engine::Vec3 sc = o->lossyScale();
     if (sc.x == 0 || sc.y == 0) continue;  // no shape in the world yet
@@ -888,9 +944,9 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
       sh.half = {c->size.x * std::fabs(sc.x) / 2, c->size.y * std::fabs(sc.y) / 2};
       sh.bound = sh.half.length();
     }
-    sh.rider = o->get<::Enemy>() || o->get<::Boss>();
+    sh.rider = parts.enemy || parts.boss;
     if (c->trigger) {
-      if (o->get<::Balloon>()) s.balloons.push_back(sh);
+      if (parts.balloon) s.balloons.push_back(sh);
       continue;
     }
     s.solids.push_back(sh);
@@ -912,7 +968,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     const Object* root = o;
     while (root->parent()) root = root->parent();
     // A platform still hidden has not begun to grow; one growing in is aimed at as it will be.
-    if (auto* m = root->get<Move>(); m && !m->ChangeScale && root->localScale().x < Move::kFullScale - 1e-3f)
+    if (auto* m = parts(*root).move; m && !m->ChangeScale && root->localScale().x < Move::kFullScale - 1e-3f)
       continue;
     Target t;
     t.id = o->id();
@@ -921,7 +977,8 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     t.x = o->position().x;
     t.y = o->position().y;
     float life = 0;
-    if (auto* e = o->get<::Enemy>()) {
+    const Parts& parts = this->parts(*o);
+    if (auto* e = parts.enemy) {
       t.urgency = e->Shooting ? 0 : std::max(0.0f, e->ShootTime - e->ShootTimer);
       t.kind = Target::Kind::Archer;
       const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
@@ -931,7 +988,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
       t.headLine = ::Enemy::kHeadLine;
       t.legLine = ::Enemy::kLegLine;
       life = e->Life;
-    } else if (auto* b = o->get<::Boss>()) {
+    } else if (auto* b = parts.boss) {
       t.kind = Target::Kind::Boss;
       t.urgency = b->Shooting ? 0 : std::max(0.0f, b->ShootTime - b->ShootTimer);
       t.headDamage = b->Damage1;
@@ -971,8 +1028,9 @@ std::optional<Plan> Autoplayer::choosePlan() {
   std::vector<Target> targets;
   if (!snapshot(s, targets) || targets.empty()) return std::nullopt;
   std::optional<Plan> best;
+  const Controls controls(world_);
   for (const Target& t : targets) {
-    std::optional<Plan> p = planFor(world_, s, targets, t);
+    std::optional<Plan> p = planFor(controls, s, targets, t);
     if (!p) continue;
     // Against an archer or a boss that will not shoot soon, only a sure head shot is taken: a
     // better one comes as its platform grows in or moves (what is up now stays the same).
@@ -1016,10 +1074,11 @@ const char* Autoplayer::powerUpToUse(const ::Manage& m) {
   bool boss = false, threat = false;
   for (Object* o : world_.objects()) {
     if (!o->live() || o->removing()) continue;
-    if (o->get<::Enemy>()) ++archers;
-    if (o->get<::Boss>()) boss = true;
+    const Parts& parts = this->parts(*o);
+    if (parts.enemy) ++archers;
+    if (parts.boss) boss = true;
     if (!shieldUp && m.NumberOfShield > 0 && !threat)
-      if (auto* e = o->get<::EnemyArrow>(); e && !e->hasHit && !e->SecondaryArrow)
+      if (auto* e = parts.enemyArrow; e && !e->hasHit && !e->SecondaryArrow)
         threat = arrowThreatens(*o, *player);
   }
   if (threat && liveControl("ShieldButton")) return "ShieldButton";
