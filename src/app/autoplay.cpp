@@ -283,6 +283,37 @@ struct Snapshot {
   /// or -1.
   std::vector<int> riderTarget;
 
+  /// Where a shape is over one fixed step of a flight (the k-th after the lead time): the same
+  /// for every arrow tried in a plan, so worked out once per step and shape, when a flight first
+  /// gets that far.
+  struct Placed {
+    Vec2 c0, c1;         // centre at the step's start and end
+    float k0 = 1, k1 = 1;  // scale at the step's start and end
+    Vec2 middle;         // (c0 + c1) / 2
+    float spread = 0;    // how far from `middle` it reaches during the step
+  };
+  const Placed* placed(int k) const {
+    const std::size_t per = balloons.size() + solids.size();
+    while (placedSteps_ < k) {
+      const int at = ++placedSteps_;
+      const float tau0 = leadTime + float(at - 1) * step, tau1 = tau0 + step;
+      for (const std::vector<Shape>* shapes : {&balloons, &solids})
+        for (const Shape& sh : *shapes) {
+          Placed pl;
+          pl.c0 = moved(sh.center, sh.motion, tau0);
+          pl.c1 = moved(sh.center, sh.motion, tau1);
+          pl.k0 = grown(sh, tau0);
+          pl.k1 = grown(sh, tau1);
+          pl.spread = sh.bound * std::max(pl.k0, pl.k1) + (pl.c1 - pl.c0).length() * 0.5f;
+          pl.middle = (pl.c0 + pl.c1) * 0.5f;
+          placed_.push_back(pl);
+        }
+    }
+    return placed_.data() + std::size_t(k - 1) * per;  // balloons first, then solids
+  }
+  mutable std::vector<Placed> placed_;
+  mutable int placedSteps_ = 0;
+
   /// A point of a moving tree after tau seconds.
   Vec2 moved(Vec2 p, int motion, float tau) const {
     return motion >= 0 ? motions[std::size_t(motion)].move(p, tau) : p;
@@ -339,27 +370,22 @@ Outcome fly(const Snapshot& s, const Launch& l) {
     const Vec2 u = v.normalized();
     v = v + s.gravity * s.step;
     const Vec2 next = p + v * s.step;
-    const float tau0 = s.leadTime + float(k - 1) * s.step, tau1 = tau0 + s.step;
+    const float tau0 = s.leadTime + float(k - 1) * s.step;
     const Vec2 mid = (p + next) * 0.5f;
     const float travel = (next - p).length() * 0.5f;
     near.clear();
-    auto gather = [&](const std::vector<Shape>& shapes, bool balloon) {
+    const Snapshot::Placed* placed = s.placed(k);
+    auto gather = [&](const std::vector<Shape>& shapes, bool balloon, const Snapshot::Placed* at) {
       for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Shape& sh = shapes[i];
         if (balloon && popped[i]) continue;
-        Near n{&sh,
-               int(i),
-               balloon,
-               s.moved(sh.center, sh.motion, tau0),
-               s.moved(sh.center, sh.motion, tau1),
-               s.grown(sh, tau0),
-               s.grown(sh, tau1)};
-        const float spread = sh.bound * std::max(n.k0, n.k1) + (n.c1 - n.c0).length() * 0.5f;
-        if ((mid - (n.c0 + n.c1) * 0.5f).length() <= spread + reach + travel) near.push_back(n);
+        const Snapshot::Placed& pl = at[i];
+        if ((mid - pl.middle).length() <= pl.spread + reach + travel)
+          near.push_back({&sh, int(i), balloon, pl.c0, pl.c1, pl.k0, pl.k1});
       }
     };
-    gather(s.balloons, true);
-    gather(s.solids, false);
+    gather(s.balloons, true, placed);
+    gather(s.solids, false, placed + s.balloons.size());
     for (int sub = 1; sub <= kSubsteps && !near.empty(); ++sub) {
       const float f = float(sub) / kSubsteps;
       const Vec2 c = p + (next - p) * f;
