@@ -394,7 +394,7 @@ options:
   --frame-stats     at the end, frame times (update) on standard error as one line
   --busy-level      (measuring) the window's busy level: every archer position filled, 300
                     arrows, 50 enemy arrows and 20 balloons kept in the air; the script's
-                    frames run it (the level is full about 100 frames in)
+                    frames run it (the level is full from about frame 280)
   --help            show this text
 
 script commands (one a line; # starts a comment):

@@ -178,9 +178,44 @@ std::optional<Vec2> dragFor(const Controls& controls, float angleDeg, float spee
       }
     }
   }
-  for (float dx = 3.02f; dx <= 2 * kViewHalfWidth; dx += 0.02f) {
-    const Vec2 d{dx, dx * t};
-    if (good(d)) return d;
+  // Longer drags, from 3.02 on in steps of 0.02: the first good one. Its speed must match
+  // first, and along the drag the speed only grows, except for one drop where the force turns
+  // up far enough to earn its extra unit across (speedFor), when the bounds hold the origin.
+  // So the drags of matching speed are found by halving on each side of the drop, and only
+  // they are tried, in order: the same drag as trying them all.
+  static const std::vector<float> steps = [] {
+    std::vector<float> out;
+    for (float dx = 3.02f; dx <= 2 * kViewHalfWidth; dx += 0.02f) out.push_back(dx);
+    return out;
+  }();
+  const bool monotone = std::isfinite(t) && b.min.x <= -1 && b.max.x >= 0 && b.min.y <= 0 && b.max.y >= 0;
+  if (!monotone) {
+    for (float dx : steps) {
+      const Vec2 d{dx, dx * t};
+      if (good(d)) return d;
+    }
+    return std::nullopt;
+  }
+  auto at = [&](std::size_t i) { return Vec2{steps[i], steps[i] * t}; };
+  auto first = [](std::size_t lo, std::size_t hi, auto&& pred) {  // first of [lo, hi) with pred
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (pred(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  };
+  const std::size_t n = steps.size();
+  const std::size_t drop =
+      first(0, n, [&](std::size_t i) { return engine::clampf(-at(i).y, b.min.y, b.max.y) > 1.5f; });
+  for (auto [from, to] : {std::pair{std::size_t(0), drop}, std::pair{drop, n}}) {
+    auto off = [&](std::size_t i) { return speedFor(at(i), b) - speed; };
+    const std::size_t lo = first(from, to, [&](std::size_t i) { return off(i) > -0.02f; });
+    const std::size_t hi = first(lo, to, [&](std::size_t i) { return off(i) >= 0.02f; });
+    for (std::size_t i = lo; i < hi; ++i)
+      if (good(at(i))) return at(i);
   }
   return std::nullopt;
 }
@@ -413,9 +448,18 @@ Outcome fly(const Snapshot& s, const Launch& l) {
   return out;
 }
 
-/// Height of the arrow's centre above `aim` (moving by `motion`) when it reaches the aim's x;
-/// NaN when it never does.
-float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
+/// Where an aim point (moving by `motion`) is at the end of each fixed step of a flight: [k] for
+/// the k-th step. Worked out once per target, for all the flights tried at it.
+std::vector<Vec2> aimPath(const Snapshot& s, Vec2 aim, int motion) {
+  const int steps = int(kMaxFlight / s.step);
+  std::vector<Vec2> out(std::size_t(steps) + 1);
+  for (int k = 1; k <= steps; ++k) out[std::size_t(k)] = s.moved(aim, motion, s.leadTime + float(k) * s.step);
+  return out;
+}
+
+/// Height of the arrow's centre above the aim (`path`, from aimPath) when it reaches the aim's
+/// x; NaN when it never does.
+float heightAt(const Snapshot& s, const Launch& l, const std::vector<Vec2>& path) {
   const Vec2 facing = engine::rotate({1, 0}, l.angle);
   Vec2 p = s.shotPoint(l.angle);
   Vec2 v = facing * l.speed;
@@ -423,8 +467,7 @@ float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
   for (int k = 1; k <= steps; ++k) {
     v = v + s.gravity * s.step;
     const Vec2 next = p + v * s.step;
-    const float tau = s.leadTime + float(k) * s.step;
-    const Vec2 target = s.moved(aim, motion, tau);
+    const Vec2 target = path[std::size_t(k)];
     if (next.x >= target.x) {
       const float f = next.x > p.x ? (target.x - p.x) / (next.x - p.x) : 1;
       return p.y + (next.y - p.y) * f - target.y;
@@ -509,16 +552,17 @@ constexpr float kMinAngle = -60, kMaxAngle = 80;
 std::optional<Plan> planFor(const Controls& controls, const Snapshot& s, const std::vector<Target>& targets,
                             const Target& t) {
   std::optional<Plan> best;
+  const std::vector<Vec2> path = aimPath(s, t.aim, t.motion);
   for (float speed : speedSamples()) {
     // Coarse sweep for the sign changes of the height at the aim.
-    float prevA = kMinAngle, prevH = heightAt(s, {engine::wrapDegrees(kMinAngle), speed}, t.aim, t.motion);
+    float prevA = kMinAngle, prevH = heightAt(s, {engine::wrapDegrees(kMinAngle), speed}, path);
     for (float a = kMinAngle + kCoarseStep; a <= kMaxAngle + 1e-3f; a += kCoarseStep) {
-      const float h = heightAt(s, {engine::wrapDegrees(a), speed}, t.aim, t.motion);
+      const float h = heightAt(s, {engine::wrapDegrees(a), speed}, path);
       if (!std::isnan(h) && !std::isnan(prevH) && (h >= 0) != (prevH >= 0)) {
         float lo = prevA, hi = a, hlo = prevH;
         for (int i = 0; i < 12; ++i) {
           const float mid = (lo + hi) / 2;
-          const float hm = heightAt(s, {engine::wrapDegrees(mid), speed}, t.aim, t.motion);
+          const float hm = heightAt(s, {engine::wrapDegrees(mid), speed}, path);
           if (std::isnan(hm)) break;
           if ((hm >= 0) == (hlo >= 0)) {
             lo = mid;
