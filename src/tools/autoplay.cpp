@@ -415,7 +415,11 @@ Outcome fly(const Snapshot& s, const Launch& l) {
         const Shape& sh = shapes[i];
         if (balloon && popped[i]) continue;
         const Snapshot::Placed& pl = at[i];
-        if ((mid - pl.middle).length() <= pl.spread + reach + travel)
+        const float within = pl.spread + reach + travel;
+        // A distance is never shorter than its x alone (and `within` is at least the arrow's
+        // reach): most shapes are left out here without the square root.
+        if (std::fabs(mid.x - pl.middle.x) > within) continue;
+        if ((mid - pl.middle).length() <= within)
           near.push_back({&sh, int(i), balloon, pl.c0, pl.c1, pl.k0, pl.k1});
       }
     };
