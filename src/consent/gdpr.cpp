@@ -33,6 +33,7 @@ engine::Routine GDPR::DetectCountry() {
   local = c->countryCode;
   textCountrycode = c->countryCode;
   if (c->status == "success") {
+    engine::SettingsBatch batch(s);  // the three describe one answer: kept together
     s.setText("CountryCode", c->countryCode);
     s.setText("Country", c->country);
     s.setText("City", c->city);

@@ -97,6 +97,8 @@ void Manage::SaveLevel() {
 
 void Manage::SaveScore() {
   engine::Settings& s = world().settings();
+  // One commit: a purchase that stopped half-way would keep the power-up and lose the payment.
+  engine::SettingsBatch batch(s);
   s.setInt("NumberOfThreeArrows", NumberOfThreeArrows);
   s.setInt("NumberOfShield", NumberOfShield);
   s.setInt("NumberOfShootings", NumberOfShootings);
