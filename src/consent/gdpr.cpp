@@ -55,8 +55,10 @@ engine::Routine GDPR::CheckCountryLater() {
 void GDPR::CheckCountry() {
   if (isConsentCountry(local))
     EEAConnected();
-  else
+  else if (!local.empty())
     world().settings().setInt("npa", 0);
+  // An answer that names no country decides nothing: what is stored stays, and with nothing
+  // stored the ads stay non-personalised.
 }
 
 void GDPR::EEAConnected() {
