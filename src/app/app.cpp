@@ -100,7 +100,7 @@ namespace {
 void configurePromo(engine::World& world, const AppConfig& config) {
   CrossPromoSettings* s = CrossPromoSettings::Load(world);
   if (!s) return;
-  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = *on == "true" || *on == "1";
+  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = *on == "true";  // checked at load
   if (auto u = config.get("promo.url.other")) s->androidStoreSettings.OTHERexternalFileLink = *u;
   if (auto u = config.get("promo.url.us")) s->androidStoreSettings.USAexternalFileLink = *u;
   if (auto u = config.get("promo.url.tr")) s->androidStoreSettings.TRexternalFileLink = *u;

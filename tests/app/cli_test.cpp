@@ -112,6 +112,10 @@ TEST(CommandLine, ConfigFileIsParsedStrictly) {
   Result ok = run({"sim", "--config", good, script});
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ(lines(ok.out).size(), 1u);
+  // An ad unit of another form runs, with a warning at its line naming the key.
+  EXPECT_NE(ok.err.find("warning: " + good + ":3: ads.banner 'unit-1/2' is not an ad unit identifier"),
+            std::string::npos)
+      << ok.err;
 
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"no equals sign\n", "expected"},
@@ -119,6 +123,8 @@ TEST(CommandLine, ConfigFileIsParsedStrictly) {
       {"bad key = 1\n", "bad key"},
       {"ads.banner = 1\nads.banner = 2\n", "twice"},
       {"ads.baner = 1\n", "unknown key 'ads.baner'"},
+      {"promo.enabled = yes please\n", "promo.enabled must be true or false, not 'yes please'"},
+      {"geolocation.url = file:///etc/passwd\n", "geolocation.url must be an http or https address"},
   };
   for (const auto& [text, reason] : bad) {
     std::string cfg = dir.write("bad.cfg", "# header\n" + text);
