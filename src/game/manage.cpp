@@ -74,7 +74,7 @@ void Manage::newArrow() {
   // The copy is turned before its start runs; the arrow launches along its facing direction.
   engine::Object& arrow = world().spawn(Arrow[index], shotpoint->position(), 0);
   arrow.setAngle(AngleZ);
-  world().log().info("arrow shot");
+  world().log().debug("arrow shot");  // every shot: for --verbose only
   if (!Three) {
     if (Count >= 1) Count = 0;
   } else {

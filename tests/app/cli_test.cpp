@@ -407,6 +407,27 @@ TEST(Script, SameSeedAndScriptGiveIdenticalOutput) {
   EXPECT_EQ(a.out, b.out);
 }
 
+TEST(Script, ShotsAreLoggedOnlyWithVerbose) {
+  const std::string script =
+      "wait 3.5\ntap PlayButton\nwait 1.5\n"
+      "press -5 0\nframes 3\nmove -7.5 -1\nframes 3\nrelease -7.5 -1\nframes 2\n"
+      "press -5 0\nframes 3\nmove -7.5 -1\nframes 3\nrelease -7.5 -1\nframes 2\ndump\n";
+  auto shots = [](const Result& r) {
+    const json log = json::parse(r.out)["log"];
+    return std::vector<std::string>(log.begin(), log.end());
+  };
+  Result quiet = run({"sim", "-"}, script);
+  Result verbose = run({"sim", "--verbose", "-"}, script);
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  std::vector<std::string> q = shots(quiet), v = shots(verbose);
+  EXPECT_EQ(std::count(q.begin(), q.end(), "arrow shot"), 0);
+  EXPECT_EQ(std::count(v.begin(), v.end(), "arrow shot"), 2) << verbose.out;
+  EXPECT_EQ(quiet.err.find("arrow shot"), std::string::npos);
+  EXPECT_NE(verbose.err.find("debug: arrow shot"), std::string::npos) << verbose.err;
+  EXPECT_EQ(run({"sim", "--verbose", "-"}, script).out, verbose.out);  // the same every time
+}
+
 TEST(Script, StandardInputIsAnsweredLineByLine) {
   Child c({"sim", "-"});
   c.write("frames 2\ndump\n");

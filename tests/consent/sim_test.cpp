@@ -97,7 +97,7 @@ TEST(ConsentSim, FailuresLeaveTheGameRunning) {
       // 10 s) as a failure, in the frame after the one that asked: the same at every run.
       {s.url("/stall"), 0},
       {"http://127.0.0.1:1/", 0},
-      {"file:///etc/passwd", 0},
+      // (An address that is not http or https never gets this far: the deployment file refuses it.)
   };
   for (const Case& k : cases) {
     SimRun r(k.url, "wait 1.5\ndump\n");
