@@ -17,7 +17,7 @@ void Log::write(Level level, std::string_view msg) {
   if (level == Level::Debug && !verbose_) return;
   for (Recent& r : recent_) {
     if (r.level == level && r.text == msg) {
-      ++r.repeats;
+      if (r.repeats++ == 0) r.since = frame_;
       return;
     }
   }
@@ -39,16 +39,23 @@ void Log::emit(Level level, std::string_view msg) {
   pending_.emplace_back(msg);
 }
 
+void Log::foldOne(Recent& r) {
+  if (r.repeats == 1)
+    emit(r.level, r.text);  // one copy: the line itself says it best
+  else
+    emit(r.level, "\"" + r.text + "\" repeated " + std::to_string(r.repeats) + " times");
+  r.repeats = 0;
+}
+
 void Log::fold() {
-  for (Recent& r : recent_) {
-    if (r.repeats == 0) continue;
-    if (r.repeats == 1) {
-      emit(r.level, r.text);  // one copy: the line itself says it best
-    } else {
-      emit(r.level, "\"" + r.text + "\" repeated " + std::to_string(r.repeats) + " times");
-    }
-    r.repeats = 0;
-  }
+  for (Recent& r : recent_)
+    if (r.repeats > 0) foldOne(r);
+}
+
+void Log::endFrame() {
+  ++frame_;
+  for (Recent& r : recent_)
+    if (r.repeats > 0 && frame_ - r.since >= kFoldFrames) foldOne(r);
 }
 
 std::vector<std::string> Log::take() {

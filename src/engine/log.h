@@ -4,10 +4,11 @@
 // Repeats are folded: a line equal (in text and level) to one of the last two different lines
 // written is counted instead of written, and the count comes out as one line,
 // `"<line>" repeated N times` (N, 2 or more: the copies not written; a single copy is written
-// as itself), just before the next different line, and at the latest when the lines are taken
-// for a dump (the next line after a dump is written in full). So a line written every frame costs two lines, and two
-// that alternate every frame cost four, however long they go on. All of it follows the order
-// of the lines alone, so a headless run gives the same lines every time.
+// as itself): just before the next different line, when the lines are taken for a dump (the
+// next line after a dump is written in full), and once a count has waited kFoldFrames frames.
+// So a line written every frame costs one line a second or so, however long it goes on, and
+// two that take turns cost two. All of it follows the lines and the frames alone, so a
+// headless run gives the same lines every time.
 //
 // Debug lines (per-shot chatter) are dropped unless the log is verbose (`--verbose`); when it
 // is, they are written and folded like the others.
@@ -37,6 +38,9 @@ class Log {
   std::vector<std::string> take();
   /// Silences standard error (tests); lines are still kept.
   void setEcho(bool echo) { echo_ = echo; }
+  /// End of a frame (the World calls it): counts that have waited kFoldFrames come out.
+  void endFrame();
+  static constexpr unsigned kFoldFrames = 60;
   /// Whether debug lines are written.
   void setVerbose(bool verbose) { verbose_ = verbose; }
   bool verbose() const { return verbose_; }
@@ -46,15 +50,18 @@ class Log {
     Level level;
     std::string text;
     std::size_t repeats = 0;  // copies counted and not written yet
+    unsigned long long since = 0;  // the frame the first of them came in
   };
   void emit(Level level, std::string_view msg);
   /// Writes the count of every recent line that has one.
   void fold();
+  void foldOne(Recent& r);
 
   std::vector<std::string> pending_;
   std::vector<Recent> recent_;  // the last different lines written, oldest first
   bool echo_ = true;
   bool verbose_ = false;
+  unsigned long long frame_ = 0;  // frames ended so far
 };
 
 }  // namespace engine

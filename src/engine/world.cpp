@@ -268,6 +268,7 @@ void World::frame(double realDt) {
   }
   notifications_->commit();
   settings_->sync();
+  log_.endFrame();
 }
 
 void World::flushRemovals() {

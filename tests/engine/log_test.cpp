@@ -73,4 +73,18 @@ TEST(Log, ADumpEndsTheCountAndTheNextLineIsWrittenInFull) {
   EXPECT_EQ(log.take(), Lines{});
 }
 
+TEST(Log, ALineSaidEveryFrameIsCountedOnceASecondOrSo) {
+  engine::Log log;
+  log.setEcho(false);
+  for (int frame = 0; frame < 150; ++frame) {
+    log.info("Video Not Play");
+    log.endFrame();
+  }
+  const std::string every = std::to_string(engine::Log::kFoldFrames);
+  EXPECT_EQ(log.take(), (Lines{"Video Not Play", "\"Video Not Play\" repeated " + every + " times",
+                               "\"Video Not Play\" repeated " + every + " times",
+                               "\"Video Not Play\" repeated " + std::to_string(149 - 2 * engine::Log::kFoldFrames) +
+                                   " times"}));
+}
+
 }  // namespace
