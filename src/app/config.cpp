@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/options.h"
+#include "app/parse.h"
 #include "engine/web.h"
 
 namespace app {
@@ -105,7 +106,7 @@ AppConfig AppConfig::parse(std::string_view text, const std::string& source) {
     if (!value.empty()) {
       switch (kindOf(key)) {
         case Kind::Flag:
-          if (value != "true" && value != "false") throw fail(k + " must be true or false, not " + shown(value));
+          if (!parseBool(value)) throw fail(k + " must be true or false, not " + shown(value));
           break;
         case Kind::Address:
           if (!engine::isWebAddress(value))
@@ -157,6 +158,12 @@ std::optional<std::string> AppConfig::get(std::string_view key) const {
 std::string AppConfig::get(std::string_view key, std::string_view fallback) const {
   auto it = values_.find(key);
   return it == values_.end() ? std::string(fallback) : it->second;
+}
+
+std::optional<bool> AppConfig::flag(std::string_view key) const {
+  std::optional<std::string> v = get(key);
+  if (!v) return std::nullopt;
+  return parseBool(*v).value_or(false);  // true or false, checked when read; empty is off
 }
 
 }  // namespace app

@@ -42,6 +42,8 @@ class AppConfig {
   std::optional<std::string> get(std::string_view key) const;
   /// The value of a key, or `fallback`.
   std::string get(std::string_view key, std::string_view fallback) const;
+  /// A switch: true for "true", false for "false" or an empty value; nullopt when not set.
+  std::optional<bool> flag(std::string_view key) const;
   const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
   /// Lines about values of doubtful form ("FILE:LINE: key 'value' is not ..."), in file order.
   const std::vector<std::string>& warnings() const { return warnings_; }

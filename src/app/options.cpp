@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/parse.h"
+
 #include <cctype>
 
 #include <charconv>
@@ -10,29 +12,12 @@
 
 namespace app {
 
-std::optional<std::int64_t> parseInt64(std::string_view s) {
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<double> parseFinite(std::string_view s) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
-}
-
 namespace {
 
 std::uint64_t parseSeed(const std::string& v) {
-  std::uint64_t seed = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
-  if (v.empty() || ec != std::errc() || end != v.data() + v.size())
-    throw UsageError("--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'");
-  return seed;
+  std::optional<std::uint64_t> seed = parseWhole<std::uint64_t>(v);
+  if (!seed) throw UsageError("--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'");
+  return *seed;
 }
 
 double parseDt(const std::string& v) {
@@ -66,23 +51,12 @@ void parseLevels(const std::string& v, int& first, int& last) {
 }
 
 void parseSize(const std::string& v, int& w, int& h) {
-  auto bad = [&] {
-    return UsageError("--size needs WIDTHxHEIGHT in pixels, each from 1 to " +
-                      std::to_string(Options::kMaxSide) + ", not '" + v + "'");
-  };
-  std::size_t x = v.find('x');
-  if (x == std::string::npos) throw bad();
-  auto side = [&](std::string_view s) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || n < 1 ||
-        n > Options::kMaxSide)
-      throw bad();
-    return n;
-  };
-  std::string_view sv(v);
-  w = side(sv.substr(0, x));
-  h = side(sv.substr(x + 1));
+  std::optional<std::pair<int, int>> size = app::parseSize(v, Options::kMaxSide);
+  if (!size)
+    throw UsageError("--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(Options::kMaxSide) +
+                     ", not '" + v + "'");
+  w = size->first;
+  h = size->second;
 }
 
 }  // namespace
@@ -331,6 +305,9 @@ later; coming back cancels them) wait in the settings file until they are due.
 options:
   --data-dir DIR    the game's data folder (default $XDG_DATA_HOME/quiver or ~/.local/share/quiver)
   --all             deliver: every pending reminder now, due or not (to try it out)
+  --help            show this text
+)";
+  }
   if (mode == Options::Mode::Balance) {
     return R"(usage: quiver balance [--levels A-B] [--seeds N] [--jobs N] [--csv] --out DIR
 
@@ -446,21 +423,20 @@ script commands (one a line; # starts a comment):
   ad reward                     the rewarded ad on screen earns its reward
 )";
   }
-  return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH] [--lang en|tr]
-              [--demo-services] [--demo-country CC] [--demo-campaign N]
-       quiver sim [options] SCRIPT    (see quiver sim --help)
-       quiver autoplay [options]      (see quiver autoplay --help)
-       quiver notifications [deliver] (see quiver notifications --help)
+  return R"(usage: quiver [options]                  play the game in a window (the options below)
+       quiver sim [options] SCRIPT       run the game headless, driven by a script
+       quiver autoplay [options]         play levels headless with the autoplayer
+       quiver replay [options] FILE      play back a recorded session
+       quiver balance [options] --out DIR
+                                         write the balance report of many autoplayed runs
+       quiver notifications [deliver|install-timer]
+                                         list or deliver the pending reminders
+Each command answers --help with its own options (quiver sim --help, ...).
 
-Opens the game in a window. Mouse or touch is the finger; Esc goes back (and, on the main menu,
-asks whether to quit); F11 toggles full screen. The window opens where and as big as it was
-last time.
-       quiver replay [options] FILE   (see quiver replay --help)
-       quiver balance [options]       (see quiver balance --help)
-
-Opens the game in a window. Mouse or touch is the finger. Every session is recorded into
-replays/ in the data folder (the last 20 are kept); F9 saves the session so far at once and
-names the file (see quiver replay --help).
+Opens the game in a window, where and as big as it was last time. Mouse or touch is the finger;
+Esc goes back (and, on the main menu, asks whether to quit); F11 toggles full screen; F9 saves
+the session so far as a replay and names the file; F10 opens the ad inspector (when ads are
+configured). Every session is recorded into replays/ in the data folder (the last 20 are kept).
 
 options:
   --seed N          seed of the game's random generator (default: a fresh one each launch)
@@ -479,8 +455,6 @@ options:
   --busy-level      (measuring) go straight to a level kept at its busiest: every archer
                     position filled, 300 arrows, 50 enemy arrows and 20 balloons in the air
   --help            show this text
-
-F10 opens the ad inspector (when ads are configured).
 )";
 }
 

@@ -21,14 +21,13 @@
 
 #include "ads/ads_controller.h"
 #include "app/app.h"
-#include "app/busy_level.h"
 #include "app/options.h"
 #include "engine/component.h"
 #include "platform/sdl_window.h"
-#include "platform/web/browser_services.h"
 #include "platform/web/browser_store.h"
 #include "platform/web/page.h"
 #include "platform/web/page_query.h"
+#include "tools/busy_level.h"
 
 namespace {
 
@@ -44,18 +43,8 @@ struct Page {
 Page* page = nullptr;  // lives as long as the page: the browser's loop outlives main()
 bool inFrame = false;  // a pass of the loop is running
 
-EM_JS(char*, quiver_page_query, (), {
-  var q = (typeof location !== "undefined" && location.search) ? location.search.substring(1) : "";
-  var bytes = lengthBytesUTF8(q) + 1;
-  var at = _malloc(bytes);
-  stringToUTF8(q, at, bytes);
-  return at;
-});
-
 app::Options pageOptions() {
-  char* raw = quiver_page_query();
-  std::string query = raw ? raw : "";
-  std::free(raw);
+  const std::string query = platform::web::pageQuery();
   try {
     app::Options o = app::parseOptions(platform::web::queryArguments(query));
     if (o.mode != app::Options::Mode::Window)
@@ -124,7 +113,7 @@ void pass() {
 
 void frame(void*) {
   if (page->options.frameStats) frameRate.tick(page->app->world().log());
-  platform::web::fitWindowToPage(page->session->window());
+  platform::web::followPage(page->session->window());
   pass();
 }
 

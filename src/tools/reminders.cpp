@@ -1,7 +1,5 @@
-#include "app/reminders.h"
+#include "tools/reminders.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +11,9 @@
 #include <vector>
 
 #include "app/app.h"
-#ifndef __EMSCRIPTEN__
 #include "platform/desktop_notifier.h"
-#endif
+#include "platform/programs.h"
 #include "platform/sqlite_notifications.h"
-
-extern char** environ;
 
 namespace app {
 
@@ -26,9 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
 constexpr const char* kTimerName = "quiver-reminders";
-#endif
 
 std::time_t toTimeT(engine::WallClock::time_point t) {
   return static_cast<std::time_t>(
@@ -120,7 +113,6 @@ int listPending(const Options& o, std::FILE* out) {
   return 0;
 }
 
-#ifndef __EMSCRIPTEN__  // the browser build has no desktop notification service or timers
 int deliver(const Options& o, std::FILE* out) {
   if (std::string why = folderProblem(o); !why.empty()) {
     fail(why + "; no reminders can be delivered from it");
@@ -181,28 +173,6 @@ int deliver(const Options& o, std::FILE* out) {
   return status;
 }
 
-/// Runs a program found on PATH with an argument vector (never a shell); its exit status, or -1.
-int runProgram(const std::vector<std::string>& args, std::string& why) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); rc != 0) {
-    why = std::string(argv[0]) + ": " + std::strerror(rc);
-    return -1;
-  }
-  int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(st)) {
-    if (WEXITSTATUS(st) != 0) why = std::string(argv[0]) + " ended with status " + std::to_string(WEXITSTATUS(st));
-    return WEXITSTATUS(st);
-  }
-  why = std::string(argv[0]) + " was stopped by a signal";
-  return -1;
-}
-
 int installTimer(const Options& o, std::FILE* out) {
   fs::path units;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
@@ -212,12 +182,13 @@ int installTimer(const Options& o, std::FILE* out) {
   else
     throw UsageError("no folder for systemd user units: neither XDG_CONFIG_HOME nor HOME is set");
 
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) {
-    fail("cannot tell where this program is (" + ec.message() + ")");
+  std::string why;
+  const fs::path exe = platform::programFile(why);
+  if (exe.empty()) {
+    fail("cannot tell where this program is (" + why + ")");
     return 1;
   }
+  std::error_code ec;
   std::vector<std::string> args{exe.string(), "notifications", "deliver"};
   if (!o.dataDir.empty()) {
     args.push_back("--data-dir");
@@ -267,32 +238,18 @@ int installTimer(const Options& o, std::FILE* out) {
     }
     std::fprintf(out, "wrote %s\n", p.string().c_str());
   }
-  std::string why;
+  why.clear();
   const std::string timerUnit = std::string(kTimerName) + ".timer";
-  if (runProgram({"systemctl", "--user", "daemon-reload"}, why) != 0 ||
-      runProgram({"systemctl", "--user", "enable", "--now", timerUnit}, why) != 0) {
+  if (platform::runProgram({"systemctl", "--user", "daemon-reload"}, why) != 0 ||
+      platform::runProgram({"systemctl", "--user", "enable", "--now", timerUnit}, why) != 0) {
     fail("the timer is not started (" + why + "); start it with: systemctl --user enable --now " + timerUnit);
     return 1;
   }
   std::fprintf(out, "started %s: due reminders are delivered every hour\n", timerUnit.c_str());
   return 0;
 }
-#endif  // delivering and the timer: the desktop only
 
 }  // namespace
-
-engine::Language languageOfEnvironment() {
-  return engine::languageOfEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-}
-
-std::string utcText(engine::WallClock::time_point t) {
-  std::time_t s = toTimeT(t);
-  std::tm tm{};
-  gmtime_r(&s, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
 
 std::string localText(engine::WallClock::time_point t) {
   std::time_t s = toTimeT(t);
@@ -316,33 +273,9 @@ std::string systemdQuote(std::string_view arg) {
   return out;
 }
 
-Json remindersJson(engine::World& world) {
-  Json list = Json::array();
-  for (const engine::Notification& n : world.notifications().pending()) {
-    Json j = Json::object();
-    j["delay"] = jsonClock(n.delay.count());
-    j["due"] = utcText(n.due);
-    j["title"] = n.title;
-    j["message"] = n.message;
-    j["color"] = Json::array({jsonFloat(n.color.r), jsonFloat(n.color.g), jsonFloat(n.color.b), jsonFloat(n.color.a)});
-    j["icon"] = engine::smallIconName(n.icon);
-    list.push_back(std::move(j));
-  }
-  return list;
-}
-
-void addReminderDump(DumpSections& sections) { sections.add("notifications", remindersJson); }
-
 int runNotificationsCommand(const Options& o, std::FILE* out) {
-#ifndef __EMSCRIPTEN__
   if (o.notificationsCommand == "deliver") return deliver(o, out);
   if (o.notificationsCommand == "install-timer") return installTimer(o, out);
-#else
-  if (!o.notificationsCommand.empty()) {
-    fail("notifications " + o.notificationsCommand + " is not in this build (it has no notification service)");
-    return 1;
-  }
-#endif
   return listPending(o, out);
 }
 
