@@ -150,7 +150,10 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
 
-  world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
+  // The language: --lang, else the one chosen in the settings, else the locale's. The browser
+  // build's locale is the browser's language (the runtime sets LANG from navigator.language).
+  const std::optional<engine::Language> chosen = engine::parseLanguageCode(world.settings().getText("Language", ""));
+  world.localization().setLanguage(setup.language ? *setup.language : chosen ? *chosen : languageOfEnvironment());
   if (platformWorldBuilt) platformWorldBuilt(world);
   // A launch is the app coming back to the foreground: the reminders an earlier session left
   // are withdrawn as a return withdraws them, or they would tell a player who is back that days

@@ -394,7 +394,8 @@ options:
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
   --font PATH       font file for screenshots and layout (default: found through fontconfig)
-  --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
+  --lang en|tr      language of the game and its reminders (default: the one chosen in the
+                    settings, else from LC_ALL, LC_MESSAGES or LANG)
   --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
@@ -445,7 +446,8 @@ options:
   --config FILE     deployment settings, `key = value` lines
   --fullscreen      start in full screen (default: as last time)
   --font PATH       font file for text (default: found through fontconfig)
-  --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
+  --lang en|tr      language of the game and its reminders (default: the one chosen in the
+                    settings, else from LC_ALL, LC_MESSAGES or LANG)
   --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
