@@ -324,6 +324,7 @@ void World::frame(double realDt) {
   }
   notifications_->commit();
   settings_->sync();
+  log_.endFrame();
 }
 
 void World::flushRemovals() {

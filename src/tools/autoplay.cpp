@@ -1254,10 +1254,13 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
 
 void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel) {
   // Stored progress, as for a player who has unlocked the first level of the range.
-  world_.settings().setInt("Lock", settings_.firstLevel);
-  if (settings_.powerUps > 0)
-    for (const char* key : {"NumberOfShield", "NumberOfLife", "NumberOfShootings", "NumberOfThreeArrows"})
-      world_.settings().setInt(key, settings_.powerUps);
+  {
+    engine::SettingsBatch batch(world_.settings());
+    world_.settings().setInt("Lock", settings_.firstLevel);
+    if (settings_.powerUps > 0)
+      for (const char* key : {"NumberOfShield", "NumberOfLife", "NumberOfShootings", "NumberOfThreeArrows"})
+        world_.settings().setInt(key, settings_.powerUps);
+  }
   waitForControl("PlayButton", 30);
   bool onMenu = true;
   for (int level = settings_.firstLevel; level <= settings_.lastLevel; ++level) {
