@@ -20,8 +20,8 @@
 // In the frame the arrows also turn along their flight, as the game's arrows do.
 //
 // Counters: bodies in the Box2D world; allocs/frame, heap allocations (malloc, calloc, realloc,
-// operator new among them) per timed iteration (steady state should be 0). At the end the
-// ratios are printed.
+// operator new among them) per timed iteration, after 12 s of warm-up (steady state should be
+// 0). At the end the ratios are printed.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -76,6 +76,7 @@ namespace {
 
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kRelaunchFrames = 90;
+constexpr int kWarmUpFrames = 8 * kRelaunchFrames;  // 12 s
 
 /// Something in flight, and where and how it was launched.
 struct Flyer {
@@ -285,7 +286,16 @@ void runFrames(benchmark::State& state, Level& l) {
   l.relaunch();
   l.keepPlaying();
   l.world->frame(kDt);
+  // Warm-up, untimed: long enough for the archers' first arrows to be removed again (they live
+  // 6 s), so that the measured frames are the level's steady state, where what is removed makes
+  // room for what is spawned. Whole relaunch periods, so the timed frames start on one.
   int frame = 0;
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    l.keepPlaying();
+    l.world->frame(kDt);
+    if (++frame % kRelaunchFrames == 0) l.relaunch();
+  }
+  frame = 0;
   const long long before = gAllocations.load();
   for (auto _ : state) oneFrame(l, frame);
   state.counters["bodies"] = l.world->physics().bodyCount();

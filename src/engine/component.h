@@ -37,6 +37,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/recycling.h"
 
 namespace engine {
 
@@ -81,6 +82,8 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
+  // Components come and go with every spawned copy: their memory is kept and reused.
+  QV_RECYCLED_ALLOCATION
 
   /// The class name, as dumps show it. Declared by QV_COMPONENT.
   virtual const char* typeName() const = 0;

@@ -10,7 +10,16 @@ namespace engine {
 Object::Object(World& world, std::uint64_t id, std::string_view name)
     : world_(&world), id_(id), name_(name) {}
 
-Object::~Object() = default;
+Object::~Object() {
+  // The components go first, in order, as the list's own destruction would take them; then
+  // the lists go back to the world, empty but with their room, for the next objects created.
+  // Only lists with room for a spawned copy's components are worth keeping (a small one would
+  // have to grow again).
+  components_.clear();
+  children_.clear();
+  if (components_.capacity() >= World::kKeptComponentRoom) world_->spareComponents_.push_back(std::move(components_));
+  if (children_.capacity() > 0) world_->spareChildren_.push_back(std::move(children_));
+}
 
 void Object::setName(std::string_view name) {
   std::string old = name_;

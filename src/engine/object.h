@@ -16,6 +16,7 @@
 
 #include "engine/handle.h"
 #include "engine/math.h"
+#include "engine/recycling.h"
 
 namespace engine {
 
@@ -27,6 +28,8 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   ~Object();
+  // Objects come and go with every spawned copy: their memory is kept and reused.
+  QV_RECYCLED_ALLOCATION
 
   // --- identity -------------------------------------------------------------------------
   /// A number unique to this object for the whole run; never reused.

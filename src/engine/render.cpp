@@ -590,7 +590,9 @@ struct Digest {
 std::uint64_t Sprite::digest() const {
   Digest d;
   d.add(tint);
-  d.add(static_cast<std::uint64_t>(shapes.size()));
+  d.add(static_cast<std::uint64_t>(shapes.size() + (sharedShapes ? sharedShapes->size() : 0)));
+  if (sharedShapes)
+    for (const Shape& s : *sharedShapes) d.add(s);
   for (const Shape& s : shapes) d.add(s);
   if (const std::vector<Shape>* pose = currentPose(*this)) {
     d.add(static_cast<std::uint64_t>(pose->size()));
@@ -603,6 +605,8 @@ void Sprite::draw(Context& ctx) {
   if (tint.a == 0) return;
   Affine m = objectToPixels(ctx, object());
   const bool feather = ctx.painter.subpixel();
+  if (sharedShapes)
+    for (const Shape& s : *sharedShapes) emitShape(ctx.scratch, s, m, tint, feather);
   for (const Shape& s : shapes) emitShape(ctx.scratch, s, m, tint, feather);
   if (const std::vector<Shape>* pose = currentPose(*this))
     for (const Shape& s : *pose) emitShape(ctx.scratch, s, m, tint, feather);
@@ -670,6 +674,17 @@ void Trail::draw(Context& ctx) {
   maybeFlush(ctx);
 }
 
+std::vector<std::vector<Particles::P>>& Particles::spareBuffers() {
+  thread_local std::vector<std::vector<P>> spare;
+  return spare;
+}
+
+Particles::~Particles() {
+  if (ps_.capacity() == 0) return;
+  ps_.clear();
+  spareBuffers().push_back(std::move(ps_));
+}
+
 void Particles::start() {
   // The burst flies from where the object is now, in the object's world scale, so the same
   // effect works in the world and inside a canvas (where units are reference pixels).
@@ -681,6 +696,10 @@ void Particles::start() {
   float scale = std::sqrt(std::fabs(m.det()));
   float base = std::atan2(facing.y, facing.x) * kRadToDeg;
   ps_.clear();
+  if (ps_.capacity() == 0 && !spareBuffers().empty()) {
+    ps_ = std::move(spareBuffers().back());
+    spareBuffers().pop_back();
+  }
   ps_.reserve(static_cast<std::size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     float dir = base + rng.range(-0.5f, 0.5f) * spreadDegrees;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 #include "engine/component.h"
@@ -122,6 +123,10 @@ class Sprite : public Drawable {
   QV_COMPONENT(Sprite)
  public:
   std::vector<Shape> shapes;
+  /// Shapes shared by every copy of a template (an arrow's look), built once and never changed
+  /// afterwards; drawn before `shapes`. Copies that come and go by the hundred take them from
+  /// here instead of each building its own.
+  std::shared_ptr<const std::vector<Shape>> sharedShapes;
   std::vector<std::vector<Shape>> poses;  // optional, drawn after `shapes`
   std::string poseParameter;
   Color tint = kWhite;  // multiplies every shape's colour
@@ -180,6 +185,7 @@ class Particles : public Drawable {
   float gravity = -6;
   float spreadDegrees = 360;  // around the object's facing direction
   Color color{200, 20, 20, 255};
+  ~Particles() override;
   void start() override;
   void update() override;
   void draw(Context& ctx) override;
@@ -189,6 +195,8 @@ class Particles : public Drawable {
   struct P {
     Vec2 at, v;
   };
+  /// Buffers of removed bursts, kept with their room for the next bursts (blood, coins).
+  static std::vector<std::vector<P>>& spareBuffers();
   std::vector<P> ps_;
   float age_ = 0;
 };

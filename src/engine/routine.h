@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/recycling.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -54,6 +55,9 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Routine frames (one per timed removal, per shot...) reuse kept memory.
+    static void* operator new(std::size_t size) { return detail::takeBlock(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { detail::giveBlock(frame, size); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

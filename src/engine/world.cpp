@@ -56,6 +56,16 @@ Object& World::create(std::string_view name, Object* parent) {
   auto owned = std::unique_ptr<Object>(new Object(*this, nextId_++, name));
   Object* o = owned.get();
   o->slot_ = detail::allocSlot(o);
+  if (!spareChildren_.empty()) {
+    o->children_ = std::move(spareChildren_.back());
+    spareChildren_.pop_back();
+  }
+  if (!spareComponents_.empty()) {
+    o->components_ = std::move(spareComponents_.back());
+    spareComponents_.pop_back();
+  } else {
+    o->components_.reserve(kKeptComponentRoom);  // room enough to be kept when it goes
+  }
   owned_.push_back(std::move(owned));
   order_.push_back(o);
   byName_[o->name_].push_back(o);
@@ -115,7 +125,6 @@ void World::renamed(Object* o, std::string_view oldName) {
   if (it != byName_.end()) {
     auto& v = it->second;
     v.erase(std::remove(v.begin(), v.end(), o), v.end());
-    if (v.empty()) byName_.erase(it);
   }
   // Keep creation order within the new name's list, so find() stays "first in creation order".
   auto& list = byName_[o->name_];
@@ -173,15 +182,17 @@ void World::unparkWoken() {
 }
 
 void World::runCreateHooks(std::size_t from) {
-  // Hooks may spawn more objects; those run their own hooks at once (buildDepth_ is 0 here).
-  std::vector<Component*> batch(pendingCreate_.begin() + static_cast<std::ptrdiff_t>(from),
-                                pendingCreate_.end());
-  pendingCreate_.resize(from);
-  for (Component* c : batch) {
+  // Hooks may spawn more objects; those run their own hooks at once (buildDepth_ is 0 here),
+  // on entries they add after this batch and take away again before returning, so the batch
+  // stays where it is and is read in place.
+  const std::size_t end = pendingCreate_.size();
+  for (std::size_t i = from; i < end; ++i) {
+    Component* c = pendingCreate_[i];
     if (c->created_) continue;
     c->created_ = true;
     c->onCreate();
   }
+  pendingCreate_.resize(from);
 }
 
 // --- content ------------------------------------------------------------------------------
@@ -355,8 +366,7 @@ void World::flushRemovals() {
     auto it = byName_.find(o->name_);
     if (it != byName_.end()) {
       auto& v = it->second;
-      v.erase(std::remove(v.begin(), v.end(), o), v.end());
-      if (v.empty()) byName_.erase(it);
+      v.erase(std::remove(v.begin(), v.end(), o), v.end());  // the name stays, for the next copy
     }
     detail::freeSlot(o->slot_);
   }

@@ -222,6 +222,10 @@ class World {
   int buildDepth_ = 0;
   bool anyRemoving_ = false;
   std::uint64_t nextId_ = 1;
+  static constexpr std::size_t kKeptComponentRoom = 8;
+  // The (emptied) lists of removed objects, kept with their room for the next objects created.
+  std::vector<std::vector<Object*>> spareChildren_;
+  std::vector<std::vector<std::unique_ptr<Component>>> spareComponents_;
 
   std::unordered_map<std::string, Template, NameHash, std::equal_to<>> templates_;
   std::unordered_map<std::string, Scene, NameHash, std::equal_to<>> scenes_;

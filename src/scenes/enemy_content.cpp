@@ -266,9 +266,19 @@ Shape flame(Vec2 at, float size) {
   return ellipse(at, {size * 1.6f, size}, palette::kFire);
 }
 
+/// A flame, built once per size and shared by every sprite that shows one (fire arrows by the
+/// hundred among them).
 void flameShapes(engine::Sprite& s, float size) {
-  s.shapes.push_back(flame({0, 0}, size));
-  s.shapes.push_back(ellipse({0.02f, 0}, {size, size * 0.6f}, {255, 220, 80, 255}));
+  static std::vector<std::pair<float, std::shared_ptr<const std::vector<engine::Shape>>>> kept;
+  for (const auto& [keptSize, shapes] : kept)
+    if (keptSize == size) {
+      s.sharedShapes = shapes;
+      return;
+    }
+  auto shapes = std::make_shared<const std::vector<engine::Shape>>(std::vector<engine::Shape>{
+      flame({0, 0}, size), ellipse({0.02f, 0}, {size, size * 0.6f}, {255, 220, 80, 255})});
+  kept.emplace_back(size, shapes);
+  s.sharedShapes = shapes;
 }
 
 void lifeBar(Object& rider, Vec2 at, float width, engine::ObjectRef& bar, engine::ObjectRef& fill) {
@@ -500,6 +510,31 @@ struct ArrowLook {
   Color shaft, head, fletch, trail;
 };
 
+bool operator==(const ArrowLook& a, const ArrowLook& b) {
+  return a.size == b.size && a.shaft == b.shaft && a.head == b.head && a.fletch == b.fletch &&
+         a.trail == b.trail;
+}
+
+/// An arrow's shapes, built once per look and shared by every arrow of that look (archers shoot
+/// them by the hundred).
+std::shared_ptr<const std::vector<engine::Shape>> arrowShapes(const ArrowLook& k) {
+  struct Kept {
+    ArrowLook look;
+    std::shared_ptr<const std::vector<engine::Shape>> shapes;
+  };
+  static std::vector<Kept> kept;
+  for (const Kept& e : kept)
+    if (e.look == k) return e.shapes;
+  const float half = k.size.x / 2;
+  auto shapes = std::make_shared<const std::vector<engine::Shape>>(std::vector<engine::Shape>{
+      line({{-half + 0.04f, 0}, {half - 0.1f, 0}}, k.size.y * 0.35f, k.shaft),
+      poly({{half, 0}, {half - 0.14f, 0.06f}, {half - 0.14f, -0.06f}}, k.head),
+      poly({{-half + 0.02f, 0}, {-half + 0.16f, 0}, {-half + 0.06f, 0.07f}, {-half - 0.04f, 0.07f}}, k.fletch),
+      poly({{-half + 0.02f, 0}, {-half + 0.16f, 0}, {-half + 0.06f, -0.07f}, {-half - 0.04f, -0.07f}}, k.fletch)});
+  kept.push_back({k, shapes});
+  return shapes;
+}
+
 /// An enemy arrow: a dynamic body whose trigger capsule meets the ground and the player's side
 /// (layers::kEnemyArrowMask), drawn along its own x axis with the point at +x.
 EnemyArrow& buildArrow(Object& root, const ArrowLook& k, std::uint16_t mask) {
@@ -507,10 +542,7 @@ EnemyArrow& buildArrow(Object& root, const ArrowLook& k, std::uint16_t mask) {
   const float half = k.size.x / 2;
   auto& s = root.add<engine::Sprite>();
   s.order = kOrderArrow;
-  s.shapes = {line({{-half + 0.04f, 0}, {half - 0.1f, 0}}, k.size.y * 0.35f, k.shaft),
-              poly({{half, 0}, {half - 0.14f, 0.06f}, {half - 0.14f, -0.06f}}, k.head),
-              poly({{-half + 0.02f, 0}, {-half + 0.16f, 0}, {-half + 0.06f, 0.07f}, {-half - 0.04f, 0.07f}}, k.fletch),
-              poly({{-half + 0.02f, 0}, {-half + 0.16f, 0}, {-half + 0.06f, -0.07f}, {-half - 0.04f, -0.07f}}, k.fletch)};
+  s.sharedShapes = arrowShapes(k);
   auto& trail = root.add<engine::Trail>();
   trail.color = k.trail;
   trail.width = 0.05f;

@@ -360,3 +360,63 @@ TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
   w.frame(kDt);
   EXPECT_EQ(out, "1212");
 }
+
+namespace {
+
+/// A spawned copy's state as its template leaves it, changed during its life, and a routine
+/// that counts frames while the copy exists.
+class Counted : public Component {
+  QV_COMPONENT(Counted)
+ public:
+  int value = 7;
+  int* ticks = nullptr;
+  void start() override { startRoutine(tick()); }
+  Routine tick() {
+    for (;;) {
+      ++*ticks;
+      co_await nextFrame();
+    }
+  }
+};
+
+}  // namespace
+
+// Copies come and go again and again (arrows, effects): the memory of removed ones serves the
+// next, but nothing of an earlier copy may show through in a later one.
+TEST(Lifecycle, ACopySpawnedAfterOneWasRemovedIsNewInEveryWay) {
+  World w;
+  int ticks = 0;
+  w.addTemplate({"Shot", [&](Object& root) {
+                   root.add<Counted>().ticks = &ticks;
+                   w.create("Tip", &root);
+                 }});
+  std::vector<std::uint64_t> ids;
+  for (int round = 0; round < 3; ++round) {
+    Object& shot = w.spawn("Shot", {0, 0, 0});
+    Counted* c = shot.get<Counted>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->value, 7);  // as the template builds it, not as the last copy left it
+    EXPECT_EQ(shot.children().size(), 1u);
+    EXPECT_EQ(shot.components().size(), 1u);
+    for (std::uint64_t id : ids) EXPECT_GT(shot.id(), id);
+    ids.push_back(shot.id());
+    c->value = 100 + round;
+    ObjectRef ref = shot.ref();
+    ObjectRef tip = shot.findChild("Tip");
+    Ref<Counted> cref = c;
+    w.frame(kDt);  // start
+    w.frame(kDt);  // the routine's first run
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(w.find("Shot"), &shot);
+    shot.remove();
+    w.frame(kDt);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(tip);
+    EXPECT_FALSE(cref);
+    EXPECT_EQ(w.find("Shot"), nullptr);
+    EXPECT_EQ(w.find("Tip"), nullptr);
+    ticks = 0;
+    w.frame(kDt);
+    EXPECT_EQ(ticks, 0);  // the removed copy's routine went with it
+  }
+}
