@@ -17,6 +17,7 @@
 #include "platform/standard_output.h"
 #include "tools/autoplay.h"
 #include "tools/balance.h"
+#include "tools/balance_plan.h"
 #include "tools/busy_level.h"
 #include "tools/reminders.h"
 #include "tools/replay.h"
@@ -113,6 +114,14 @@ int runAutoplay(const app::Options& o) {
   std::FILE* out = platform::takeStandardOutput();  // for the level lines alone
   if (!out) return usageError("standard output is not open");
 
+  if (!o.planFiles.empty()) {
+    // A variant of the level plan for this process alone (the balance report's runs).
+    std::string error;
+    std::optional<level_plan::Plan> plan = app::loadPlanFile(o.planFiles[0], error);
+    if (!plan) return usageError(error);
+    level_plan::use(std::move(*plan));
+  }
+
   std::unique_ptr<app::App> a = app::buildApp(setup);
   app::AutoplaySettings s;
   s.firstLevel = o.firstLevel;
@@ -139,6 +148,11 @@ int runBalance(const app::Options& o) {
   s.seeds = o.seeds;
   s.jobs = o.jobs;
   s.outDir = o.outDir;
+  s.planFiles = o.planFiles;
+  s.writePlan = o.writePlan;
+  s.shardIndex = o.shardIndex;
+  s.shardCount = o.shardCount;
+  s.mergeDirs = o.mergeDirs;
   int status = app::runBalanceCommand(s, o.csv ? out : nullptr);
   if (std::fclose(out) != 0 && status == 0) status = 1;
   return status;
