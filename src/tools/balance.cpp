@@ -459,8 +459,16 @@ std::optional<int> wholeNumber(std::string_view s) {
 ShardFile readShard(const fs::path& path) {
   ShardFile sh;
   sh.path = path.string();
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw Refusal{"cannot read " + sh.path};
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw Refusal{"cannot read " + sh.path};
+  std::stringstream whole;
+  whole << file.rdbuf();
+  const std::string text = whole.str();
+  if (text.rfind(kShardMagic, 0) != 0) throw Refusal{sh.path + ": not a balance shard file"};
+  // Written whole or not at all; a file cut short was not written by a shard of this program.
+  if (text.size() < 5 || text.compare(text.size() - 5, 5, "\nend\n") != 0)
+    throw Refusal{sh.path + ": cut short (no 'end' line): not a whole shard"};
+  std::istringstream f(text);
   int lineNo = 0;
   std::string line;
   auto next = [&](const char* key) -> std::string {

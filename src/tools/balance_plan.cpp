@@ -198,7 +198,9 @@ std::optional<Plan> readPlan(std::string_view text, std::string& error) {
   if (waves != plan.back().waves.size())
     return fail(lineNo, "the band of line " + std::to_string(bandLine) + " has " + std::to_string(waves) + " waves, not 5");
   if (plan.back().lastLevel != kLastLevel)
-    return fail(lineNo, "levels " + range(plan.back().lastLevel + 1, kLastLevel) + " have no band");
+    return fail(lineNo, plan.back().lastLevel + 1 == kLastLevel
+                            ? "level " + std::to_string(kLastLevel) + " has no band"
+                            : "levels " + range(plan.back().lastLevel + 1, kLastLevel) + " have no band");
   return plan;
 }
 
