@@ -137,6 +137,7 @@ constexpr const char* kWaveColour[] = {"#4c78a8", "#f58518", "#54a24b", "#e45756
 struct Series {
   std::string name, colour;
   std::vector<std::pair<double, double>> points;  // (level, value)
+  std::string dash = "";  // a dash pattern, so that lines that coincide still show
 };
 struct Guide {
   double y;
@@ -192,7 +193,8 @@ class Plot {
     for (const Series& sr : series) {
       std::string pts;
       for (auto [lv, v] : sr.points) pts += fixed(x(lv), 1) + "," + fixed(y(v), 1) + " ";
-      s << "<polyline fill=\"none\" stroke=\"" << sr.colour << "\" stroke-width=\"2\" points=\"" << pts << "\"/>\n";
+      s << "<polyline fill=\"none\" stroke=\"" << sr.colour << "\" stroke-width=\"2\""
+        << (sr.dash.empty() ? "" : " stroke-dasharray=\"" + sr.dash + "\"") << " points=\"" << pts << "\"/>\n";
       for (auto [lv, v] : sr.points)
         s << "<circle cx=\"" << fixed(x(lv), 1) << "\" cy=\"" << fixed(y(v), 1) << "\" r=\"2.5\" fill=\"" << sr.colour
           << "\"/>";
@@ -316,7 +318,8 @@ std::string comparePlot(const std::vector<Aggregates>& byVariant, const std::vec
   std::vector<Series> series;
   double top = 0;
   for (std::size_t v = 0; v < byVariant.size(); ++v) {
-    Series s{variants[v].name, kWaveColour[v % std::size(kWaveColour)], {}};
+    Series s{variants[v].name, kWaveColour[v % std::size(kWaveColour)], {},
+             v == 0 ? "" : std::to_string(2 + 2 * v) + " " + std::to_string(2 + v)};
     for (int l = st.firstLevel; l <= st.lastLevel; ++l) {
       auto it = byVariant[v].find({profile, l});
       if (it == byVariant[v].end()) continue;
