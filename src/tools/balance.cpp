@@ -847,9 +847,13 @@ int runBalanceCommand(const BalanceSettings& given, std::FILE* csv) {
         std::fprintf(stderr, "quiver: %s\n", error.c_str());
         return kUsageExit;
       }
-      BalanceVariant v{file, planHash(*plan), ""};
+      // Named by the file's own name, not the path it was given by: the same sweep started from
+      // another folder (or with absolute paths, as on a cluster) is the same sweep, page and all.
+      BalanceVariant v{fs::path(file).filename().string(), planHash(*plan), ""};
       for (char& c : v.name)
         if (c == '\n' || c == '\r') c = '?';
+      for (int n = 2; std::any_of(variants.begin(), variants.end(), [&](const BalanceVariant& w) { return w.name == v.name; }); ++n)
+        v.name = fs::path(file).filename().string() + " (" + std::to_string(n) + ")";  // same name, other folder
       for (const BalanceVariant& w : variants)
         if (w.hash == v.hash) {
           std::fprintf(stderr, "quiver: --plan %s is the same plan as %s\n", file.c_str(), w.name.c_str());

@@ -38,7 +38,7 @@ struct BalanceSettings {
   std::vector<std::string> mergeDirs;  // not empty: merge the shards in these folders
 };
 
-/// A level plan the sweep plays: its name (the file as given, or "built-in"), its fingerprint
+/// A level plan the sweep plays: its name (the file's name, or "built-in"), its fingerprint
 /// and the file its runs read it from (empty: the built-in plan, no file).
 struct BalanceVariant {
   std::string name, hash, file;

@@ -305,8 +305,8 @@ TEST(BalancePlan, VariantsArePlayedAndSetSideBySide) {
     EXPECT_EQ(split(lines[i], ',')[0], i <= 4 ? baseHash : hardHash) << lines[i];
   EXPECT_NE(lines[1].substr(17), lines[5].substr(17)) << "the harder variant plays differently";
   const std::string page = readAll(dir.path() / "out" / "report.html");
-  for (const std::string& part : {std::string("Variants side by side"), base.string(), harder.string(), hardHash,
-                                  harder.string() + ": Levels: beginner"})
+  for (const std::string& part : {std::string("Variants side by side"), std::string("<b>base.plan</b>"),
+                                  std::string("<b>harder.plan</b>"), hardHash, std::string("harder.plan: Levels: beginner")})
     EXPECT_NE(page.find(part), std::string::npos) << part;
 
   apptest::Result same = apptest::run({"balance", "--plan", base.string(), "--plan", base.string(), "--out",
