@@ -164,7 +164,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   }
   // Left empty, settings and audio get the World's in-memory and silent twins.
   // The window's test ads come and go on the SDK's own clock; headless runs step them per frame.
-  services.ads = std::make_unique<engine::TestAdSdk>(sim ? engine::TestAdSdk::Pace::Stepped
+  services.ads = std::make_unique<engine::TestAdSdk>(sim && !setup.windowAds ? engine::TestAdSdk::Pace::Stepped
                                                          : engine::TestAdSdk::Pace::Live);
   // The real web in both, so a script can run against a server on loopback; the browser only in
   // the window (sim records what it would have opened).

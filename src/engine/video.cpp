@@ -261,8 +261,9 @@ class ReplayedStream : public VideoStream {
     service_.pull();
     auto it = service_.pending_.find(ordinal_);
     if (it == service_.pending_.end()) return;
+    // The entry stays while the stream lives: later changes of its state come to it too.
     for (State& s : it->second) state = std::move(s);
-    service_.pending_.erase(it);
+    it->second.clear();
   }
   std::shared_ptr<SampleStream> audio() override { return live_ ? live_->audio() : nullptr; }
 
