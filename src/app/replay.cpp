@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "engine/test_ads.h"
 #include "platform/sdl_window.h"
 
 namespace app {
@@ -79,6 +80,10 @@ SessionRecorder::SessionRecorder(App& app, fs::path folder, int width, int heigh
   Json services = Json::array();
   for (const char* channel : engine::kRecordedServices) services.push_back(channel);
   h["services"] = std::move(services);
+  // The pace of the test ads, which the replay must keep: a window session's come on the
+  // unscaled clock, a headless run's (tests recording one) at each frame.
+  auto* ads = dynamic_cast<engine::TestAdSdk*>(&world.ads());
+  h["ads"] = ads && ads->pace() == engine::TestAdSdk::Pace::Stepped ? "stepped" : "live";
   headerBase_ = h.dump();
 
   stem_ = utcStamp() + "-" + std::to_string(getpid());
@@ -171,9 +176,14 @@ LoadedReplay loadReplay(const std::string& path) {
   if (fs::is_directory(path, ec)) throw fail("is a folder, not a replay file");
   std::ifstream f(path, std::ios::binary);
   if (!f) throw fail(std::string("cannot open: ") + std::strerror(errno));
-  std::ostringstream buf;
-  buf << f.rdbuf();
-  const std::string bytes = buf.str();
+  // Read up to one byte past the cap, so an endless or huge file (a device, a FIFO) is refused
+  // after at most that much.
+  std::string bytes;
+  char chunk[1 << 16];
+  while (bytes.size() <= engine::Replay::kMaxFileBytes && f.read(chunk, sizeof chunk).gcount() > 0)
+    bytes.append(chunk, static_cast<std::size_t>(f.gcount()));
+  if (f.bad()) throw fail(std::string("cannot read: ") + std::strerror(errno));
+  if (bytes.size() > engine::Replay::kMaxFileBytes) throw fail(engine::Replay::tooLarge());
   std::string why;
   std::optional<engine::ReplayFile> file = engine::Replay::parse(bytes, &why);
   if (!file) throw fail(why);
@@ -217,6 +227,10 @@ LoadedReplay loadReplay(const std::string& path) {
   if (h.contains("frames") && (!h["frames"].is_number_unsigned() || h["frames"].get<std::uint64_t>() != r.file.frames))
     throw damaged("it holds another number of frames than its header says");
   if (h.contains("state") && !h["state"].is_string()) throw damaged("its state is malformed");
+  if (h.contains("ads")) {
+    if (h["ads"] != "live" && h["ads"] != "stepped") throw damaged("the pace of its ads is malformed");
+    r.windowAds = h["ads"] == "live";
+  }
   return r;
 }
 
@@ -225,6 +239,7 @@ std::unique_ptr<App> buildReplayApp(const LoadedReplay& replay) {
   setup.kind = AppSetup::Kind::Sim;  // settings in memory, files in a private folder, no sound
   setup.seed = replay.seed;
   setup.config = replay.config;
+  setup.windowAds = replay.windowAds;
   std::unique_ptr<App> app = buildApp(setup);
   engine::Settings& s = app->world().settings();
   for (const auto& [key, value] : s.all()) s.remove(key);

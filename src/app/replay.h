@@ -83,6 +83,9 @@ struct LoadedReplay {
   std::uint64_t seed = 0;
   AppConfig config;
   int width = 1280, height = 720;
+  /// The session's test ads came at the window's pace (every window session's do; a file
+  /// that does not say is one of those).
+  bool windowAds = true;
 };
 
 /// Reads and checks a replay file. Throws ReplayError ("FILE: reason", one line) for a missing,

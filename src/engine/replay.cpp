@@ -362,6 +362,7 @@ std::optional<ReplayFile> Replay::parse(std::string_view bytes, std::string* err
     if (error) *error = why;
     return std::nullopt;
   };
+  if (bytes.size() > kMaxFileBytes) return fail(tooLarge());
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a replay file");
   if (bytes.size() < sizeof kMagic + 1) return fail("damaged replay: it is cut short");
@@ -393,6 +394,10 @@ std::optional<ReplayFile> Replay::parse(std::string_view bytes, std::string* err
   if (!why.empty()) return fail("damaged replay: " + why);
   file.finished = reader.finished_;
   return file;
+}
+
+std::string Replay::tooLarge() {
+  return "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than any session's replay";
 }
 
 std::uint32_t Replay::checksum(std::string_view bytes) { return crc32(bytes); }

@@ -113,6 +113,10 @@ class Replay {
   /// Grids that the window puts its values on, so that they code in few bits.
   static constexpr double kDtTicksPerSecond = 960.0;
   static constexpr float kPositionSteps = 256.0f;
+  /// Largest file read or played. A session's file holds a few kilobytes a minute and the
+  /// pictures its services sent (each within the web's cap of 8 MiB), so this is far beyond
+  /// any real one, and a reader never holds more.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
 
   Mode mode() const { return mode_; }
   bool recording() const { return mode_ == Mode::Recording; }
@@ -156,8 +160,10 @@ class Replay {
 
   // --- files -----------------------------------------------------------------------------
   /// Reads and checks a file image. nullopt with `error` set (one line, no file name) for a
-  /// damaged file or one of another version.
+  /// damaged file, one of another version, or one larger than kMaxFileBytes.
   static std::optional<ReplayFile> parse(std::string_view bytes, std::string* error);
+  /// The reason given for a file larger than kMaxFileBytes.
+  static std::string tooLarge();
   /// The CRC-32 that ends a file, of the bytes before it.
   static std::uint32_t checksum(std::string_view bytes);
 

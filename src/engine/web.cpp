@@ -128,7 +128,9 @@ bool ReplayedWeb::decode(std::string_view s, std::uint64_t& ordinal, WebResponse
   const char picture = s.front();
   s.remove_prefix(1);
   std::uint64_t w = 0, h = 0;
-  if (picture == 'r' && (!readNumber(s, w) || !readNumber(s, h) || w == 0 || h == 0 || w > 65536 || h > 65536))
+  // No session's web took a picture larger than its cap, so neither does a replay's.
+  const std::uint64_t maxSide = static_cast<std::uint64_t>(WebLimits{}.pictureMaxSide);
+  if (picture == 'r' && (!readNumber(s, w) || !readNumber(s, h) || w == 0 || h == 0 || w > maxSide || h > maxSide))
     return false;
   if (s.empty() || s.front() != '\n') return false;
   s.remove_prefix(1);
@@ -142,7 +144,7 @@ bool ReplayedWeb::decode(std::string_view s, std::uint64_t& ordinal, WebResponse
   if (picture == 'e') {
     auto file = std::make_shared<const std::string>(bytes);
     auto span = std::span(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
-    r.picture = pictures ? pictures->decode(span, 65536) : nullptr;
+    r.picture = pictures ? pictures->decode(span, static_cast<int>(maxSide)) : nullptr;
     if (!r.picture) {  // a build that cannot decode what the session could
       r.result = WebOutcome::DataProcessingError;
       r.error = "the picture does not decode";

@@ -17,6 +17,7 @@
 #include "app/sim.h"
 #include "engine/render.h"
 #include "engine/replay.h"
+#include "engine/video.h"
 #include "platform/sdl_window.h"
 
 namespace {
@@ -241,11 +242,20 @@ TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
   eventsAfterEnd.push_back(char(1 << 3));  // one more frame after the end
   eventsAfterEnd = withChecksum(eventsAfterEnd);
 
+  // Small files whose length fields claim far more than the file holds: a header of 2^62
+  // bytes, and a service answer of 2^62 bytes after a frame.
+  const std::string huge = "\x80\x80\x80\x80\x80\x80\x80\x80\x40";
+  std::string hugeHeader = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) + huge + "{}");
+  std::string hugeAnswer = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) + char(2) + "{}" +
+                                        char(1 << 3) + char(0 << 3 | 6) + char(3) + "web" + huge + "x");
+
   struct Case {
     const char* name;
     std::string bytes;
     const char* says;
   } cases[] = {
+      {"huge header length", hugeHeader, "header is cut short"},
+      {"huge answer length", hugeAnswer, "answer is cut short"},
       {"empty", "", "not a replay file"},
       {"text", "level 7: won\n", "not a replay file"},
       {"other version", otherVersion, "version"},
@@ -276,6 +286,20 @@ TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
   apptest::Result r = apptest::run({"replay", "--headless", (dir.path() / "missing.qvr").string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+  // Past the size cap, a file is refused after reading one byte more than the cap: an endless
+  // device, and a file just over it (sparse, so it costs no disk).
+  fs::path big = dir.path() / "big.qvr";
+  { std::ofstream(big, std::ios::binary) << good; }
+  fs::resize_file(big, engine::Replay::kMaxFileBytes + 1);
+  for (const std::string& path : {std::string("/dev/zero"), big.string()}) {
+    r = apptest::run({"replay", "--headless", path});
+    EXPECT_EQ(r.status, 2) << path;
+    EXPECT_EQ(r.err, "quiver: " + path + ": " + engine::Replay::tooLarge() + "\n");
+  }
+  std::string why;
+  EXPECT_FALSE(engine::Replay::parse(std::string(engine::Replay::kMaxFileBytes + 1, 'Q'), &why));
+  EXPECT_EQ(why, engine::Replay::tooLarge());
 }
 
 TEST(Replay, ReaderSurvivesDamageThatTheChecksumDoesNotCatch) {
@@ -439,6 +463,54 @@ TEST(Replay, WebAnswersAndVideoStatesArePlayedBackWithNoNetwork) {
   std::string log;
   for (const std::string& line : c->world().log().take()) log += line + "\n";
   EXPECT_NE(log.find("consent: the country lookup failed (connection error"), std::string::npos) << log;
+}
+
+TEST(Replay, EveryChangeOfAVideoStreamComesBackInItsFrame) {
+  // Two streams, each prepared and later ended or failed, with frames in which nothing changes
+  // between: played back, each stream goes through the same states in the same frames.
+  using State = engine::VideoStream::State;
+  auto run = [](engine::Replay& replay, const engine::ReplayFrame* frames, std::size_t count) {
+    auto scripted = std::make_unique<engine::ScriptedVideo>();
+    engine::ScriptedVideo::Script a, b;
+    a.duration = 0.5;
+    a.prepareFrames = 3;
+    b.prepareFrames = 5;
+    b.error = "stalled";
+    b.errorAt = 0.25;
+    scripted->add("http://v/a", a);
+    scripted->add("http://v/b", b);
+    engine::ReplayedVideo video(std::move(scripted), replay);
+    std::vector<std::unique_ptr<engine::VideoStream>> streams;
+    std::vector<State> states(2);
+    std::vector<std::string> seen;
+    for (std::size_t f = 0; f < count; ++f) {
+      if (frames) replay.playFrame(frames[f]);
+      else replay.beginFrame(1.0 / 60, {}, {});
+      if (f == 2) streams.push_back(video.open("http://v/a"));
+      if (f == 9) streams.push_back(video.open("http://v/b"));
+      for (std::size_t i = 0; i < streams.size(); ++i) {
+        engine::VideoTexture tex;
+        streams[i]->advance(states[i].prepared ? double(f) / 60 - 0.1 : -1, tex, states[i]);
+        seen.push_back(std::to_string(f) + ":" + std::to_string(i) + (states[i].prepared ? " prepared" : "") +
+                       (states[i].ended ? " ended" : "") + " " + states[i].error);
+      }
+    }
+    return seen;
+  };
+  engine::Replay rec;
+  rec.startRecording();
+  const std::vector<std::string> recorded = run(rec, nullptr, 90);
+  ASSERT_NE(std::find(recorded.begin(), recorded.end(), "89:0 prepared ended "), recorded.end());
+  ASSERT_NE(std::find(recorded.begin(), recorded.end(), "89:1 prepared stalled"), recorded.end());
+
+  std::optional<engine::ReplayFile> file = engine::Replay::parse(rec.save("{}", true), nullptr);
+  ASSERT_TRUE(file);
+  engine::ReplayReader reader(*file);
+  std::vector<engine::ReplayFrame> frames;
+  for (engine::ReplayFrame f; reader.next(f);) frames.push_back(f);
+  engine::Replay play;
+  play.startPlaying({"video"});
+  EXPECT_EQ(run(play, frames.data(), frames.size()), recorded);
 }
 
 TEST(Replay, WebPayloadsComeBackAsTheyWereHandedOver) {
