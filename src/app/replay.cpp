@@ -69,13 +69,29 @@ bool writeAtomically(const fs::path& path, const std::string& bytes, std::string
 SessionRecorder::SessionRecorder(App& app, fs::path folder, int width, int height)
     : app_(app), folder_(std::move(folder)) {
   engine::World& world = app_.world();
+  engine::Replay& replay = world.replay();
+  replay.startRecording();
+  // What a shared file must not hold: every deployment value but a flag (identifiers and
+  // addresses, which may carry tokens), what the country lookup answers beyond the country,
+  // and the stored settings that keep some of it.
+  for (const auto& [k, v] : app_.config().values())
+    if (v != "true" && v != "false") replay.keepPrivate(v);
+  if (auto geo = app_.config().get("geolocation.url"))
+    replay.keepPrivateFields(*geo, {kGeolocationKept.begin(), kGeolocationKept.end()});
+  for (const auto& [key, value] : world.settings().all())
+    if (std::find(kPersonalSettings.begin(), kPersonalSettings.end(), key) != kPersonalSettings.end())
+      if (const auto* text = std::get_if<std::string>(&value)) replay.keepPrivate(*text);
+
   Json h = Json::object();
   h["game"] = "quiver";
   h["seed"] = app_.seed();
   Json config = Json::object();
-  for (const auto& [k, v] : app_.config().values()) config[k] = v;
+  for (const auto& [k, v] : app_.config().values()) config[k] = replay.redact(v);
   h["config"] = std::move(config);
-  h["settings"] = settingsJson(world.settings());
+  Json settings = settingsJson(world.settings());
+  for (auto& [k, v] : settings.items())
+    if (v.is_string()) v = replay.redact(v.get<std::string>());
+  h["settings"] = std::move(settings);
   h["size"] = Json::array({width, height});
   Json services = Json::array();
   for (const char* channel : engine::kRecordedServices) services.push_back(channel);
@@ -94,7 +110,6 @@ SessionRecorder::SessionRecorder(App& app, fs::path folder, int width, int heigh
   if (!folderOk_)
     world.log().warning("replays cannot be kept in '" + folder_.string() + "': " +
                         (ec ? ec.message() : std::string("not a folder")));
-  world.replay().startRecording();
   if (folderOk_) rotateReplays(folder_, kKeptReplays - 1, {});  // room for this session's file
 }
 
@@ -156,8 +171,23 @@ Json replayableState(engine::World& world) {
   return state;
 }
 
+namespace {
+/// Every text in `j` through the replay's redact(), as the session's file holds it.
+void redactTexts(Json& j, const engine::Replay& replay) {
+  if (j.is_string()) j = replay.redact(j.get_ref<const std::string&>());
+  else if (j.is_structured())
+    for (Json& v : j) redactTexts(v, replay);
+}
+}  // namespace
+
+Json sharedState(engine::World& world) {
+  Json state = replayableState(world);
+  redactTexts(state, world.replay());
+  return state;
+}
+
 std::string stateFingerprint(engine::World& world) {
-  std::string text = replayableState(world).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = sharedState(world).dump(-1, ' ', false, Json::error_handler_t::replace);
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : text) {
     h ^= c;

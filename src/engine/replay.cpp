@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -141,12 +143,177 @@ std::uint32_t Replay::channelIndex(std::string_view channel) {
   return static_cast<std::uint32_t>(channels_.size() - 1);
 }
 
+// --- privacy --------------------------------------------------------------------------------
+
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {  // splitmix64's finaliser
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+bool hasLetterOrDigit(std::string_view s) {
+  for (unsigned char c : s)
+    if (std::isalnum(c) || c >= 0x80) return true;
+  return false;
+}
+
+/// Calls `value(begin, end, isString)` for every string and number of a JSON text that is not
+/// under one of the top-level keys `kept` (keys themselves are not values). Reads the text as
+/// it stands, with no document built and no recursion, so any depth or size costs only a pass;
+/// a text that is not JSON is read as far as it goes.
+template <class F>
+void forEachPrivateValue(std::string_view t, const std::vector<std::string>& kept, F&& value) {
+  std::vector<char> stack;  // '{' or '['
+  bool expectKey = false, keptValue = false;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '{' || c == '[') {
+      stack.push_back(c);
+      expectKey = c == '{';
+      ++i;
+    } else if (c == '}' || c == ']') {
+      if (!stack.empty()) stack.pop_back();
+      if (stack.empty()) keptValue = false;
+      expectKey = false;
+      ++i;
+    } else if (c == ',') {
+      expectKey = !stack.empty() && stack.back() == '{';
+      if (stack.size() == 1) keptValue = false;
+      ++i;
+    } else if (c == '"') {
+      std::size_t j = i + 1;
+      while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
+      const std::size_t end = std::min(j, t.size());
+      if (expectKey) {
+        if (stack.size() == 1) {
+          std::string_view key = t.substr(i + 1, end - i - 1);
+          keptValue = std::find(kept.begin(), kept.end(), key) != kept.end();
+        }
+        expectKey = false;
+      } else if (!keptValue) {
+        value(i + 1, end, true);
+      }
+      i = end + 1;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t j = i;
+      while (j < t.size() && (std::isdigit(static_cast<unsigned char>(t[j])) || std::strchr("+-.eE", t[j]))) ++j;
+      if (!keptValue && !expectKey) value(i, j, false);
+      i = j;
+    } else {
+      ++i;  // white space, ':', literals
+    }
+  }
+}
+
+}  // namespace
+
+std::string Replay::standIn(std::string_view value) const {
+  std::string out(value);
+  std::size_t from = 0;
+  if (std::size_t sep = value.find("://"); sep != std::string_view::npos && sep < 16) from = sep + 3;
+  std::uint64_t h = privacyKey_;
+  for (unsigned char c : value) h = mix(h ^ c);
+  for (std::size_t i = from; i < out.size(); ++i) {
+    h = mix(h + i);
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 'a' && c <= 'z') out[i] = char('a' + h % 26);
+    else if (c >= 'A' && c <= 'Z') out[i] = char('A' + h % 26);
+    else if (c >= '0' && c <= '9') out[i] = char('0' + h % 10);
+    else if (c >= 0x80) out[i] = char('a' + h % 26);  // a letter of another script: ASCII ones, as many as its bytes
+  }
+  return out;
+}
+
+void Replay::keepPrivate(std::string_view value) {
+  if (mode_ != Mode::Recording || value.size() < kMinPrivate || !hasLetterOrDigit(value)) return;
+  for (const auto& [v, s] : private_)
+    if (v == value) return;
+  std::string s = standIn(value);
+  for (int tries = 0; s == value && tries < 8; ++tries) s = standIn(s);
+  private_.emplace_back(std::string(value), std::move(s));
+  std::stable_sort(private_.begin(), private_.end(),
+                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+void Replay::keepPrivateFields(std::string address, std::vector<std::string> kept) {
+  if (mode_ != Mode::Recording || address.empty()) return;
+  privateFields_.emplace_back(std::move(address), std::move(kept));
+}
+
+std::string Replay::redact(std::string_view text) const {
+  std::string out(text);
+  for (const auto& [value, stand] : private_) {
+    if (value.size() < 8) {
+      if (out == value) return stand;
+      continue;
+    }
+    for (std::size_t at = out.find(value); at != std::string::npos; at = out.find(value, at + stand.size()))
+      out.replace(at, value.size(), stand);
+  }
+  return out;
+}
+
+std::string Replay::redactAnswer(std::string_view address, std::string_view text) {
+  if (mode_ != Mode::Recording) return std::string(text);
+  for (const auto& [a, kept] : privateFields_) {
+    if (a != address) continue;
+    // Register the values first (a string as the game reads it, escapes decoded), then write
+    // the text with each in place: escapes are kept as they stand, so the stand-in decodes to
+    // the stand-in of the decoded value.
+    std::string out(text);
+    forEachPrivateValue(text, kept, [&](std::size_t b, std::size_t e, bool isString) {
+      std::string_view raw = text.substr(b, e - b);
+      if (raw.size() < kMinPrivate || !hasLetterOrDigit(raw)) return;
+      std::string stand = standIn(raw);
+      for (std::size_t i = 0; i + 1 < raw.size(); ++i)  // escapes stay as they are
+        if (raw[i] == '\\') {
+          const std::size_t n = raw[i + 1] == 'u' ? 6 : 2;
+          for (std::size_t k = i; k < std::min(i + n, raw.size()); ++k) stand[k] = raw[k];
+          i += n - 1;
+        }
+      if (isString) {
+        nlohmann::json v = nlohmann::json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+        nlohmann::json sv = nlohmann::json::parse("\"" + stand + "\"", nullptr, false);
+        if (v.is_string() && sv.is_string() && v.get<std::string>().size() >= kMinPrivate) {
+          private_.emplace_back(v.get<std::string>(), sv.get<std::string>());
+        }
+      } else {
+        // A number stays a number: only its digits change, and a first digit keeps being
+        // zero or not.
+        std::size_t first = raw.find_first_of("0123456789");
+        for (std::size_t i = 0; i < raw.size(); ++i)
+          if (!std::isdigit(static_cast<unsigned char>(raw[i]))) stand[i] = raw[i];
+        if (first != std::string_view::npos && (raw[first] == '0') != (stand[first] == '0'))
+          stand[first] = raw[first] == '0' ? '0' : char('1' + (stand[first] - '0') % 9);
+        private_.emplace_back(std::string(raw), stand);
+      }
+      out.replace(b, e - b, stand);
+    });
+    std::stable_sort(private_.begin(), private_.end(),
+                     [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+    // The same value met twice keeps its first stand-in.
+    std::vector<std::pair<std::string, std::string>> unique;
+    for (auto& p : private_)
+      if (std::none_of(unique.begin(), unique.end(), [&](const auto& u) { return u.first == p.first; }))
+        unique.push_back(std::move(p));
+    private_ = std::move(unique);
+    return redact(out);
+  }
+  return redact(text);
+}
+
 // --- recording ------------------------------------------------------------------------------
 
 void Replay::startRecording() {
   *this = Replay();
   mode_ = Mode::Recording;
   body_.reserve(16 * 1024);
+  std::random_device rd;
+  privacyKey_ = (std::uint64_t(rd()) << 32) ^ rd();
 }
 
 void Replay::putToken(std::uint64_t value, int kind) { putVarint(body_, (value << 3) | std::uint64_t(kind)); }

@@ -52,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/input.h"
@@ -129,6 +130,31 @@ class Replay {
   /// is given out once. Empty otherwise.
   std::vector<std::string> take(std::string_view channel);
 
+  // --- privacy ---------------------------------------------------------------------------
+  // A replay is made to be shared, so what is secret or personal never goes into it: each such
+  // value is written as a stand-in of the same form (letters for letters in the same case,
+  // digits for digits, every other character and an address's "scheme://" kept), drawn from a
+  // key that only this session holds, so two values never share a stand-in and none can be
+  // worked back. The game plays the stand-ins back as it played the values; the state a session
+  // saves is compared with its values put through redact() as well (the app's fingerprint).
+  // Values shorter than kMinPrivate bytes are left as they are: they tell nothing, and are
+  // too common to replace without touching unrelated text.
+  static constexpr std::size_t kMinPrivate = 3;
+  /// While recording: from now on `value` is written as its stand-in. Call after
+  /// startRecording(), which forgets what was registered before.
+  void keepPrivate(std::string_view value);
+  /// While recording: the answers from `address` (a JSON object) are personal but for the
+  /// values under the top-level keys `kept`: every other string and number in them is
+  /// registered (keepPrivate) and written as its stand-in.
+  void keepPrivateFields(std::string address, std::vector<std::string> kept);
+  /// `text` with every registered value in it replaced by its stand-in (values of 8 bytes or
+  /// more wherever they occur, shorter ones when they are the whole text). The text itself
+  /// when nothing is registered (while playing, always).
+  std::string redact(std::string_view text) const;
+  /// What a service writes of an answer from `address`: redact(), and for an address with
+  /// private fields, those fields replaced as well.
+  std::string redactAnswer(std::string_view address, std::string_view text);
+
   // --- recording -------------------------------------------------------------------------
   /// Starts recording from the next frame on; earlier recording is dropped.
   void startRecording();
@@ -204,6 +230,12 @@ class Replay {
   std::vector<std::string> channels_;
   std::vector<Input::Event> coalesced_;  // scratch, kept to avoid allocating per frame
   std::vector<std::string> recordedServices_;
+  // Privacy (recording): registered values and their stand-ins, longest first; addresses
+  // whose answers have private fields, with the keys kept.
+  std::string standIn(std::string_view value) const;
+  std::vector<std::pair<std::string, std::string>> private_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> privateFields_;
+  std::uint64_t privacyKey_ = 0;
   // Playing: the answers of the current frame.
   std::vector<ReplayFrame::Answer> current_;
   std::vector<bool> taken_;

@@ -254,7 +254,9 @@ class ReplayedStream : public VideoStream {
       live_->advance(t, out, state);
       if (!sameState(state, last_)) {
         last_ = state;
-        service_.replay_.record(kVideoChannel, encodeVideoState(ordinal_, state));
+        State shared = state;
+        shared.error = service_.replay_.redact(shared.error);
+        service_.replay_.record(kVideoChannel, encodeVideoState(ordinal_, shared));
       }
       return;
     }

@@ -200,7 +200,12 @@ void ReplayedWeb::poll() {
     live_->poll();
     for (Tracked& t : tracked_) {
       WebRequestRef r = t.request.lock();
-      if (r && r->done()) replay_.record(kChannel, encode(t.ordinal, r->response()));
+      if (!r || !r->done()) continue;
+      // Written as shared: secret and personal values in the texts become their stand-ins.
+      WebResponse shared = r->response();
+      shared.error = replay_.redact(shared.error);
+      shared.text = replay_.redactAnswer(r->url(), shared.text);
+      replay_.record(kChannel, encode(t.ordinal, shared));
     }
   }
   std::erase_if(tracked_, [](const Tracked& t) {

@@ -19,6 +19,7 @@
 #include "engine/replay.h"
 #include "engine/video.h"
 #include "platform/sdl_window.h"
+#include "web/loopback_server.h"
 
 namespace {
 
@@ -428,7 +429,7 @@ struct ServedSession {
     settings = j["settings"];
     for (const app::Json& o : j["objects"])
       if (o["name"] == "PromoVideoFrame") videoShown = o["active"].get<bool>();
-    state = j.dump();
+    state = app::sharedState(a->world()).dump();
   }
 };
 
@@ -463,6 +464,66 @@ TEST(Replay, WebAnswersAndVideoStatesArePlayedBackWithNoNetwork) {
   std::string log;
   for (const std::string& line : c->world().log().take()) log += line + "\n";
   EXPECT_NE(log.find("consent: the country lookup failed (connection error"), std::string::npos) << log;
+}
+
+TEST(Replay, ASharedReplayHoldsNoSecretOrPersonalValueAndStillReplays) {
+  // A deployment with tokens in its addresses and its own ad identifiers, a country lookup
+  // that answers a city, a provider and a position, and a city stored by an earlier session.
+  LoopbackServer server;
+  server.server.Get("/geo", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"status\":\"success\",\"country\":\"Germany\",\"countryCode\":\"DE\",\"city\":\"Bad "
+                    "M\\u00fcnstereifel\",\"isp\":\"Acme Cable GmbH\",\"lat\":50.5535,\"lon\":-6.7643,"
+                    "\"zip\":\"53902\",\"query\":\"198.51.100.23\",\"nested\":{\"as\":[\"AS64500 Acme\"]}}",
+                    "application/json");
+  });
+  server.run();
+  const std::string geo = server.url("/geo?key=GEOTOKEN4242");
+  TempDir dir;
+  const std::string config = dir.write("quiver.conf", "geolocation.url = " + geo +
+                                                          "\nprivacy_policy.url = https://example.org/p?t=POLICYTOKEN77\n"
+                                                          "ads.banner = 1234567890123456/9876543210\n"
+                                                          "ads.test_device = SECRETDEVICE0042\n"
+                                                          "promo.enabled = false\n");
+  app::AppSetup setup;
+  setup.kind = app::AppSetup::Kind::Sim;
+  setup.seed = 5;
+  setup.config = app::AppConfig::load(config);
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  a->world().log().setEcho(false);
+  a->world().settings().setText("City", "Old Hometown");
+  app::SessionRecorder recorder(*a, dir.path() / "replays", 640, 360);
+  app::ScriptRunner run(*a, {}, stdout);
+  for (const char* line : {"wait 3", "tap PrivacyPolicyButton", "tap ConsentAcceptButton", "wait 2"}) run.runLine(line);
+  ASSERT_EQ(a->world().settings().getText("City", ""), "Bad M\u00fcnstereifel");
+  fs::path file = recorder.save(true);
+  const std::string bytes = readFile(file);
+  for (const char* secret : {"GEOTOKEN4242", "POLICYTOKEN77", "1234567890123456", "9876543210", "SECRETDEVICE0042",
+                             "M\u00fcnster", "\\u00fcnster", "Bad M", "Acme", "50.5535", "6.7643", "53902", "198.51.100",
+                             "Old Hometown", std::to_string(server.port()).c_str()})
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+  // What the game needs to play the same is there as it was: the country, and the form of
+  // each value (an address stays an address, an identifier keeps its shape).
+  app::LoadedReplay r = app::loadReplay(file.string());
+  EXPECT_NE(bytes.find("\"countryCode\":\"DE\""), std::string::npos);
+  const std::string banner = r.header["config"]["ads.banner"];
+  EXPECT_EQ(banner.size(), 27u);
+  EXPECT_EQ(banner[16], '/');
+  EXPECT_EQ(banner.find_first_not_of("0123456789/"), std::string::npos) << banner;
+  EXPECT_EQ(r.header["config"]["promo.enabled"], "false");
+  EXPECT_EQ(r.header["config"]["privacy_policy.url"].get<std::string>().rfind("https://", 0), 0u);
+
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer player(*b, r);
+  while (player.step()) {
+  }
+  EXPECT_EQ(app::replayableState(b->world()), app::sharedState(a->world()));
+  EXPECT_EQ(app::stateFingerprint(b->world()), r.header["state"].get<std::string>());
+  EXPECT_NE(app::sharedState(a->world()), app::replayableState(a->world())) << "the session holds the real values";
+  engine::Settings& played = b->world().settings();
+  EXPECT_EQ(played.getText("CountryCode", ""), "DE");
+  EXPECT_EQ(played.getInt("npa", -1), 0);
+  EXPECT_EQ(played.getText("City", "").size(), std::string("Bad M\u00fcnstereifel").size());
 }
 
 TEST(Replay, EveryChangeOfAVideoStreamComesBackInItsFrame) {

@@ -24,11 +24,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# One session: runs inside the virtual display.
+# One session: runs inside the virtual display. COUNTRY "private" runs against the deployment
+# file in $data.conf instead of the demo services.
 session() {
   local data=$1 seed=$2 country=$3 secs=$4
-  "$quiver" --demo-services --demo-country "$country" --data-dir "$data" --size 1280x720 \
-    --seed "$seed" 2>"$data.log" &
+  local services=(--demo-services --demo-country "$country")
+  [ "$country" = private ] && services=(--config "$data.conf")
+  "$quiver" "${services[@]}" --data-dir "$data" --size 1280x720 --seed "$seed" 2>"$data.log" &
   local pid=$!
   local win=""
   for _ in $(seq 100); do
@@ -78,4 +80,38 @@ for i in $(seq "$sessions"); do
     [ -n "${KEEP:-}" ] && cp -r "$data" "$KEEP/data-$i"
   fi
 done
+# A session with secrets in its deployment file and a city in the country lookup's answer
+# (served from a folder): its replay holds none of them, and still replays to its state.
+if command -v python3 >/dev/null; then
+  mkdir -p "$work/www" "$work/data-p"
+  echo '{"status":"success","country":"Germany","countryCode":"DE","city":"Quedlinburg","isp":"Harzkabel Netz","zip":"06484"}' \
+    >"$work/www/geo"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/www" >/dev/null 2>&1 &
+  www=$!
+  cat >"$work/data-p.conf" <<CONF
+geolocation.url = http://127.0.0.1:$port/geo?token=TOKEN0SECRET1
+privacy_policy.url = https://example.org/privacy?key=POLICYKEY42
+ads.banner = 4242424242424242/1717171717
+ads.interstitial = 4242424242424242/2727272727
+ads.test_device = HIDDENDEVICE0042
+CONF
+  sleep 0.5
+  xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" --session "$quiver" "$work/data-p" 7 private "$seconds"
+  kill "$www"
+  file=$(ls "$work"/data-p/replays/*.qvr 2>/dev/null | head -1)
+  if [ -z "$file" ]; then
+    echo "private session: no replay written"; failed=1
+  else
+    grep -q '"City"' <("$quiver" replay --headless "$file" 2>/dev/null) || { echo "private session: no city stored"; failed=1; }
+    for secret in TOKEN0SECRET1 POLICYKEY42 4242424242424242 1717171717 2727272727 HIDDENDEVICE0042 Quedlinburg \
+                  Harzkabel 06484 "$port"; do
+      if grep -q -a -- "$secret" "$file"; then echo "private session: the replay holds $secret"; failed=1; fi
+    done
+    "$quiver" replay --headless "$file" >/dev/null 2>"$work/replay-p.err"
+    status=$?
+    echo "private session: replay exit $status, $(stat -c %s "$file") bytes: $(tail -1 "$work/replay-p.err")"
+    [ $status -eq 0 ] || failed=1
+  fi
+fi
 exit $failed
