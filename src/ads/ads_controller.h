@@ -68,6 +68,8 @@ class AdsController : public engine::Component {
   void start() override;
   /// Back from the background: the waiting app-open ad, if any.
   void onPause(bool paused) override;
+  /// The ad inspector key opens the inspector.
+  void update() override;
 
   void AllRequestAds();
   void RequestBannerAd();

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ads/ads_controller.h"
 #include "app/app.h"
 #include "app/autoplay.h"
 #include "app/balance.h"
@@ -60,8 +59,8 @@ int runWindow(const app::Options& o) {
   w.fontPath = o.fontPath;
   engine::World& world = a->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    // Through the world's input, so the session's replay holds it.
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   w.frameStats = o.frameStats;
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
