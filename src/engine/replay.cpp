@@ -136,6 +136,16 @@ std::vector<std::string> Replay::take(std::string_view channel) {
   return out;
 }
 
+std::optional<std::string> Replay::takeOne(std::string_view channel) {
+  if (mode_ != Mode::Playing) return std::nullopt;
+  for (std::size_t i = 0; i < current_.size(); ++i)
+    if (current_[i].channel == channel && !taken_[i]) {
+      taken_[i] = true;
+      return current_[i].payload;
+    }
+  return std::nullopt;
+}
+
 std::uint32_t Replay::channelIndex(std::string_view channel) {
   for (std::size_t i = 0; i < channels_.size(); ++i)
     if (channels_[i] == channel) return static_cast<std::uint32_t>(i);

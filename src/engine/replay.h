@@ -34,6 +34,10 @@
 // - "video" (engine::ReplayedVideo, at VideoStream::advance in step (d)): each stream's state
 //   (prepared, ended, error, duration) in the frames it changes. While playing no stream is
 //   opened and the pictures stay blank; the players' events come from the recorded states.
+// - "files" (engine::DataFolder, wherever the game asks): what exists() and read() found in
+//   the data folder, which holds what earlier sessions left (a promo picture).
+// - "keys" (the World, at step (a)): the keys of the frame (Input::pushKeys), when there are any.
+// What is secret or personal goes in as a stand-in (see "privacy" below).
 // A file whose header does not name a service's channel (one from a build that did not record
 // it) plays that service as a run with no network: web requests get a connection error at the
 // next poll, streams fail to open. The test-mode ad SDK needs no channel: its work falls due on
@@ -63,7 +67,7 @@ namespace engine {
 /// A file names the ones it was recorded with; while playing one, a service whose channel it
 /// does not name (an older file) behaves as it does with no network: web requests fail with a
 /// connection error at the next poll, videos fail to prepare. Its live source is still not asked.
-inline constexpr const char* kRecordedServices[] = {"web", "video"};
+inline constexpr const char* kRecordedServices[] = {"web", "video", "files"};
 
 /// Everything that entered one frame from outside.
 struct ReplayFrame {
@@ -129,6 +133,9 @@ class Replay {
   /// While playing: the answers recorded on `channel` in the current frame, oldest first; each
   /// is given out once. Empty otherwise.
   std::vector<std::string> take(std::string_view channel);
+  /// While playing: the oldest answer on `channel` in the current frame not given out yet (for
+  /// a service asked several times a frame, in the order it was asked). nullopt when none is left.
+  std::optional<std::string> takeOne(std::string_view channel);
 
   // --- privacy ---------------------------------------------------------------------------
   // A replay is made to be shared, so what is secret or personal never goes into it: each such

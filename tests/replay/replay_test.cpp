@@ -16,6 +16,7 @@
 #include "app/replay.h"
 #include "app/sim.h"
 #include "engine/render.h"
+#include "engine/files.h"
 #include "engine/replay.h"
 #include "engine/video.h"
 #include "platform/sdl_window.h"
@@ -524,6 +525,47 @@ TEST(Replay, ASharedReplayHoldsNoSecretOrPersonalValueAndStillReplays) {
   EXPECT_EQ(played.getText("CountryCode", ""), "DE");
   EXPECT_EQ(played.getInt("npa", -1), 0);
   EXPECT_EQ(played.getText("City", "").size(), std::string("Bad M\u00fcnstereifel").size());
+}
+
+TEST(Replay, WhatTheDataFolderHeldIsPlayedBackFromTheRecording) {
+  // A picture an earlier session left in the folder decides whether the promo can show: the
+  // replay's private folder is empty, so the findings come from the recording.
+  TempDir full, empty;
+  full.write("PromoImage.jpg", std::string("picture\0bytes", 13));
+  auto session = [](engine::DataFolder& f) {
+    std::vector<std::string> seen;
+    auto bytes = f.read("PromoImage.jpg", 1 << 20);
+    seen.push_back(f.exists("PromoImage.jpg") ? "yes" : "no");
+    seen.push_back(bytes ? std::string(bytes->begin(), bytes->end()) : "none");
+    seen.push_back(f.exists("Other.jpg") ? "yes" : "no");
+    seen.push_back(f.read("PromoImage.jpg", 4) ? "read" : "over the cap");
+    return seen;
+  };
+  engine::Replay rec;
+  rec.startRecording();
+  rec.beginFrame(1.0 / 60, {}, {});
+  engine::DataFolder live;
+  live.setPath(full.path());
+  live.setReplay(&rec);
+  const std::vector<std::string> recorded = session(live);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"yes", std::string("picture\0bytes", 13), "no", "over the cap"}));
+
+  std::optional<engine::ReplayFile> file = engine::Replay::parse(rec.save("{}", true), nullptr);
+  ASSERT_TRUE(file);
+  for (bool withRecord : {true, false}) {
+    engine::ReplayReader reader(*file);
+    engine::ReplayFrame frame;
+    ASSERT_TRUE(reader.next(frame));
+    engine::Replay play;
+    play.startPlaying(withRecord ? std::vector<std::string>{"files"} : std::vector<std::string>{});
+    play.playFrame(frame);
+    engine::DataFolder replayed;
+    replayed.setPath(empty.path());
+    replayed.setReplay(&play);
+    // A file from before the folder was recorded plays from the private folder, as it did.
+    const std::vector<std::string> noFile{"no", "none", "no", "over the cap"};
+    EXPECT_EQ(session(replayed), withRecord ? recorded : noFile);
+  }
 }
 
 TEST(Replay, EveryChangeOfAVideoStreamComesBackInItsFrame) {
