@@ -44,7 +44,12 @@ session() {
   while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
     local x=$((RANDOM % 1280)) y=$((RANDOM % 720))
     xdotool mousemove --window "$win" $x $y
-    case $((RANDOM % 3)) in
+    case $((RANDOM % 8)) in
+      3) xdotool key --window "$win" Escape ;;
+      4) [ $((RANDOM % 4)) = 0 ] && xdotool key --window "$win" F10 ;;
+      5) # to the background and back
+         xdotool windowunmap "$win"; sleep 0.$((RANDOM % 9 + 1)); xdotool windowmap "$win" ;;
+      6|7) xdotool mousedown 1; sleep 0.0$((RANDOM % 9 + 1)); xdotool mouseup 1 ;;
       0) xdotool mousedown 1; sleep 0.0$((RANDOM % 9 + 1)); xdotool mouseup 1 ;;
       1) # a drag, as a shot is made
          xdotool mousedown 1
