@@ -11,15 +11,15 @@
 #include <sstream>
 
 #include "app/app.h"
-#include "app/dump.h"
 #include "app/process.h"
-#include "app/replay.h"
-#include "app/sim.h"
 #include "engine/render.h"
 #include "engine/files.h"
 #include "engine/replay.h"
 #include "engine/video.h"
 #include "platform/sdl_window.h"
+#include "tools/dump.h"
+#include "tools/replay.h"
+#include "tools/sim.h"
 #include "web/loopback_server.h"
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include "app/app.h"
 #include "engine/replay.h"
+#include "tools/dump.h"
 
 namespace app {
 
