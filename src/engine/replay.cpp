@@ -223,11 +223,20 @@ void forEachPrivateValue(std::string_view t, const std::vector<std::string>& kep
 
 std::string Replay::standIn(std::string_view value) const {
   std::string out(value);
-  std::size_t from = 0;
-  if (std::size_t sep = value.find("://"); sep != std::string_view::npos && sep < 16) from = sep + 3;
+  // An address keeps its scheme and its host and port (which name a service, not a person, and
+  // keep the address one that parses); a user name and password before the host, the path, the
+  // query and the fragment are replaced.
+  std::size_t schemeEnd = 0, hostFrom = 0, hostTo = 0;
+  if (std::size_t sep = value.find("://"); sep != std::string_view::npos && sep < 16) {
+    schemeEnd = sep + 3;
+    hostTo = std::min(value.find_first_of("/?#", schemeEnd), value.size());
+    std::size_t at = value.rfind('@', hostTo);
+    hostFrom = at != std::string_view::npos && at >= schemeEnd ? at + 1 : schemeEnd;
+  }
   std::uint64_t h = privacyKey_;
   for (unsigned char c : value) h = mix(h ^ c);
-  for (std::size_t i = from; i < out.size(); ++i) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i < schemeEnd || (i >= hostFrom && i < hostTo)) continue;
     h = mix(h + i);
     const unsigned char c = static_cast<unsigned char>(out[i]);
     if (c >= 'a' && c <= 'z') out[i] = char('a' + h % 26);
@@ -240,13 +249,13 @@ std::string Replay::standIn(std::string_view value) const {
 
 void Replay::keepPrivate(std::string_view value) {
   if (mode_ != Mode::Recording || value.size() < kMinPrivate || !hasLetterOrDigit(value)) return;
-  for (const auto& [v, s] : private_)
-    if (v == value) return;
+  for (const Private& p : private_)
+    if (p.value == value) return;
   std::string s = standIn(value);
   for (int tries = 0; s == value && tries < 8; ++tries) s = standIn(s);
-  private_.emplace_back(std::string(value), std::move(s));
+  private_.push_back({std::string(value), std::move(s), value.size() >= 8});
   std::stable_sort(private_.begin(), private_.end(),
-                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+                   [](const Private& a, const Private& b) { return a.value.size() > b.value.size(); });
 }
 
 void Replay::keepPrivateFields(std::string address, std::vector<std::string> kept) {
@@ -256,13 +265,13 @@ void Replay::keepPrivateFields(std::string address, std::vector<std::string> kep
 
 std::string Replay::redact(std::string_view text) const {
   std::string out(text);
-  for (const auto& [value, stand] : private_) {
-    if (value.size() < 8) {
-      if (out == value) return stand;
+  for (const Private& p : private_) {
+    if (!p.anywhere) {
+      if (out == p.value) return p.standIn;
       continue;
     }
-    for (std::size_t at = out.find(value); at != std::string::npos; at = out.find(value, at + stand.size()))
-      out.replace(at, value.size(), stand);
+    for (std::size_t at = out.find(p.value); at != std::string::npos; at = out.find(p.value, at + p.standIn.size()))
+      out.replace(at, p.value.size(), p.standIn);
   }
   return out;
 }
@@ -288,9 +297,8 @@ std::string Replay::redactAnswer(std::string_view address, std::string_view text
       if (isString) {
         nlohmann::json v = nlohmann::json::parse("\"" + std::string(raw) + "\"", nullptr, false);
         nlohmann::json sv = nlohmann::json::parse("\"" + stand + "\"", nullptr, false);
-        if (v.is_string() && sv.is_string() && v.get<std::string>().size() >= kMinPrivate) {
-          private_.emplace_back(v.get<std::string>(), sv.get<std::string>());
-        }
+        if (v.is_string() && sv.is_string() && v.get<std::string>().size() >= kMinPrivate)
+          private_.push_back({v.get<std::string>(), sv.get<std::string>(), false});
       } else {
         // A number stays a number: only its digits change, and a first digit keeps being
         // zero or not.
@@ -299,16 +307,16 @@ std::string Replay::redactAnswer(std::string_view address, std::string_view text
           if (!std::isdigit(static_cast<unsigned char>(raw[i]))) stand[i] = raw[i];
         if (first != std::string_view::npos && (raw[first] == '0') != (stand[first] == '0'))
           stand[first] = raw[first] == '0' ? '0' : char('1' + (stand[first] - '0') % 9);
-        private_.emplace_back(std::string(raw), stand);
+        private_.push_back({std::string(raw), stand, false});
       }
       out.replace(b, e - b, stand);
     });
     std::stable_sort(private_.begin(), private_.end(),
-                     [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+                     [](const Private& x, const Private& y) { return x.value.size() > y.value.size(); });
     // The same value met twice keeps its first stand-in.
-    std::vector<std::pair<std::string, std::string>> unique;
-    for (auto& p : private_)
-      if (std::none_of(unique.begin(), unique.end(), [&](const auto& u) { return u.first == p.first; }))
+    std::vector<Private> unique;
+    for (Private& p : private_)
+      if (std::none_of(unique.begin(), unique.end(), [&](const Private& u) { return u.value == p.value; }))
         unique.push_back(std::move(p));
     private_ = std::move(unique);
     return redact(out);

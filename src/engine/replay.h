@@ -154,9 +154,11 @@ class Replay {
   /// values under the top-level keys `kept`: every other string and number in them is
   /// registered (keepPrivate) and written as its stand-in.
   void keepPrivateFields(std::string address, std::vector<std::string> kept);
-  /// `text` with every registered value in it replaced by its stand-in (values of 8 bytes or
-  /// more wherever they occur, shorter ones when they are the whole text). The text itself
-  /// when nothing is registered (while playing, always).
+  /// `text` with every registered value in it replaced by its stand-in: a value registered
+  /// with keepPrivate() of 8 bytes or more wherever it occurs, any other when it is the whole
+  /// text. (An answer's fields are registered as they arrive, after texts written before them:
+  /// replaced only as whole texts, they are replaced alike in what was written and in the
+  /// state.) The text itself when nothing is registered (while playing, always).
   std::string redact(std::string_view text) const;
   /// What a service writes of an answer from `address`: redact(), and for an address with
   /// private fields, those fields replaced as well.
@@ -240,7 +242,11 @@ class Replay {
   // Privacy (recording): registered values and their stand-ins, longest first; addresses
   // whose answers have private fields, with the keys kept.
   std::string standIn(std::string_view value) const;
-  std::vector<std::pair<std::string, std::string>> private_;
+  struct Private {
+    std::string value, standIn;
+    bool anywhere;  // replaced inside longer texts too, not only as a whole text
+  };
+  std::vector<Private> private_;
   std::vector<std::pair<std::string, std::vector<std::string>>> privateFields_;
   std::uint64_t privacyKey_ = 0;
   // Playing: the answers of the current frame.

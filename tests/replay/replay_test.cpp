@@ -500,7 +500,7 @@ TEST(Replay, ASharedReplayHoldsNoSecretOrPersonalValueAndStillReplays) {
   const std::string bytes = readFile(file);
   for (const char* secret : {"GEOTOKEN4242", "POLICYTOKEN77", "1234567890123456", "9876543210", "SECRETDEVICE0042",
                              "M\u00fcnster", "\\u00fcnster", "Bad M", "Acme", "50.5535", "6.7643", "53902", "198.51.100",
-                             "Old Hometown", std::to_string(server.port()).c_str()})
+                             "Old Hometown"})
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
   // What the game needs to play the same is there as it was: the country, and the form of
   // each value (an address stays an address, an identifier keeps its shape).
@@ -511,7 +511,11 @@ TEST(Replay, ASharedReplayHoldsNoSecretOrPersonalValueAndStillReplays) {
   EXPECT_EQ(banner[16], '/');
   EXPECT_EQ(banner.find_first_not_of("0123456789/"), std::string::npos) << banner;
   EXPECT_EQ(r.header["config"]["promo.enabled"], "false");
-  EXPECT_EQ(r.header["config"]["privacy_policy.url"].get<std::string>().rfind("https://", 0), 0u);
+  // An address keeps its scheme, host and port; its path and query are stand-ins.
+  const std::string policy = r.header["config"]["privacy_policy.url"];
+  EXPECT_EQ(policy.rfind("https://example.org/", 0), 0u) << policy;
+  EXPECT_EQ(policy.size(), std::string("https://example.org/p?t=POLICYTOKEN77").size());
+  EXPECT_EQ(r.header["config"]["geolocation.url"].get<std::string>().rfind(server.url("/"), 0), 0u);
 
   std::unique_ptr<app::App> b = app::buildReplayApp(r);
   b->world().log().setEcho(false);

@@ -110,7 +110,7 @@ CONF
   else
     grep -q '"City"' <("$quiver" replay --headless "$file" 2>/dev/null) || { echo "private session: no city stored"; failed=1; }
     for secret in TOKEN0SECRET1 POLICYKEY42 4242424242424242 1717171717 2727272727 HIDDENDEVICE0042 Quedlinburg \
-                  Harzkabel 06484 "$port"; do
+                  Harzkabel 06484; do
       if grep -q -a -- "$secret" "$file"; then echo "private session: the replay holds $secret"; failed=1; fi
     done
     "$quiver" replay --headless "$file" >/dev/null 2>"$work/replay-p.err"
