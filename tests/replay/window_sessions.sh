@@ -6,6 +6,7 @@
 #
 # Needs xvfb-run and xdotool; exits 77 (skipped) without them.
 set -u
+unset SDL_VIDEODRIVER  # the sessions draw in the virtual display, whatever the test run sets
 if [ "${1:-}" = --session ]; then  # inside the virtual display
   in_display=1
   shift
