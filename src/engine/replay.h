@@ -42,7 +42,8 @@
 // it) plays that service as a run with no network: web requests get a connection error at the
 // next poll, streams fail to open. The test-mode ad SDK needs no channel: its work falls due on
 // the app's unscaled clock and runs at a fixed point of the frame (test_ads.h), so the recorded
-// frame times bring its ads back at the same frames.
+// frame times bring its ads back at the same frames, provided the replay runs it at the pace
+// the session did (the app names the pace in the header: a window session's is the live one).
 //
 // File format (version kVersion): the magic "QVRP", one version byte, the header (a varint length
 // and one JSON object, written by the app: seed, options, stored settings at launch), then the
