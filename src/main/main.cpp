@@ -98,6 +98,7 @@ int runSim(const app::Options& o) {
   s.height = o.height;
   s.fontPath = o.fontPath;
   s.frameStats = o.frameStats;
+  if (o.busyLevel) s.beforeFrame = app::BusyLevel{};
   int status = app::runScript(*a, s, *in, o.script, out);
   a.reset();
   std::fclose(out);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "app/process.h"
@@ -87,7 +88,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitTwo) {
       {"sim", "--dt", "nan", script},
       {"sim", "--dt", script},
       {"sim", "--fullscreen", script},
-      {"sim", "--busy-level", script},  // a driver for the window alone
+      {"autoplay", "--busy-level"},  // the bot plays levels of its own
       {"sim", "--frame-stats=yes", script},
       {"autoplay", "--frame-stats"},
       {"sim", "--unknown", script},
@@ -310,6 +311,28 @@ TEST(Script, FrameStatsLineGoesToStandardErrorAtTheEnd) {
   Result bad = run({"sim", "--frame-stats", "-"}, "frames 3\nbogus\n");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("frame-stats: frames=3 "), std::string::npos) << bad.err;
+}
+
+TEST(Script, BusyLevelFillsLevelOneAndKeepsItFull) {
+  // The window's measuring driver, headless: the script's frames run it.
+  Result r = run({"sim", "--busy-level", "-"}, "frames 300\ndump\nframes 100\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 2u);
+  for (const auto& l : ls) {
+    json j = json::parse(l);
+    EXPECT_EQ(j["scene"], "Play");
+    std::map<std::string, int> live;
+    for (const auto& o : j["objects"])
+      if (o["active"] == true) ++live[o["name"].get<std::string>()];
+    // The replacements of those that stuck or left come in a share at a time.
+    EXPECT_GE(live["Arrow"], 250);
+    EXPECT_GE(live["EnemyArrow"], 40);
+    EXPECT_GE(live["Balloon-1"], 15);
+    EXPECT_FALSE(j["manage"]["Lose"].get<bool>());
+  }
+  // The same run twice is the same run.
+  EXPECT_EQ(run({"sim", "--busy-level", "-"}, "frames 300\ndump\nframes 100\ndump\n").out, r.out);
 }
 
 TEST(Script, WaitRunsSecondsOverDtRoundedUp) {

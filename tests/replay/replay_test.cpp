@@ -302,6 +302,16 @@ TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
   std::string why;
   EXPECT_FALSE(engine::Replay::parse(std::string(engine::Replay::kMaxFileBytes + 1, 'Q'), &why));
   EXPECT_EQ(why, engine::Replay::tooLarge());
+  // A whole file whose header is JSON but not a session's, its fields of the wrong kind.
+  for (std::string header : {R"({"game":1,"seed":1,"settings":{}})", R"({"game":null})", R"({"seed":1})"}) {
+    std::string bytes = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) +
+                                     char(header.size()) + header);
+    ASSERT_TRUE(engine::Replay::parse(bytes, nullptr)) << header;
+    std::string path = dir.write("header.qvr", bytes);
+    apptest::Result h = apptest::run({"replay", "--headless", path});
+    EXPECT_EQ(h.status, 2) << header << ": " << h.err;
+    EXPECT_NE(h.err.find("not a session's"), std::string::npos) << h.err;
+  }
 }
 
 TEST(Replay, ReaderSurvivesDamageThatTheChecksumDoesNotCatch) {
