@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "ads/ads_controller.h"
 #include "app/app.h"
 #include "app/options.h"
 #include "platform/sdl_window.h"
@@ -63,8 +62,8 @@ int runWindow(const app::Options& o) {
   w.fontPath = o.fontPath;
   engine::World& world = a->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    // Through the world's input, so the session's replay holds it.
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   w.frameStats = o.frameStats;
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};

@@ -160,8 +160,7 @@ void start(bool storeLoaded) {
   w.frameStats = o.frameStats;
   engine::World& world = page->app->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
   page->session = platform::WindowSession::open(world, w);
