@@ -24,7 +24,9 @@
 #include "app/options.h"
 #include "engine/component.h"
 #include "platform/sdl_window.h"
+#include "app/config.h"
 #include "platform/web/browser_store.h"
+#include "platform/web/deployment_file.h"
 #include "platform/web/page.h"
 #include "platform/web/page_query.h"
 #include "tools/busy_level.h"
@@ -43,10 +45,44 @@ struct Page {
 Page* page = nullptr;  // lives as long as the page: the browser's loop outlives main()
 bool inFrame = false;  // a pass of the loop is running
 
+/// Options of the window's that mean nothing in a page, and why: each is refused by name.
+struct NotInPage {
+  const char* option;
+  const char* why;
+};
+constexpr NotInPage kNotInPage[] = {
+    {"--config", "the page reads its deployment settings from quiver.conf beside index.html"},
+    {"--data-dir", "the page keeps its stored settings in the browser's store"},
+    {"--demo-services", "the page's demo services come from the server: scripts/web --serve --demo-services"},
+    {"--demo-country", "the page's demo services come from the server: scripts/web --serve --demo-country CC"},
+    {"--demo-campaign", "the page's demo services come from the server: scripts/web --serve --demo-campaign N"},
+    {"--size", "the page is as big as the browser shows it"},
+    {"--fullscreen", "the page goes full screen at the first tap"},
+    {"--font", "the page draws with the font it ships"},
+};
+
+/// The page's query as the window's options. An option the page does not take is refused in the
+/// console by name, with why; the others are parsed as the window parses them, and when they do
+/// not parse the game starts without them, saying so.
 app::Options pageOptions() {
   const std::string query = platform::web::pageQuery();
+  std::vector<std::string> args = platform::web::queryArguments(query);
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string name = args[i].substr(0, args[i].find('='));
+    const NotInPage* refused = nullptr;
+    for (const NotInPage& n : kNotInPage)
+      if (name == n.option) refused = &n;
+    if (!refused) {
+      kept.push_back(args[i]);
+      continue;
+    }
+    std::fprintf(stderr, "quiver: the page's option '%s' is not used: %s\n", name.c_str() + 2, refused->why);
+    // Its value, when the query gave one, goes with it.
+    if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) ++i;
+  }
   try {
-    app::Options o = app::parseOptions(platform::web::queryArguments(query));
+    app::Options o = app::parseOptions(kept);
     if (o.mode != app::Options::Mode::Window)
       throw app::UsageError("the page runs the game in its window only");
     return o;
@@ -117,11 +153,36 @@ void frame(void*) {
   pass();
 }
 
-void start(bool storeLoaded) {
+/// What the page waits for before the game starts: the browser's store read in, and quiver.conf.
+struct Waiting {
+  bool storeDone = false, storeLoaded = false;
+  bool confDone = false;
+  platform::web::DeploymentFile conf;
+};
+Waiting waiting;
+
+void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   page = new Page();
   page->options = pageOptions();
   const app::Options& o = page->options;
   app::AppSetup setup;
+  // The deployment file, read as --config is: a bad line stops the game, naming it; no file
+  // leaves every service off, as a launch without --config does (each says so once).
+  using Kind = platform::web::DeploymentFile::Kind;
+  if (conf.kind == Kind::Read) {
+    try {
+      setup.config = app::AppConfig::parse(conf.text, "quiver.conf");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quiver: the game cannot start: %s\n", e.what());
+      platform::web::refusePage(std::string("The game cannot start: ") + e.what());
+      return;
+    }
+  } else if (conf.kind == Kind::Missing) {
+    std::fprintf(stderr, "quiver: no quiver.conf beside the page: every service around the game is off\n");
+  } else {
+    std::fprintf(stderr, "quiver: quiver.conf could not be read (%s): every service around the game is off\n",
+                 conf.text.c_str());
+  }
   setup.kind = app::AppSetup::Kind::Window;
   setup.seed = o.seed;
   setup.dataDir = kDataFolder;
@@ -179,10 +240,24 @@ void start(bool storeLoaded) {
   emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
 }
 
+void startWhenReady() {
+  if (waiting.storeDone && waiting.confDone) start(waiting.storeLoaded, waiting.conf);
+}
+
 }  // namespace
 
 int main() {
-  platform::web::mountBrowserStore(kDataFolder, start);
+  // The store and the deployment file are read side by side; the game starts when both are in.
+  platform::web::mountBrowserStore(kDataFolder, [](bool ok) {
+    waiting.storeDone = true;
+    waiting.storeLoaded = ok;
+    startWhenReady();
+  });
+  platform::web::fetchDeploymentFile([](platform::web::DeploymentFile file) {
+    waiting.confDone = true;
+    waiting.conf = std::move(file);
+    startWhenReady();
+  });
   // The browser calls back when the store is read; the runtime stays up after main returns.
   return 0;
 }
