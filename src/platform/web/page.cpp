@@ -46,10 +46,26 @@ PageFit followPage(SDL_Window* window) {
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
   const PageFit fit = fitPage(cssWidth, cssHeight, emscripten_get_device_pixel_ratio());
   if (window) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, bufferWidth = 0, bufferHeight = 0;
     SDL_GetWindowSize(window, &w, &h);
-    // SDL reads the ratio again and sizes the canvas's pixels to match.
-    if (w != fit.windowWidth || h != fit.windowHeight) SDL_SetWindowSize(window, fit.windowWidth, fit.windowHeight);
+    emscripten_get_canvas_element_size("#canvas", &bufferWidth, &bufferHeight);
+    // SDL reads the ratio again and sizes the canvas's pixels to match. The canvas's pixels are
+    // checked too: a ratio that changed with no resize event (set before the page was laid out,
+    // another screen, a zoom) leaves the CSS size as it was.
+    if (w != fit.windowWidth || h != fit.windowHeight || bufferWidth != fit.drawableWidth ||
+        bufferHeight != fit.drawableHeight)
+      SDL_SetWindowSize(window, fit.windowWidth, fit.windowHeight);
+    // A window whose CSS size stayed gets no size event from SDL, so its renderer keeps the
+    // viewport of the old pixels (drawing into a corner, fingers mapped through it): the
+    // viewport follows the renderer's output, which is the canvas's pixels.
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+      int ow = 0, oh = 0;
+      SDL_Rect view{};
+      SDL_GetRendererOutputSize(renderer, &ow, &oh);
+      SDL_RenderGetViewport(renderer, &view);
+      if (!SDL_GetRenderTarget(renderer) && (view.x != 0 || view.y != 0 || view.w != ow || view.h != oh))
+        SDL_RenderSetViewport(renderer, nullptr);
+    }
   }
   if (s.first || fit.portrait != s.portrait) quiver_page_sign(fit.portrait ? 1 : 0);
   s.portrait = fit.portrait;
