@@ -30,14 +30,20 @@
 #include "platform/web/page.h"
 #include "platform/web/page_query.h"
 #include "tools/busy_level.h"
+#include "tools/sim.h"
 
 namespace {
 
 // The mounted store: settings.db lives here.
 constexpr const char* kDataFolder = "/quiver";
 
+extern "C" void quiver_test_install();
+
 struct Page {
   app::Options options;
+  /// "?test": the script runner's hooks (window.quiver.run and dump).
+  bool testHooks = false;
+  std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::App> app;
   platform::WindowOptions window;
   std::unique_ptr<platform::WindowSession> session;
@@ -64,12 +70,16 @@ constexpr NotInPage kNotInPage[] = {
 /// The page's query as the window's options. An option the page does not take is refused in the
 /// console by name, with why; the others are parsed as the window parses them, and when they do
 /// not parse the game starts without them, saying so.
-app::Options pageOptions() {
+app::Options pageOptions(bool& testHooks) {
   const std::string query = platform::web::pageQuery();
   std::vector<std::string> args = platform::web::queryArguments(query);
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string name = args[i].substr(0, args[i].find('='));
+    if (name == "--test") {  // the page's own: its test hooks
+      testHooks = true;
+      continue;
+    }
     const NotInPage* refused = nullptr;
     for (const NotInPage& n : kNotInPage)
       if (name == n.option) refused = &n;
@@ -138,6 +148,7 @@ void pass() {
   inFrame = true;
   const double begin = emscripten_get_now();
   const bool going = page->session->step();
+  if (page->runner) page->runner->frameRan();
   if (page->options.frameStats) frameRate.stepped(emscripten_get_now() - begin);
   inFrame = false;
   if (going) return;
@@ -163,7 +174,7 @@ Waiting waiting;
 
 void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   page = new Page();
-  page->options = pageOptions();
+  page->options = pageOptions(page->testHooks);
   const app::Options& o = page->options;
   app::AppSetup setup;
   // The deployment file, read as --config is: a bad line stops the game, naming it; no file
@@ -236,6 +247,13 @@ void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   platform::web::onPageHidden([] {
     if (!inFrame) pass();
   });
+  if (page->testHooks) {
+    app::SimSettings hooks;
+    hooks.hostFrames = true;
+    page->runner = std::make_unique<app::ScriptRunner>(*page->app, hooks, stdout);
+    quiver_test_install();
+    world.log().info("test hooks: window.quiver.run(LINE) and window.quiver.dump()");
+  }
   // 0: at the display's own rate, through requestAnimationFrame.
   emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
 }
@@ -245,6 +263,31 @@ void startWhenReady() {
 }
 
 }  // namespace
+
+extern "C" {
+// window.quiver.run(LINE): "" or the runner's error. The text lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quiverTestRun(const char* line) {
+  static std::string answer;
+  answer.clear();
+  if (!page || !page->runner) {
+    answer = "the game has not started";
+  } else {
+    try {
+      page->runner->runLine(line ? line : "");
+    } catch (const std::exception& e) {
+      answer = e.what();
+    }
+  }
+  return answer.c_str();
+}
+
+// window.quiver.dump(): the runner's dump now.
+EMSCRIPTEN_KEEPALIVE const char* quiverTestDump() {
+  static std::string answer;
+  answer = page && page->runner ? page->runner->dumpText() : std::string("{}");
+  return answer.c_str();
+}
+}
 
 int main() {
   // The store and the deployment file are read side by side; the game starts when both are in.
