@@ -44,19 +44,27 @@ target_link_libraries(quiver_engine PRIVATE box2d::box2d PUBLIC nlohmann_json::n
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
 # The browser's services come from web/browser_services.cpp, in place of the desktop's file.
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|desktop_services|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
+  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|desktop_services|programs|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
 add_library(quiver_platform STATIC ${PLATFORM_SOURCES} ${EMPTY_UNIT})
 target_link_libraries(quiver_platform PUBLIC quiver_engine
   PRIVATE SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
           SDL2_mixer::SDL2_mixer-static SQLite::SQLite3)
 
 # The page's JavaScript: one library file per service in web/js/, named library_quiver_NAME.js,
-# given to emscripten with --js-library by every program that links the backends. A file holds
-#   mergeInto(LibraryManager.library, { quiver_NAME_call: function (...) { ... }, ... });
-# with `NAME_call__deps: [...]` for what it uses of emscripten's runtime ("malloc", "$FS") and a
-# `$QuiverNAME` object for state it keeps; the C++ side declares each call `extern "C"` in the
-# backend that uses it. A new service is a new file there: it is picked up here with no other
-# change, and scripts/test checks it with ESLint (web/js/eslint.config.mjs).
+# given to emscripten with --js-library by every program that links the backends (the page, the
+# node runner, web-fetch-check). A file holds one call,
+#   /* global QuiverNAME */
+#   mergeInto(LibraryManager.library, {
+#     $QuiverNAME: { ... },                     // state the service keeps, if any
+#     quiver_NAME_call__deps: ["$QuiverNAME", "malloc"],   // what it uses of the runtime
+#     quiver_NAME_call: function (...) { ... },
+#   });
+# and the backend that uses it declares each call `extern "C"` (src/platform/web/services.cpp
+# for fetch). A new service is a new file there: the glob below picks it up, a re-link follows
+# its edits, and scripts/lint_js (part of scripts/test) checks it with ESLint. A script the page
+# loads by itself rather than through emscripten (a service worker, say) is no library: it goes
+# in web/js/ under another name, is copied into QUIVER_WEB_OUT beside index.html, and gets a block
+# of its own in web/js/eslint.config.cjs for its globals.
 file(GLOB QUIVER_JS_LIBRARIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/js/library_*.js)
 foreach(js ${QUIVER_JS_LIBRARIES})
   target_link_options(quiver_platform INTERFACE "SHELL:--js-library ${js}")

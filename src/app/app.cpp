@@ -4,7 +4,6 @@
 #include <random>
 
 #include "app/options.h"
-#include "app/parse.h"
 #include "engine/test_ads.h"
 #include "platform/platform_services.h"
 #include "platform/sdl_audio.h"
@@ -64,7 +63,7 @@ void handOver(engine::Log& from, engine::Log& to) {
 void configurePromo(engine::World& world, const AppConfig& config) {
   CrossPromoSettings* s = CrossPromoSettings::Load(world);
   if (!s) return;
-  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = parseBool(*on).value_or(*on == "1");
+  if (auto on = config.flag("promo.enabled")) s->androidStoreSettings.enabled = *on;
   if (auto u = config.get("promo.url.other")) s->androidStoreSettings.OTHERexternalFileLink = *u;
   if (auto u = config.get("promo.url.us")) s->androidStoreSettings.USAexternalFileLink = *u;
   if (auto u = config.get("promo.url.tr")) s->androidStoreSettings.TRexternalFileLink = *u;

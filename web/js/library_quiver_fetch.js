@@ -7,6 +7,8 @@
 //
 // Outcomes as numbers: 0 success, 1 connection error, 2 protocol error, 3 data-processing error.
 
+/* global QuiverFetch */
+
 mergeInto(LibraryManager.library, {
   $QuiverFetch: { live: {}, done: [] },
 

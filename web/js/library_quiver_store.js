@@ -1,6 +1,8 @@
 // The browser's store of the stored settings (src/platform/web/browser_store.cpp): a folder of
 // emscripten's file system kept in IndexedDB.
 
+/* global _quiverStoreSaved, _quiverStoreLoaded */
+
 mergeInto(LibraryManager.library, {
   // FS.syncfs(false) copies the in-memory files of every mounted store folder into IndexedDB;
   // the game hears the outcome through quiverStoreSaved.
