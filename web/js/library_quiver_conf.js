@@ -2,6 +2,8 @@
 // index.html, read once with one same-origin GET before the game starts. The text is handed to
 // the game, whose parser is the desktop's; nothing here reads it.
 
+/* global _quiverConfLoaded, URL */
+
 mergeInto(LibraryManager.library, {
   // Calls quiverConfLoaded(kind, status, text): kind 1 with the file's text, 0 when the page has
   // none (404), -1 when it could not be had (another status, a network failure: `text` says why).
