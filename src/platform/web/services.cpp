@@ -1,10 +1,13 @@
 #include "platform/web/services.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/web_answers.h"
 
@@ -26,6 +29,9 @@ void quiver_fetch_take(double id, char* body, char* error, int errorBytes);
 void quiver_fetch_abort(double id);
 /// 1 when a tab was asked for, 0 where there is no window.
 int quiver_open_tab(const char* address);
+int quiver_reminders_apply(int cancelAll, const char* addedJson);
+int quiver_reminders_reach();
+void quiver_reminders_install();
 }
 
 namespace platform::web {
@@ -139,10 +145,30 @@ std::unique_ptr<engine::VideoStream> NoVideo::open(const std::string& url) {
   return engine::failedVideoStream("this build plays no video");
 }
 
-bool NoNotifications::apply(const engine::NotificationChange& change, std::string&) {
+BrowserNotifications::BrowserNotifications(engine::Log& log) : log_(log) { quiver_reminders_install(); }
+
+bool BrowserNotifications::apply(const engine::NotificationChange& change, std::string& why) {
+  nlohmann::json added = nlohmann::json::array();
+  for (const engine::Notification& n : change.added) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(n.due.time_since_epoch()).count();
+    added.push_back({{"title", n.title}, {"body", n.message}, {"due", ms}});
+  }
+  if (!quiver_reminders_apply(change.cancelAll ? 1 : 0, added.dump().c_str())) {
+    why = "this page has no IndexedDB to keep reminders in";
+    return false;
+  }
+  if (change.cancelAll) pending_.clear();
+  pending_.insert(pending_.end(), change.added.begin(), change.added.end());
   if (!said_ && !change.added.empty()) {
     said_ = true;
-    log_.info("notifications: this build shows none; reminders are not kept");
+    switch (quiver_reminders_reach()) {
+      case 2: log_.info("notifications: reminders are kept for the page's service worker to show when due"); break;
+      case 1:
+        log_.info("notifications: this browser wakes no page in the background: reminders that fall due are "
+                  "shown at the next visit");
+        break;
+      default: log_.info("notifications: this browser shows no notifications from this page; reminders are kept unseen");
+    }
   }
   return true;
 }
