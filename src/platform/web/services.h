@@ -4,7 +4,7 @@
 //   (engine/web.h): four outcomes, the same caps, answers handed over only by poll() at step (a).
 // - The system browser as a new tab (window.open with no opener), http and https only.
 // - Reminders in IndexedDB, shown by the page's service worker when they are due.
-// - No video: a video fails to open (the promo's error path handles it), saying so once.
+// - Videos on the browser's decoder (a page with no document, the node runner, plays none).
 // The test-mode ads need nothing here: in this build their SDK's work runs on the main thread
 // (engine/test_ads.h). browser_services.cpp puts these in the World.
 #pragma once
@@ -38,16 +38,13 @@ std::unique_ptr<engine::Web> openFetchWeb(const engine::WebLimits& limits = {});
 /// (the node runner) it refuses and logs why.
 std::unique_ptr<engine::Browser> makeTabBrowser();
 
-/// A video service for a build that plays none: every stream fails to open, and the first open
-/// says so in the log set with setLog (attachWebServices does).
-class NoVideo : public engine::VideoService {
+/// Videos on the browser's own decoder: a hidden <video> element per stream, its current
+/// picture copied into the stream's picture once a frame (at the player's advance, the one point
+/// where what the browser did enters the game). http and https addresses only. The element
+/// plays by its own clock from the frame playback starts; its sound is the browser's.
+class BrowserVideo : public engine::VideoService {
  public:
   std::unique_ptr<engine::VideoStream> open(const std::string& url) override;
-  void setLog(engine::Log* log) { log_ = log; }
-
- private:
-  engine::Log* log_ = nullptr;
-  bool said_ = false;
 };
 
 /// Reminders kept in the browser's IndexedDB with wall-clock due times, for the page's service
