@@ -126,7 +126,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
   // The window's test ads come and go on the SDK's own clock; headless runs step them per frame.
-  services.ads = std::make_unique<engine::TestAdSdk>(sim ? engine::TestAdSdk::Pace::Stepped
+  services.ads = std::make_unique<engine::TestAdSdk>(sim && !setup.windowAds ? engine::TestAdSdk::Pace::Stepped
                                                          : engine::TestAdSdk::Pace::Live);
   services.pictures = platform::makeSdlPictureCodec();
   // Web requests, the system browser, video and the reminders' store: whatever the platform this
@@ -142,6 +142,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
 
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
+  world.log().setVerbose(setup.verbose);
   handOver(early, world.log());
   // Layout measures with the font the window and screenshots draw with, in sim as in the window.
   world.setTextMetrics(platform::openFontMetrics(setup.fontPath));
@@ -149,7 +150,10 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
 
-  world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
+  // The language: --lang, else the one chosen in the settings, else the locale's. The browser
+  // build's locale is the browser's language (the runtime sets LANG from navigator.language).
+  const std::optional<engine::Language> chosen = engine::parseLanguageCode(world.settings().getText("Language", ""));
+  world.localization().setLanguage(setup.language ? *setup.language : chosen ? *chosen : languageOfEnvironment());
   if (platformWorldBuilt) platformWorldBuilt(world);
   // A launch is the app coming back to the foreground: the reminders an earlier session left
   // are withdrawn as a return withdraws them, or they would tell a player who is back that days

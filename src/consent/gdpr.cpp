@@ -25,14 +25,17 @@ engine::Routine GDPR::DetectCountry() {
     s.setInt("internetkontrol", 0);
     co_return;
   }
-  std::optional<Country> c = decodeCountry(r.text);
+  std::string why;
+  std::optional<Country> c = decodeCountry(r.text, &why);
   if (!c) {
-    world().log().info("consent: the geolocation answer is not a JSON object; the lookup ends");
+    // Nothing is stored, not even "internetkontrol".
+    world().log().info("consent: the geolocation answer is refused (" + why + "); the lookup ends");
     co_return;
   }
   local = c->countryCode;
   textCountrycode = c->countryCode;
   if (c->status == "success") {
+    engine::SettingsBatch batch(s);  // the three describe one answer: kept together
     s.setText("CountryCode", c->countryCode);
     s.setText("Country", c->country);
     s.setText("City", c->city);
@@ -54,8 +57,10 @@ engine::Routine GDPR::CheckCountryLater() {
 void GDPR::CheckCountry() {
   if (isConsentCountry(local))
     EEAConnected();
-  else
+  else if (!local.empty())
     world().settings().setInt("npa", 0);
+  // An answer that names no country decides nothing: what is stored stays, and with nothing
+  // stored the ads stay non-personalised.
 }
 
 void GDPR::EEAConnected() {

@@ -10,8 +10,9 @@ constexpr float kIntenseInterval = 0.2f;
 // frames must count as 0.2 s, or the cadence would slip by a whole frame.
 constexpr float kTimeSlack = 1e-5f;
 
-void setLabel(const engine::Ref<engine::Label>& label, const char* prefix, int value) {
-  if (engine::Label* l = label.get()) l->text = prefix + std::to_string(value);
+void setLabel(const engine::Localization& words, const engine::Ref<engine::Label>& label, engine::WordIDs pattern,
+              int value) {
+  if (engine::Label* l = label.get()) words.formatInto(l->text, pattern, {value});
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ void Manage::newArrow() {
   // The copy is turned before its start runs; the arrow launches along its facing direction.
   engine::Object& arrow = world().spawn(Arrow[index], shotpoint->position(), 0);
   arrow.setAngle(AngleZ);
-  world().log().info("arrow shot");
+  world().log().debug("arrow shot");  // every shot: for --verbose only
   if (!Three) {
     if (Count >= 1) Count = 0;
   } else {
@@ -84,9 +85,10 @@ void Manage::newArrow() {
 }
 
 void Manage::ShowScores() {
-  setLabel(ShowScore, "Score : ", Score);
-  setLabel(ShowLevel, "Level : ", Level);
-  setLabel(ShowCoin, "Coin Score : ", Coin);
+  const engine::Localization& words = world().localization();
+  setLabel(words, ShowScore, engine::WordIDs::ScoreIs, Score);
+  setLabel(words, ShowLevel, engine::WordIDs::LevelIs, Level);
+  setLabel(words, ShowCoin, engine::WordIDs::CoinScoreIs, Coin);
 }
 
 void Manage::SaveLevel() {
@@ -97,6 +99,8 @@ void Manage::SaveLevel() {
 
 void Manage::SaveScore() {
   engine::Settings& s = world().settings();
+  // One commit: a purchase that stopped half-way would keep the power-up and lose the payment.
+  engine::SettingsBatch batch(s);
   s.setInt("NumberOfThreeArrows", NumberOfThreeArrows);
   s.setInt("NumberOfShield", NumberOfShield);
   s.setInt("NumberOfShootings", NumberOfShootings);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "ads/ads_controller.h"
 #include "app/app.h"
 #include "app/options.h"
 #include "platform/sdl_window.h"
@@ -39,7 +38,11 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.demo.on = o.demoServices;
   setup.demo.country = o.demoCountry;
   setup.demo.campaign = o.demoCampaign;
-  if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
+  setup.verbose = o.verbose;
+  if (!o.configPath.empty()) {
+    setup.config = app::AppConfig::load(o.configPath);
+    for (const std::string& w : setup.config.warnings()) std::fprintf(stderr, "quiver: warning: %s\n", w.c_str());
+  }
   return setup;
 }
 
@@ -58,8 +61,8 @@ int runWindow(const app::Options& o) {
   w.fontPath = o.fontPath;
   engine::World& world = a->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    // Through the world's input, so the session's replay holds it.
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   w.frameStats = o.frameStats;
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
@@ -99,6 +102,7 @@ int runSim(const app::Options& o) {
   s.height = o.height;
   s.fontPath = o.fontPath;
   s.frameStats = o.frameStats;
+  if (o.busyLevel) s.beforeFrame = app::BusyLevel{};
   int status = app::runScript(*a, s, *in, o.script, out);
   a.reset();
   std::fclose(out);

@@ -199,6 +199,7 @@ void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   setup.dataDir = kDataFolder;
   if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
   setup.fontPath = o.fontPath;
+  setup.verbose = o.verbose;
   if (storeLoaded) setup.wrapSettings = platform::web::savedToBrowserStore;
   try {
     page->app = app::buildApp(setup);
@@ -231,8 +232,7 @@ void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   w.frameStats = o.frameStats;
   engine::World& world = page->app->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
   page->session = platform::WindowSession::open(world, w);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_controller.h"
 #include "consent/gdpr.h"
 #include "engine/test_ads.h"
 #include "scenes/art.h"
@@ -83,6 +84,15 @@ std::function<void()> bind(GDPR& g, void (GDPR::*fn)()) {
   };
 }
 
+// An answer button: the consent component stores the answer, then the ad controller (if there
+// is one) applies it to the ads it has asked for, so it counts from this moment on.
+std::function<void()> answer(World& w, GDPR& g, void (GDPR::*fn)()) {
+  return [store = bind(g, fn), &w] {
+    store();
+    if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ApplyConsent();
+  };
+}
+
 }  // namespace
 
 void buildConsent(World& world) {
@@ -113,18 +123,20 @@ void buildConsent(World& world) {
   panelImage.shapes = {roundRect({0, -8}, {820, 440}, 28, kShadow), roundRect({0, 0}, {820, 440}, 28, kEdge),
                        roundRect({0, 0}, {810, 430}, 24, palette::kUiPanel)};
 
-  label(world, panel, "GDPR_Title", {0, 160}, "Your privacy", 46, palette::kGold);
-  label(world, panel, "GDPR_Text1", {0, 92}, "This game is free because it shows ads.", 28);
-  label(world, panel, "GDPR_Text2", {0, 52}, "May we use data about your device", 28);
-  label(world, panel, "GDPR_Text3", {0, 12}, "to show you ads that suit you?", 28);
-  label(world, panel, "GDPR_Text4", {0, -32}, "If you decline, the ads you see are not personalised.", 22,
+  using W = engine::WordIDs;
+  auto t = [&world](W id) { return world.localization().getText(id); };
+  label(world, panel, "GDPR_Title", {0, 160}, t(W::YourPrivacy), 46, palette::kGold);
+  label(world, panel, "GDPR_Text1", {0, 92}, t(W::ConsentText1), 28);
+  label(world, panel, "GDPR_Text2", {0, 52}, t(W::ConsentText2), 28);
+  label(world, panel, "GDPR_Text3", {0, 12}, t(W::ConsentText3), 28);
+  label(world, panel, "GDPR_Text4", {0, -32}, t(W::ConsentText4), 22,
         Color{180, 190, 210, 255});
 
-  button(world, panel, "ConsentAcceptButton", {-170, -110}, {280, 80}, kAccept, "ACCEPT", 34,
-         bind(gdpr, &GDPR::OnUserClickAccept));
-  button(world, panel, "ConsentDeclineButton", {170, -110}, {280, 80}, kDecline, "DECLINE", 34,
-         bind(gdpr, &GDPR::OnUserClickCancel));
-  button(world, panel, "PrivacyPolicyButton", {0, -185}, {300, 46}, kLink, "Privacy policy", 24,
+  button(world, panel, "ConsentAcceptButton", {-170, -110}, {280, 80}, kAccept, t(W::Accept), 34,
+         answer(world, gdpr, &GDPR::OnUserClickAccept));
+  button(world, panel, "ConsentDeclineButton", {170, -110}, {280, 80}, kDecline, t(W::Decline), 34,
+         answer(world, gdpr, &GDPR::OnUserClickCancel));
+  button(world, panel, "PrivacyPolicyButton", {0, -185}, {300, 46}, kLink, t(W::PrivacyPolicy), 24,
          bind(gdpr, &GDPR::OnUserClickPrivacyPolicy));
 
   popup.setActive(false);  // hidden until the component shows it

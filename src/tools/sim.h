@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <stdexcept>
@@ -35,6 +36,8 @@ struct SimSettings {
   /// `frames`, `wait` and `screenshot` are refused, and `tap` releases after the host's next
   /// frame (frameRan()).
   bool hostFrames = false;
+  /// Runs before every frame's update (the busy level's driver, as in the window).
+  std::function<void(engine::World&)> beforeFrame;
 };
 
 class ScriptRunner {

@@ -71,7 +71,9 @@ TEST(Consent, TheListDecidesByExactCode) {
       {"DE", -1, true, -1},  {"SK", -1, true, -1},  {"CY", -1, true, -1},
       {"US", -1, false, 0},  {"TR", -1, false, 0},
       {"de", -1, false, 0},  // lower case is not in the list
-      {"AT", -1, false, 0},  {"GB", -1, false, 0}, {"", -1, false, 0},
+      {"AT", -1, false, 0},  {"GB", -1, false, 0},
+      {"", -1, false, -1},   // an answer that names no country decides nothing
+      {"", 1, false, 1},
       {" DE", -1, false, 0}, {"DEU", -1, false, 0},
       {"US", 1, false, 0},   // a player who declined, now outside the list: 0 without a question
       {"DE", 1, false, 1},   // already answered in a listed country: the answer stays
@@ -171,6 +173,25 @@ TEST(Consent, ABodyThatIsNotAnObjectEndsTheLookupWithNothingStored) {
     EXPECT_TRUE(c.settings().all().empty()) << body;
     EXPECT_FALSE(c.popupUp()) << body;
     EXPECT_EQ(c.gdpr()->local, "") << body;
+  }
+}
+
+TEST(Consent, AnAnswerNestedTooDeepIsRefusedWithItsReason) {
+  // 64 levels are an answer; deeper is refused whole, wherever the depth is.
+  auto nested = [](int levels) {
+    return R"({"status":"success","countryCode":"DE","org":)" + std::string(levels - 1, '[') +
+           std::string(levels - 1, ']') + "}";
+  };
+  std::string why;
+  EXPECT_TRUE(decodeCountry(nested(64), &why)) << why;
+  for (std::string body : {nested(65), nested(500000)}) {
+    EXPECT_FALSE(decodeCountry(body, &why));
+    EXPECT_EQ(why, "it is nested deeper than 64 levels");
+    ConsentWorld c;
+    c.twin->answerText(kGeoUrl, body);
+    c.until(3);
+    EXPECT_TRUE(c.settings().all().empty());
+    EXPECT_FALSE(c.popupUp());
   }
 }
 

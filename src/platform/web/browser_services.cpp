@@ -15,6 +15,8 @@ std::function<void(engine::World&)> addPlatformServices(engine::Services& servic
   services.video = std::make_unique<web::BrowserVideo>();
   return [](engine::World& world) {
     world.setNotificationStore(std::make_unique<web::BrowserNotifications>(world.log()));
+    // The page can vibrate: the settings panel offers it (stored as "Vibration", 1 or 0).
+    world.deployment().set("device.vibration", "1");
   };
 }
 
