@@ -20,6 +20,7 @@
 #include "scenes/palette.h"
 #include "enemies/level_plan.h"
 #include "ui/again.h"
+#include "ui/app_buttons.h"
 #include "ui/announcer.h"
 #include "ui/back_key.h"
 #include "ui/button_controller.h"
@@ -253,6 +254,32 @@ Shapes speakerIcon(Vec2 c, float h, bool on) {
     s.push_back(polyline({{c.x + 0.25f * h, c.y - 0.35f * h}, {c.x + 0.8f * h, c.y + 0.35f * h}}, 0.16f * h, red));
   }
   return s;
+}
+
+/// A phone on its side shaking (lines at its ends); crossed out in red when off.
+Shapes vibrationIcon(Vec2 c, float h, bool on) {
+  Shapes s;
+  Color col = engine::kWhite;
+  s.push_back(roundRect(c, {0.62f * h, 1.1f * h}, 0.12f * h, col));
+  s.push_back(roundRect(c, {0.42f * h, 0.84f * h}, 0.06f * h, kButtonBlue));
+  for (float side : {-1.0f, 1.0f}) {
+    const float x = c.x + side * 0.52f * h;
+    s.push_back(polyline({{x, c.y + 0.34f * h}, {x + side * 0.1f * h, c.y + 0.17f * h}, {x, c.y},
+                          {x + side * 0.1f * h, c.y - 0.17f * h}, {x, c.y - 0.34f * h}},
+                         0.09f * h, col));
+  }
+  if (!on) {
+    Color red = kButtonRed;
+    s.push_back(polyline({{c.x - 0.7f * h, c.y - 0.6f * h}, {c.x + 0.7f * h, c.y + 0.6f * h}}, 0.16f * h, red));
+  }
+  return s;
+}
+
+/// An arrow down onto a tray: "install".
+Shapes installIcon(Vec2 c, float h, Color col) {
+  return {rect({c.x, c.y + 0.12f * h}, {0.18f * h, 0.6f * h}, col),
+          polygon({{c.x - 0.34f * h, c.y - 0.02f * h}, {c.x + 0.34f * h, c.y - 0.02f * h}, {c.x, c.y - 0.4f * h}}, col),
+          rect({c.x, c.y - 0.52f * h}, {0.8f * h, 0.12f * h}, col)};
 }
 
 Shapes coinIcon(Vec2 c, float h) {
@@ -905,6 +932,20 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   Shapes soundOff = roundFace(84, kButtonBlue);
   append(soundOff, speakerIcon({-4, 2}, 30, false));
   Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
+  // Beside it, what the device offers: the vibration switch and the install button (each shown
+  // only when the device has it).
+  auto& app = start.add<AppButtons>();
+  Shapes vibrationOn = roundFace(84, kButtonBlue);
+  append(vibrationOn, vibrationIcon({0, 0}, 44, true));
+  Shapes vibrationOff = roundFace(84, kButtonBlue);
+  append(vibrationOff, vibrationIcon({0, 0}, 44, false));
+  Object& vibration = button(w, start, "VibrationButton", {-490, 312}, {84, 84}, vibrationOn,
+                             bind(app, &AppButtons::VibrationButton));
+  app.Vibration = &vibration;
+  app.VibrationImage = vibration.get<engine::Image>();
+  app.VibrationSprite = {std::move(vibrationOn), std::move(vibrationOff)};
+  app.Install = &textButton(w, start, "InstallButton", {-500, -300}, {230, 70}, kButtonGreen, "INSTALL", 30,
+                            bind(app, &AppButtons::InstallButton), installIcon({-80, 2}, 34, engine::kWhite));
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
     textButton(w, start, "RewardButton", {0, -275}, {330, 78}, kOfferOrange,

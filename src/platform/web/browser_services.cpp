@@ -4,6 +4,7 @@
 // runner's do; with the twin every request ends at the next poll as one with no network).
 #include "platform/web/browser_services.h"
 
+#include "platform/web/device.h"
 #include "platform/web/page.h"
 #include "platform/web/services.h"
 
@@ -14,6 +15,7 @@ void addBrowserServices(engine::Services& services, const BrowserServiceSetup& s
   services.web = openFetchWeb();
   services.browser = makeTabBrowser();
   services.video = std::make_unique<NoVideo>();
+  services.device = makePageDevice();
 }
 
 void worldBuilt(engine::World& world, const BrowserServiceSetup& setup) {
