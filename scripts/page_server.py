@@ -67,7 +67,8 @@ def make_handler(folder, log=False):
       body, coding = target, None
       for enc, ext in ENCODINGS:
         alt = target.with_name(name + ext)
-        if enc in takes and alt.is_file() and alt.stat().st_mtime >= target.stat().st_mtime:
+        # A copy older than its file is stale (the file was rebuilt since): not sent.
+        if enc in takes and alt.is_file() and alt.stat().st_mtime_ns >= target.stat().st_mtime_ns:
           body, coding = alt, enc
           break
       st = body.stat()

@@ -121,7 +121,60 @@
     try { navigator.vibrate(ms); } catch (e) { /* refused: no vibration */ }
   }
 
+  // --- the frame rate: the canvas's pixel ratio ---------------------------------------------
+  // The page draws every device pixel while frames keep the display's pace. When they run late
+  // (a weak GPU, or the browser drawing on the CPU) the canvas is drawn at a lower ratio and
+  // stretched, in steps, never below what keeps the game's smallest text sharp (the view at
+  // least 720 pixels high, the game's reference); with room again it goes back up, though not
+  // soon to a ratio that ran late. The game reads the ratio through its device pixel ratio
+  // (web/js/device.js), so its window, the finger and the renderer follow it.
+  var STEP = 0.25, JUDGE_FRAMES = 45, SETTLE_MS = 1000, REMEMBER_SLOW_MS = 30000;
+  var chosen = null, gaps = [], last = -1, settleUntil = 0, slowAt = {};
+  function deviceRatio() { return (typeof devicePixelRatio === "number" && devicePixelRatio > 0) ? devicePixelRatio : 1; }
+  function floorRatio() {
+    var tall = Math.min(innerWidth * 9 / 16, innerHeight);  // the 16:9 view's CSS height
+    return Math.min(deviceRatio(), Math.max(1, 720 / Math.max(1, tall)));
+  }
+  function pixelRatio() {
+    var d = deviceRatio();
+    if (chosen === null || chosen > d) return d;
+    return Math.max(chosen, floorRatio());
+  }
+  function setRatio(r, why) {
+    var d = deviceRatio();
+    r = Math.min(d, Math.max(floorRatio(), Math.round(r / STEP) * STEP));
+    if (r === pixelRatio()) return;
+    chosen = r >= d ? null : r;
+    settleUntil = performance.now() + SETTLE_MS;
+    gaps = [];
+    console.log("pixel ratio " + pixelRatio().toFixed(2) + " of " + d.toFixed(2) + " (" + why + ")");
+  }
+  function frameTick(t) {
+    requestAnimationFrame(frameTick);
+    var gap = last < 0 ? -1 : t - last;
+    last = t;
+    if (gap <= 0 || gap > 250 || document.hidden || t < settleUntil) return;  // away, or just changed
+    gaps.push(gap);
+    if (gaps.length < JUDGE_FRAMES) return;
+    var sorted = gaps.slice().sort(function (a, b) { return a - b; });
+    gaps = [];
+    var display = Math.max(6, sorted[Math.floor(sorted.length * 0.1)]);  // the display's interval
+    var median = sorted[Math.floor(sorted.length / 2)];
+    var late = sorted.filter(function (g) { return g > display * 1.5; }).length / sorted.length;
+    var now = performance.now(), r = pixelRatio();
+    if (median > display * 1.3 || late > 0.2) {
+      slowAt[r.toFixed(2)] = now;
+      setRatio(r - STEP * Math.max(1, Math.round((median / display - 1) * 2)), "frames late: median " + median.toFixed(1) + " ms");
+    } else if (late < 0.03 && r < deviceRatio()) {
+      var up = Math.min(deviceRatio(), r + STEP);
+      var seen = slowAt[(Math.round(up / STEP) * STEP).toFixed(2)];
+      if (seen === undefined || now - seen > REMEMBER_SLOW_MS) setRatio(up, "room to spare");
+    }
+  }
+  requestAnimationFrame(frameTick);
+
   window.quiverApp = {
+    pixelRatio: pixelRatio,
     start: start,
     registerWorker: registerWorker,
     canInstall: canInstall,

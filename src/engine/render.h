@@ -54,6 +54,10 @@ class Painter {
   // copies onto the frame; a painter that cannot returns false and is drawn into as usual.
   // The picture replaces pixels (no blending), so the frame is the same as drawn directly.
   virtual bool drawCachedLayer(std::uint64_t /*key*/) { return false; }
+
+  /// Limits what is drawn from now on to a rectangle of pixels (`on` false: the whole frame
+  /// again). False, changing nothing, for a painter that cannot.
+  virtual bool clip(bool /*on*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/) { return false; }
   virtual bool beginLayer(std::uint64_t /*key*/) { return false; }
   virtual void endLayer() {}
 };
@@ -74,6 +78,10 @@ class EstimatedTextMetrics : public TextMetrics {
  public:
   float width(std::string_view utf8, float height) override;
 };
+
+/// World drawables below this order are the scene's backdrop (sky, hills, ground): on a window
+/// wider than 16:9 they are drawn on into the sides, where everything else is cut off.
+inline constexpr int kBackdropOrderBelow = -50;
 
 /// Where the 16:9 view lands in a window of the given size.
 struct Viewport {

@@ -35,3 +35,14 @@ mergeInto(LibraryManager.library, {
     window.addEventListener("pagehide", function () { _quiverStoreLeaving(); });
   }
 });
+
+// The pixel ratio the game draws at: the device's, or lower while frames run late (web/app.js
+// chooses). SDL sizes the canvas's pixels by it and the page's fit follows it, so the whole
+// game follows one ratio. Without the page's script, the device's.
+mergeInto(LibraryManager.library, {
+  emscripten_get_device_pixel_ratio: function () {
+    if (typeof window !== "undefined" && window.quiverApp && window.quiverApp.pixelRatio)
+      return window.quiverApp.pixelRatio();
+    return (typeof devicePixelRatio === "number" && devicePixelRatio) || 1.0;
+  }
+});
