@@ -24,13 +24,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/busy_level.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
 #include "platform/sdl_screenshot.h"
 #include "player/destroy_this.h"
 #include "scenes/content.h"
+#include "tools/busy_level.h"
 
 using namespace engine;
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/sim.h"
 #include "engine/replay.h"
+#include "tools/sim.h"
 
 namespace {
 

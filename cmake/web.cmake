@@ -3,7 +3,8 @@
 #
 # Left out, for want of a browser counterpart: libcurl web requests, FFmpeg video and the demo
 # video, desktop notifications, the xdg browser, fontconfig, the loopback demo services and the
-# multi-threaded balance runs. The browser's own services come from src/platform/web/.
+# multi-threaded balance runs. The browser's own services come from src/platform/web/
+# (web/browser_services.cpp in place of the desktop's platform/desktop_services.cpp).
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "QUIVER_TARGET=${QUIVER_TARGET} needs emscripten's toolchain (emcmake cmake ...)")
@@ -41,9 +42,9 @@ target_include_directories(quiver_engine PUBLIC src)
 target_link_libraries(quiver_engine PRIVATE box2d::box2d PUBLIC nlohmann_json::nlohmann_json)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
+# The browser's services come from web/browser_services.cpp, in place of the desktop's file.
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|xdg_browser|fonts|launch_clock)\\.cpp$")
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/web/web_main\\.cpp$")
+  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|desktop_services|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
 add_library(quiver_platform STATIC ${PLATFORM_SOURCES} ${EMPTY_UNIT})
 target_link_libraries(quiver_platform PUBLIC quiver_engine
   PRIVATE SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
@@ -52,10 +53,17 @@ target_link_libraries(quiver_platform PUBLIC quiver_engine
 add_library(quiver_game STATIC ${GAME_SOURCES})
 target_link_libraries(quiver_game PUBLIC quiver_engine)
 
-file(GLOB APP_LIB_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(FILTER APP_LIB_SOURCES EXCLUDE REGEX ".*/app/(main|demo_services|balance)\\.cpp$")
-add_library(quiver_app STATIC ${APP_LIB_SOURCES} ${EMPTY_UNIT})
+# The launch, with the demo services' stand-in that says this build has no loopback server.
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
+list(FILTER APP_SOURCES EXCLUDE REGEX ".*/app/demo_services\\.cpp$")
+add_library(quiver_app STATIC ${APP_SOURCES})
 target_link_libraries(quiver_app PUBLIC quiver_game quiver_platform PRIVATE SDL2::SDL2-static)
+
+# The tools, with the balance report's stand-in that says this build runs no child processes.
+file(GLOB TOOLS_SOURCES CONFIGURE_DEPENDS src/tools/*.cpp)
+list(FILTER TOOLS_SOURCES EXCLUDE REGEX ".*/tools/balance\\.cpp$")
+add_library(quiver_tools STATIC ${TOOLS_SOURCES})
+target_link_libraries(quiver_tools PUBLIC quiver_app PRIVATE SDL2::SDL2-static)
 
 # What both outputs link with. Memory grows as the game needs it; SDL's audio needs two runtime
 # functions a hand-built SDL does not ask for itself.
@@ -75,8 +83,8 @@ if(QUIVER_TARGET STREQUAL "web")
   if(NOT EXISTS ${QUIVER_FONT})
     message(FATAL_ERROR "font ${QUIVER_FONT} missing (apt-get install fonts-dejavu-core)")
   endif()
-  add_executable(quiver src/platform/web/web_main.cpp)
-  target_link_libraries(quiver PRIVATE quiver_app SDL2::SDL2-static)
+  add_executable(quiver src/main/web_main.cpp)
+  target_link_libraries(quiver PRIVATE quiver_tools SDL2::SDL2-static)
   set(QUIVER_WEB_SHELL ${CMAKE_SOURCE_DIR}/web/shell.html CACHE FILEPATH
       "The page around the game (emscripten's plain page when the file is missing)")
   set(shell ${QUIVER_WEB_SHELL})
@@ -94,8 +102,8 @@ if(QUIVER_TARGET STREQUAL "web")
 elseif(QUIVER_TARGET STREQUAL "node")
   # quiver-sim.js: the command line's script runner (and the other headless modes) for node,
   # on the real file system, ending with the run.
-  add_executable(quiver-sim src/app/main.cpp)
-  target_link_libraries(quiver-sim PRIVATE quiver_app)
+  add_executable(quiver-sim src/main/main.cpp)
+  target_link_libraries(quiver-sim PRIVATE quiver_tools)
   target_link_options(quiver-sim PRIVATE ${QUIVER_WEB_LINK}
     -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
     # Node 20 has a fetch() of its own, which the loader would try on the wasm's file name:

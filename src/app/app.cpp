@@ -4,26 +4,23 @@
 #include <random>
 
 #include "app/options.h"
-#include "app/reminders.h"
+#include "app/parse.h"
 #include "engine/test_ads.h"
+#include "platform/platform_services.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_pictures.h"
-#include "platform/sqlite_notifications.h"
 #include "platform/sqlite_settings.h"
 #include "platform/text_metrics.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/browser_services.h"
-#else
-#include "platform/curl_web.h"
-#include "platform/ffmpeg_video.h"
-#include "platform/xdg_browser.h"
-#endif
 #include "promo/promo_records.h"
 #include "scenes/content.h"
 
 namespace app {
 
 namespace fs = std::filesystem;
+
+engine::Language languageOfEnvironment() {
+  return engine::languageOfEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
 
 fs::path defaultDataDir() {
   // Relative values of XDG_DATA_HOME are to be ignored, as the base-directory rules say.
@@ -63,44 +60,11 @@ void handOver(engine::Log& from, engine::Log& to) {
   to.setEcho(true);
 }
 
-/// The "ads" dump key: the SDK calls since the previous dump, the full-screen ad on screen and
-/// whether a banner shows.
-Json dumpAds(engine::World& world) {
-  Json out = Json::object();
-  auto* sdk = dynamic_cast<engine::TestAdSdk*>(&world.ads());
-  Json calls = Json::array();
-  if (sdk) {
-    for (const engine::TestAdSdk::Call& c : sdk->takeCalls()) {
-      Json j = Json::object();
-      j["op"] = c.op;
-      if (c.kind) j["kind"] = engine::adKindName(*c.kind);
-      if (c.op == "load") {
-        j["unit"] = c.unit;
-        j["keywords"] = c.request.keywords;
-        Json extras = Json::object();
-        for (const auto& [k, v] : c.request.extras) extras[k] = v;
-        j["extras"] = std::move(extras);
-      }
-      if (c.op == "configure") j["testDevices"] = c.testDeviceIds;
-      calls.push_back(std::move(j));
-    }
-  }
-  out["calls"] = std::move(calls);
-  std::optional<engine::AdKind> screen = sdk ? sdk->screen() : std::nullopt;
-  out["screen"] = screen ? Json(engine::adKindName(*screen)) : Json(nullptr);
-  out["banner"] = sdk && sdk->bannerShown();
-  return out;
-}
-
-}  // namespace
-
-namespace {
-
 /// Cross-promotion's store record takes its switch and its three addresses from the deployment.
 void configurePromo(engine::World& world, const AppConfig& config) {
   CrossPromoSettings* s = CrossPromoSettings::Load(world);
   if (!s) return;
-  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = *on == "true" || *on == "1";
+  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = parseBool(*on).value_or(*on == "1");
   if (auto u = config.get("promo.url.other")) s->androidStoreSettings.OTHERexternalFileLink = *u;
   if (auto u = config.get("promo.url.us")) s->androidStoreSettings.USAexternalFileLink = *u;
   if (auto u = config.get("promo.url.tr")) s->androidStoreSettings.TRexternalFileLink = *u;
@@ -157,44 +121,25 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
       early.warning("stored settings cannot be kept in '" + app->dataDir_.string() +
                     "'; this run keeps them in memory only");
   }
-  [[maybe_unused]] const bool storedOnDisk = services.settings != nullptr;
+  const bool storedOnDisk = services.settings != nullptr;
   if (!sim) {
     services.audio = platform::openSdlAudio(early);
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
-  // Left empty, settings and audio get the World's in-memory and silent twins.
   // The window's test ads come and go on the SDK's own clock; headless runs step them per frame.
   services.ads = std::make_unique<engine::TestAdSdk>(sim ? engine::TestAdSdk::Pace::Stepped
                                                          : engine::TestAdSdk::Pace::Live);
-  // The real web in both, so a script can run against a server on loopback; the browser only in
-  // the window (sim records what it would have opened).
-  // Headless, each frame's poll waits for the requests in flight to end (each ends within its
-  // caps), so an answer always enters the frame after the one that asked for it, however busy
-  // the machine: the same script against the same server gives the same dumps. The window never
-  // waits.
-#ifdef __EMSCRIPTEN__
-  // The browser build: its own web requests, browser and video where it has them.
-  platform::web::BrowserServiceSetup browserSetup;
-  browserSetup.sim = sim;
-  browserSetup.audio = services.audio != nullptr;
-  platform::web::addBrowserServices(services, browserSetup, early);
-#else
-  platform::CurlWebOptions web;
-  if (sim) web.settleSeconds = web.limits.totalSeconds + 1;
-  services.web = platform::openCurlWeb(web, early);
-  if (!sim) services.browser = platform::makeXdgBrowser();
-#endif
   services.pictures = platform::makeSdlPictureCodec();
-#ifndef __EMSCRIPTEN__
-  // Video in both; the headless runner decodes in lockstep with its frames, and without a sound
-  // device the sound is not decoded at all.
-  platform::FfmpegVideoOptions video;
-  video.lockstep = sim;
-  video.audio = services.audio != nullptr;
-  services.video = platform::makeFfmpegVideo(video);
-#endif
-  // Left empty, settings, audio and the browser get the World's in-memory, silent and recording
-  // twins.
+  // Web requests, the system browser, video and the reminders' store: whatever the platform this
+  // build is for has of them.
+  platform::PlatformSetup platformSetup;
+  platformSetup.sim = sim;
+  platformSetup.audio = services.audio != nullptr;
+  if (storedOnDisk) platformSetup.settingsFile = (app->dataDir_ / "settings.db").string();
+  std::function<void(engine::World&)> platformWorldBuilt =
+      platform::addPlatformServices(services, platformSetup, early);
+  // Left empty, settings, audio, the web, the browser and video get the World's in-memory,
+  // silent, offline, recording and scripted twins.
 
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
@@ -206,43 +151,18 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
                      std::to_string(app->seed_) + " replays it)");
 
   world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
-#ifdef __EMSCRIPTEN__
-  platform::web::worldBuilt(world, browserSetup);
-#endif
-  // Reminders go where the stored settings went: into their file (opened and checked by now),
-  // or into memory with them. The browser build has no reminders of its own to keep.
-#ifdef __EMSCRIPTEN__
-  const bool remindersOnDisk = false;
-#else
-  const bool remindersOnDisk = storedOnDisk;
-#endif
-  if (remindersOnDisk) {
-    std::string why;
-    const std::string file = (app->dataDir_ / "settings.db").string();
-    if (auto store = platform::SqliteNotifications::open(file, platform::SqliteNotifications::Mode::Create, why)) {
-      world.setNotificationStore(std::move(store));
-      // A launch is the app coming back to the foreground: the reminders an earlier session left
-      // are withdrawn as a return withdraws them, or they would tell a player who is back that
-      // days have gone by.
-      if (const std::size_t left = world.notifications().pending().size(); left > 0) {
-        world.notifications().cancelAll();
-        world.notifications().commit();
-        world.log().info("the player is back: " + std::to_string(left) + " pending reminder" +
-                         (left == 1 ? "" : "s") + " withdrawn");
-      }
-    } else {
-      world.log().warning("reminders cannot be kept in '" + file + "' (" + why +
-                          "); this run keeps them in memory only");
-    }
+  if (platformWorldBuilt) platformWorldBuilt(world);
+  // A launch is the app coming back to the foreground: the reminders an earlier session left
+  // are withdrawn as a return withdraws them, or they would tell a player who is back that days
+  // have gone by.
+  if (const std::size_t left = world.notifications().pending().size(); left > 0) {
+    world.notifications().cancelAll();
+    world.notifications().commit();
+    world.log().info("the player is back: " + std::to_string(left) + " pending reminder" +
+                     (left == 1 ? "" : "s") + " withdrawn");
   }
-  addReminderDump(app->dumpSections_);
 
-  app->dumpSections_.add("ads", dumpAds);
   for (const auto& [key, value] : app->config_.values()) world.deployment().set(key, value);
-  app->dumpSections_.add("opened", [](engine::World& w) {
-    auto* recording = dynamic_cast<engine::RecordingBrowser*>(&w.browser());
-    return recording ? Json(recording->take()) : Json::array();
-  });
 
   content::registerContent(world);
   world.files().setPath(app->dataDir_);

@@ -1,5 +1,6 @@
 // App composition: one place that turns options into a ready World, for every way the game runs
-// (the window, the headless script runner, later tools), so they all launch the same game.
+// (the window, the page, the headless script runner and the tools), so they all launch the same
+// game.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 #include "app/config.h"
 #include "app/demo_services.h"
-#include "app/dump.h"
+#include "engine/localization.h"
 #include "engine/world.h"
 
 namespace app {
@@ -49,8 +50,6 @@ class App {
   /// False when settings are kept in memory only (sim without --data-dir).
   bool persistent() const { return persistent_; }
   std::uint64_t seed() const { return seed_; }
-  /// Extra dump keys added by later areas.
-  DumpSections& dumpSections() { return dumpSections_; }
 
  private:
   friend std::unique_ptr<App> buildApp(const AppSetup& setup);
@@ -60,10 +59,12 @@ class App {
   bool persistent_ = false;
   bool removeDataDir_ = false;  // a temporary folder of this run
   std::uint64_t seed_ = 0;
-  DumpSections dumpSections_;
   std::unique_ptr<DemoServices> demo_;  // outlives the world, whose requests it answers
   std::unique_ptr<engine::World> world_;
 };
+
+/// The language that LC_ALL, LC_MESSAGES and LANG ask for (English when they ask for none we have).
+engine::Language languageOfEnvironment();
 
 /// The default data folder: $XDG_DATA_HOME/quiver when that is an absolute path, else
 /// $HOME/.local/share/quiver. Throws UsageError when neither variable gives a folder.

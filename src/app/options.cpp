@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/parse.h"
+
 #include <cctype>
 
 #include <charconv>
@@ -10,29 +12,12 @@
 
 namespace app {
 
-std::optional<std::int64_t> parseInt64(std::string_view s) {
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<double> parseFinite(std::string_view s) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
-}
-
 namespace {
 
 std::uint64_t parseSeed(const std::string& v) {
-  std::uint64_t seed = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
-  if (v.empty() || ec != std::errc() || end != v.data() + v.size())
-    throw UsageError("--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'");
-  return seed;
+  std::optional<std::uint64_t> seed = parseWhole<std::uint64_t>(v);
+  if (!seed) throw UsageError("--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'");
+  return *seed;
 }
 
 double parseDt(const std::string& v) {
@@ -66,23 +51,12 @@ void parseLevels(const std::string& v, int& first, int& last) {
 }
 
 void parseSize(const std::string& v, int& w, int& h) {
-  auto bad = [&] {
-    return UsageError("--size needs WIDTHxHEIGHT in pixels, each from 1 to " +
-                      std::to_string(Options::kMaxSide) + ", not '" + v + "'");
-  };
-  std::size_t x = v.find('x');
-  if (x == std::string::npos) throw bad();
-  auto side = [&](std::string_view s) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || n < 1 ||
-        n > Options::kMaxSide)
-      throw bad();
-    return n;
-  };
-  std::string_view sv(v);
-  w = side(sv.substr(0, x));
-  h = side(sv.substr(x + 1));
+  std::optional<std::pair<int, int>> size = app::parseSize(v, Options::kMaxSide);
+  if (!size)
+    throw UsageError("--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(Options::kMaxSide) +
+                     ", not '" + v + "'");
+  w = size->first;
+  h = size->second;
 }
 
 }  // namespace

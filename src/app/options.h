@@ -109,9 +109,4 @@ Options parseOptions(const std::vector<std::string>& args);
 /// The --help text for a mode: one line per option.
 std::string helpText(Options::Mode mode);
 
-// Value parsers shared with the script runner. Each returns nullopt for anything but the whole
-// string being a valid value.
-std::optional<std::int64_t> parseInt64(std::string_view s);
-std::optional<double> parseFinite(std::string_view s);
-
 }  // namespace app

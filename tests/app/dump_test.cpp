@@ -3,10 +3,10 @@
 
 #include "app/app.h"
 #include "app/config.h"
-#include "app/dump.h"
 #include "app/options.h"
-#include "app/sim.h"
 #include "game/manage.h"
+#include "tools/dump.h"
+#include "tools/sim.h"
 
 using app::Json;
 
@@ -58,7 +58,7 @@ TEST(Dump, ObjectsCarryTransformComponentsAndFields) {
   child.add<engine::Animator>().setInteger("Enemy", 4);
   parent.setActive(false);
 
-  Json j = app::dumpState(w, a->dumpSections());
+  Json j = app::dumpState(w, app::DumpSections{});
   ASSERT_EQ(j["objects"].size(), 2u);
   const Json& o = j["objects"][1];
   EXPECT_EQ(o["name"], "Thing");
@@ -112,11 +112,12 @@ TEST(Dump, ManageShowsEveryFieldWithReferencesByName) {
 
 TEST(Dump, ExtraSectionsComeAfterTheBaseKeysAndCannotReplaceThem) {
   auto a = simApp();
-  EXPECT_TRUE(a->dumpSections().add("extra", [](engine::World&) { return Json::array({"init"}); }));
-  EXPECT_FALSE(a->dumpSections().add("extra", [](engine::World&) { return Json(); }));
-  EXPECT_FALSE(a->dumpSections().add("ads", [](engine::World&) { return Json(); }));  // the app's own
-  EXPECT_FALSE(a->dumpSections().add("settings", [](engine::World&) { return Json(); }));
-  Json j = app::dumpState(a->world(), a->dumpSections());
+  app::DumpSections sections;
+  EXPECT_TRUE(sections.add("extra", [](engine::World&) { return Json::array({"init"}); }));
+  EXPECT_FALSE(sections.add("extra", [](engine::World&) { return Json(); }));
+  EXPECT_FALSE(sections.add("ads", [](engine::World&) { return Json(); }));  // the services' own
+  EXPECT_FALSE(sections.add("settings", [](engine::World&) { return Json(); }));
+  Json j = app::dumpState(a->world(), sections);
   EXPECT_EQ(j.back(), Json::array({"init"}));
   EXPECT_EQ(std::prev(j.end()).key(), "extra");
 }
@@ -126,10 +127,10 @@ TEST(Dump, LogAndSoundsListWhatHappenedSinceThePreviousDump) {
   engine::World& w = a->world();
   w.log().info("first");
   w.audio().notePlayed("Arrow-Audio");
-  Json one = app::dumpState(w, a->dumpSections());
+  Json one = app::dumpState(w, app::DumpSections{});
   EXPECT_EQ(one["log"], Json::array({"first"}));
   EXPECT_EQ(one["sounds"], Json::array({"Arrow-Audio"}));
-  Json two = app::dumpState(w, a->dumpSections());
+  Json two = app::dumpState(w, app::DumpSections{});
   EXPECT_EQ(two["log"], Json::array());
   EXPECT_EQ(two["sounds"], Json::array());
 }

@@ -1,6 +1,6 @@
 // The autoplayer: it wins levels through the finger alone, retries lost levels through the
 // game-over screen and the main menu, gives up after its tries, and is the same for a seed.
-#include "app/autoplay.h"
+#include "tools/autoplay.h"
 
 #include <gtest/gtest.h>
 

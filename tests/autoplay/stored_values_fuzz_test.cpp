@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "app/autoplay.h"
 #include "game/manage.h"
+#include "tools/autoplay.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/process.h"
-#include "app/reminders.h"
 #include "fake_bus.h"
 #include "store_fixture.h"
+#include "tools/reminders.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/busy_level.h"
 #include "engine/physics.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
 #include "recording_painter.h"
 #include "scenes/content.h"
+#include "tools/busy_level.h"
 
 using namespace engine;
 using testing_support::RecordingPainter;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/busy_level.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "platform/fonts.h"
 #include "platform/sdl_painter.h"
 #include "scenes/content.h"
+#include "tools/busy_level.h"
 
 using engine::Color;
 using engine::Vertex;

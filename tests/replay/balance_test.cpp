@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "app/app.h"
-#include "app/autoplay.h"
-#include "app/balance.h"
 #include "app/process.h"
+#include "tools/autoplay.h"
+#include "tools/balance.h"
 
 namespace {
 

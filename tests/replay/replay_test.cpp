@@ -11,13 +11,13 @@
 #include <sstream>
 
 #include "app/app.h"
-#include "app/dump.h"
 #include "app/process.h"
-#include "app/replay.h"
-#include "app/sim.h"
 #include "engine/render.h"
 #include "engine/replay.h"
 #include "platform/sdl_window.h"
+#include "tools/dump.h"
+#include "tools/replay.h"
+#include "tools/sim.h"
 
 namespace {
 

@@ -2,29 +2,25 @@
 // notifications; the node runner keeps the World's twins (a fetch cannot end inside a frame
 // there, so its answers could not enter the frame after the one that asked, as the desktop
 // runner's do; with the twin every request ends at the next poll as one with no network).
-#include "platform/web/browser_services.h"
-
+#include "platform/platform_services.h"
 #include "platform/web/device.h"
-#include "platform/web/page.h"
 #include "platform/web/services.h"
 
-namespace platform::web {
+namespace platform {
 
-void addBrowserServices(engine::Services& services, const BrowserServiceSetup& setup, engine::Log&) {
-  if (setup.sim) return;
-  services.web = openFetchWeb();
-  services.browser = makeTabBrowser();
-  services.video = std::make_unique<NoVideo>();
-  services.device = makePageDevice();
+std::function<void(engine::World&)> addPlatformServices(engine::Services& services, const PlatformSetup& setup,
+                                                        engine::Log&) {
+  if (setup.sim) return {};
+  services.web = web::openFetchWeb();
+  services.browser = web::makeTabBrowser();
+  services.video = std::make_unique<web::NoVideo>();
+  services.device = web::makePageDevice();
+  // The page has no reminders of its own to keep: the store says so when the game asks.
+  return [](engine::World& world) {
+    if (auto* replayed = dynamic_cast<engine::ReplayedVideo*>(&world.video()))
+      if (auto* none = dynamic_cast<web::NoVideo*>(&replayed->live())) none->setLog(&world.log());
+    world.setNotificationStore(std::make_unique<web::NoNotifications>(world.log()));
+  };
 }
 
-void worldBuilt(engine::World& world, const BrowserServiceSetup& setup) {
-  if (setup.sim) return;
-  if (auto* replayed = dynamic_cast<engine::ReplayedVideo*>(&world.video()))
-    if (auto* none = dynamic_cast<NoVideo*>(&replayed->live())) none->setLog(&world.log());
-  world.setNotificationStore(std::make_unique<NoNotifications>(world.log()));
-}
-
-void fitWindowToPage(SDL_Window* window) { followPage(window); }
-
-}  // namespace platform::web
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/sim.h"
+#include "tools/sim.h"
 
 #include <charconv>
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/parse.h"
 #include "engine/test_ads.h"
 #include "game/manage.h"
 #include "platform/sdl_screenshot.h"
@@ -97,12 +98,6 @@ float toReal(std::string_view s, const std::string& what) {
   return static_cast<float>(*v);
 }
 
-std::optional<bool> toBool(std::string_view s) {
-  if (s == "true") return true;
-  if (s == "false") return false;
-  return std::nullopt;
-}
-
 constexpr double kMaxPairPart = 1e6;
 
 /// Writes one named field from script text; records what went wrong, if anything.
@@ -119,7 +114,7 @@ class FieldWriter : public engine::FieldVisitor {
   }
   void field(const char* name, bool& v) override {
     if (!match(name)) return;
-    std::optional<bool> b = toBool(value_);
+    std::optional<bool> b = parseBool(value_);
     if (!b) throw ScriptError(name_ + " is a flag: true or false, not " + quoted(value_));
     v = *b;
   }
@@ -189,8 +184,8 @@ void ScriptRunner::runFrames(std::int64_t n) {
   }
 }
 
-void ScriptRunner::dump() {
-  std::string line = dumpLine(app_.world(), app_.dumpSections());
+void ScriptRunner::printDump() {
+  std::string line = dumpLine(app_.world(), dumpSections_);
   line.push_back('\n');
   if (std::fwrite(line.data(), 1, line.size(), out_) != line.size() || std::fflush(out_) != 0)
     throw std::runtime_error("cannot write to standard output");
@@ -250,7 +245,7 @@ void ScriptRunner::runLine(std::string_view line) {
     world.input().pushKey(engine::Key::Back);
   } else if (cmd == "pause") {
     arity(1, 1, "pause true|false");
-    std::optional<bool> p = toBool(t[1].text);
+    std::optional<bool> p = parseBool(t[1].text);
     if (!p) throw ScriptError("pause needs true or false, not " + quoted(t[1].text));
     world.postPause(*p);
   } else if (cmd == "set") {
@@ -319,7 +314,7 @@ void ScriptRunner::runLine(std::string_view line) {
     }
   } else if (cmd == "dump") {
     arity(0, 0, "dump");
-    dump();
+    printDump();
   } else if (cmd == "screenshot") {
     arity(1, 1, "screenshot FILE");
     std::string error;

@@ -1,9 +1,12 @@
-#include "app/dump.h"
+#include "tools/dump.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 
+#include "engine/test_ads.h"
 #include "game/manage.h"
 
 namespace app {
@@ -110,6 +113,70 @@ Json dumpObject(engine::Object& o) {
   return j;
 }
 
+/// A time as UTC text to the second: "2026-01-03T00:00:00Z".
+std::string utcText(engine::WallClock::time_point t) {
+  std::time_t s = static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count());
+  std::tm tm{};
+  gmtime_r(&s, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+/// The "notifications" key: the pending reminders, each {"delay", "due", "title", "message",
+/// "color", "icon"}: delay in seconds from scheduling, due as UTC text, color [r, g, b, a] from
+/// 0 to 1, icon by name ("bell").
+Json dumpReminders(engine::World& world) {
+  Json list = Json::array();
+  for (const engine::Notification& n : world.notifications().pending()) {
+    Json j = Json::object();
+    j["delay"] = jsonClock(n.delay.count());
+    j["due"] = utcText(n.due);
+    j["title"] = n.title;
+    j["message"] = n.message;
+    j["color"] = Json::array({jsonFloat(n.color.r), jsonFloat(n.color.g), jsonFloat(n.color.b), jsonFloat(n.color.a)});
+    j["icon"] = engine::smallIconName(n.icon);
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
+/// The "ads" key: the SDK calls since the previous dump, the full-screen ad on screen and
+/// whether a banner shows.
+Json dumpAds(engine::World& world) {
+  Json out = Json::object();
+  auto* sdk = dynamic_cast<engine::TestAdSdk*>(&world.ads());
+  Json calls = Json::array();
+  if (sdk) {
+    for (const engine::TestAdSdk::Call& c : sdk->takeCalls()) {
+      Json j = Json::object();
+      j["op"] = c.op;
+      if (c.kind) j["kind"] = engine::adKindName(*c.kind);
+      if (c.op == "load") {
+        j["unit"] = c.unit;
+        j["keywords"] = c.request.keywords;
+        Json extras = Json::object();
+        for (const auto& [k, v] : c.request.extras) extras[k] = v;
+        j["extras"] = std::move(extras);
+      }
+      if (c.op == "configure") j["testDevices"] = c.testDeviceIds;
+      calls.push_back(std::move(j));
+    }
+  }
+  out["calls"] = std::move(calls);
+  std::optional<engine::AdKind> screen = sdk ? sdk->screen() : std::nullopt;
+  out["screen"] = screen ? Json(engine::adKindName(*screen)) : Json(nullptr);
+  out["banner"] = sdk && sdk->bannerShown();
+  return out;
+}
+
+/// The "opened" key: the addresses the game opened since the previous dump (a headless run
+/// records them instead of opening them).
+Json dumpOpened(engine::World& world) {
+  auto* recording = dynamic_cast<engine::RecordingBrowser*>(&world.browser());
+  return recording ? Json(recording->take()) : Json::array();
+}
+
 }  // namespace
 
 Json jsonFloat(float f) {
@@ -127,6 +194,12 @@ Json jsonClock(double seconds) {
   if (!std::isfinite(seconds)) return nullptr;
   double us = std::round(seconds * 1e6) / 1e6;
   return us == 0 ? 0.0 : us;
+}
+
+DumpSections::DumpSections() {
+  add("notifications", dumpReminders);
+  add("ads", dumpAds);
+  add("opened", dumpOpened);
 }
 
 bool DumpSections::add(std::string key, std::function<Json(engine::World&)> build) {

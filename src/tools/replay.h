@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "engine/replay.h"
+#include "tools/dump.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/busy_level.h"
+#include "tools/busy_level.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/autoplay.h"
+#include "tools/autoplay.h"
 
 namespace app {
 

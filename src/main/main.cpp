@@ -1,8 +1,5 @@
 // quiver: the game in a window, `quiver sim SCRIPT` or `quiver autoplay` headless, and
 // `quiver notifications` for the reminders. See options.h.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,14 +12,15 @@
 
 #include "ads/ads_controller.h"
 #include "app/app.h"
-#include "app/autoplay.h"
-#include "app/balance.h"
-#include "app/busy_level.h"
 #include "app/options.h"
-#include "app/reminders.h"
-#include "app/replay.h"
-#include "app/sim.h"
 #include "platform/sdl_window.h"
+#include "platform/standard_output.h"
+#include "tools/autoplay.h"
+#include "tools/balance.h"
+#include "tools/busy_level.h"
+#include "tools/reminders.h"
+#include "tools/replay.h"
+#include "tools/sim.h"
 
 namespace {
 
@@ -75,23 +73,6 @@ int runWindow(const app::Options& o) {
   return status;
 }
 
-/// Standard output carries a mode's results alone: this returns a private copy of it, and
-/// whatever else a library might print to standard output goes to standard error from now on.
-/// nullptr when standard output is not open.
-std::FILE* takeStandardOutput() {
-#ifdef __EMSCRIPTEN__
-  // Node's runner cannot duplicate its standard streams, and nothing in it but the dumps writes
-  // to standard output.
-  return stdout;
-#endif
-  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!out) return nullptr;
-  std::fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  return out;
-}
-
 int runSim(const app::Options& o) {
   app::setHeadlessEnvironment();
   std::signal(SIGPIPE, SIG_IGN);  // a driver that goes away ends the run with an error, not a signal
@@ -108,7 +89,7 @@ int runSim(const app::Options& o) {
   }
   app::AppSetup setup = setupFrom(o);
 
-  std::FILE* out = takeStandardOutput();  // for the dumps alone
+  std::FILE* out = platform::takeStandardOutput();  // for the dumps alone
   if (!out) return usageError("standard output is not open");
 
   std::unique_ptr<app::App> a = app::buildApp(setup);
@@ -129,7 +110,7 @@ int runAutoplay(const app::Options& o) {
   std::signal(SIGPIPE, SIG_IGN);
   app::AppSetup setup = setupFrom(o);  // settings in memory: autoplay takes no --data-dir
 
-  std::FILE* out = takeStandardOutput();  // for the level lines alone
+  std::FILE* out = platform::takeStandardOutput();  // for the level lines alone
   if (!out) return usageError("standard output is not open");
 
   std::unique_ptr<app::App> a = app::buildApp(setup);
@@ -148,10 +129,9 @@ int runAutoplay(const app::Options& o) {
   return status;
 }
 
-#ifndef __EMSCRIPTEN__
 int runBalance(const app::Options& o) {
   std::signal(SIGPIPE, SIG_IGN);
-  std::FILE* out = takeStandardOutput();  // for the CSV rows alone
+  std::FILE* out = platform::takeStandardOutput();  // for the CSV rows alone
   if (!out) return usageError("standard output is not open");
   app::BalanceSettings s;
   s.firstLevel = o.firstLevel;
@@ -163,17 +143,12 @@ int runBalance(const app::Options& o) {
   if (std::fclose(out) != 0 && status == 0) status = 1;
   return status;
 }
-#else
-// The balance runs are child processes of this program on a thread pool: the node build has
-// neither.
-int runBalance(const app::Options&) { return usageError("balance is not in this build (run the desktop's quiver balance)"); }
-#endif
 
 int runReplay(const app::Options& o) {
   if (o.headless) {
     app::setHeadlessEnvironment();
     std::signal(SIGPIPE, SIG_IGN);
-    std::FILE* out = takeStandardOutput();  // for the dump alone
+    std::FILE* out = platform::takeStandardOutput();  // for the dump alone
     if (!out) return usageError("standard output is not open");
     int status = app::runReplayHeadless(o.replayFile, out);
     if (std::fclose(out) != 0 && status == 0) status = 1;

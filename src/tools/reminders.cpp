@@ -1,4 +1,4 @@
-#include "app/reminders.h"
+#include "tools/reminders.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -243,19 +243,6 @@ int installTimer(const Options& o, std::FILE* out) {
 
 }  // namespace
 
-engine::Language languageOfEnvironment() {
-  return engine::languageOfEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-}
-
-std::string utcText(engine::WallClock::time_point t) {
-  std::time_t s = toTimeT(t);
-  std::tm tm{};
-  gmtime_r(&s, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
 std::string localText(engine::WallClock::time_point t) {
   std::time_t s = toTimeT(t);
   std::tm tm{};
@@ -277,23 +264,6 @@ std::string systemdQuote(std::string_view arg) {
   out.push_back('"');
   return out;
 }
-
-Json remindersJson(engine::World& world) {
-  Json list = Json::array();
-  for (const engine::Notification& n : world.notifications().pending()) {
-    Json j = Json::object();
-    j["delay"] = jsonClock(n.delay.count());
-    j["due"] = utcText(n.due);
-    j["title"] = n.title;
-    j["message"] = n.message;
-    j["color"] = Json::array({jsonFloat(n.color.r), jsonFloat(n.color.g), jsonFloat(n.color.b), jsonFloat(n.color.a)});
-    j["icon"] = engine::smallIconName(n.icon);
-    list.push_back(std::move(j));
-  }
-  return list;
-}
-
-void addReminderDump(DumpSections& sections) { sections.add("notifications", remindersJson); }
 
 int runNotificationsCommand(const Options& o, std::FILE* out) {
 #ifndef __EMSCRIPTEN__

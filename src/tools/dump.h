@@ -1,8 +1,8 @@
 // The script runner's `dump`: the state of a World as one line of JSON.
 //
 // Keys, in order: "frame", "time", "timeScale", "scene", "manage", "objects", "settings", "log",
-// "sounds", then every extra section registered with the app (ad SDK calls, opened addresses,
-// web requests...). Taking a dump consumes the log lines and played sounds it reports, so each
+// "sounds", then the services' sections ("notifications", "ads", "opened") and any section a
+// caller adds. Taking a dump consumes the log lines and played sounds it reports, so each
 // dump lists what happened since the previous one.
 //
 // Floats are printed through their shortest decimal form (0.1f prints as 0.1, not
@@ -32,10 +32,13 @@ struct DumpSection {
   std::function<Json(engine::World&)> build;
 };
 
-/// The extra sections of an app, in registration order. A key that is already taken (one of the
-/// base keys, or a section added before) is refused, so one area cannot hide another's state.
+/// The sections after the base keys, in registration order: the services' own to begin with
+/// (pending reminders, the ad SDK's calls and what is on screen, the addresses opened), then
+/// what a caller adds. A key that is already taken (one of the base keys, or a section added
+/// before) is refused, so one area cannot hide another's state.
 class DumpSections {
  public:
+  DumpSections();
   /// Returns false (and adds nothing) when the key is taken.
   bool add(std::string key, std::function<Json(engine::World&)> build);
   const std::vector<DumpSection>& all() const { return sections_; }

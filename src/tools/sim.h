@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "platform/frame_stats.h"
+#include "tools/dump.h"
 
 namespace app {
 
@@ -48,11 +49,12 @@ class ScriptRunner {
 
  private:
   void runFrames(std::int64_t n);
-  void dump();
+  void printDump();
 
   App& app_;
   SimSettings settings_;
   std::FILE* out_;
+  DumpSections dumpSections_;
   std::uint64_t frames_ = 0;
   std::unique_ptr<platform::FrameStats> stats_;
 };

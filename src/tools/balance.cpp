@@ -1,4 +1,4 @@
-#include "app/balance.h"
+#include "tools/balance.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -21,14 +21,13 @@
 
 #include "ads/ads_controller.h"
 #include "app/app.h"
-#include "app/busy_level.h"
 #include "app/options.h"
 #include "engine/component.h"
 #include "platform/sdl_window.h"
-#include "platform/web/browser_services.h"
 #include "platform/web/browser_store.h"
 #include "platform/web/page.h"
 #include "platform/web/page_query.h"
+#include "tools/busy_level.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ void pass() {
 
 void frame(void*) {
   if (page->options.frameStats) frameRate.tick(page->app->world().log());
-  platform::web::fitWindowToPage(page->session->window());
+  platform::web::followPage(page->session->window());
   pass();
 }
 

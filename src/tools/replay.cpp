@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "tools/replay.h"
 
 #include <unistd.h>
 
@@ -276,7 +276,7 @@ int runReplayHeadless(const std::string& path, std::FILE* out) {
       status = 1;
     }
   }
-  std::string line = dumpLine(app->world(), app->dumpSections());
+  std::string line = dumpLine(app->world(), DumpSections{});
   line.push_back('\n');
   if (std::fwrite(line.data(), 1, line.size(), out) != line.size() || std::fflush(out) != 0) return 1;
   return status;

@@ -1,4 +1,4 @@
-#include "app/autoplay.h"
+#include "tools/autoplay.h"
 
 #include <algorithm>
 #include <cmath>
