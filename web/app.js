@@ -31,14 +31,25 @@
       if (!waiting) { load(); return; }
       console.log("a new build is stored: moving to it");
       var moved = false;
-      sw.addEventListener("controllerchange", function () {
+      function move() {
         if (moved) return;
         moved = true;
         location.reload();
+      }
+      sw.addEventListener("controllerchange", move);
+      waiting.addEventListener("statechange", function () {
+        if (waiting.state === "activated") move();
       });
-      waiting.postMessage({ type: "take-over" });
+      // The old worker lets go only once the page has finished loading from it.
+      function ask() { waiting.postMessage({ type: "take-over" }); }
+      if (document.readyState === "complete") ask(); else window.addEventListener("load", ask);
       // A worker that never takes over (it failed) must not keep the game from starting.
-      setTimeout(function () { if (!moved) { moved = true; load(); } }, 3000);
+      setTimeout(function () {
+        if (moved) return;
+        moved = true;
+        console.warn("the new build did not take over (" + waiting.state + "): this one plays");
+        load();
+      }, 10000);
     }, function () { load(); });
   }
 
@@ -117,7 +128,9 @@
   // --- vibration -----------------------------------------------------------------------------
   function canVibrate() { return typeof navigator.vibrate === "function"; }
   function vibrate(ms) {
-    if (!canVibrate()) return;
+    // The browser refuses (and complains in the console) until the player has touched the page.
+    var touched = !navigator.userActivation || navigator.userActivation.hasBeenActive;
+    if (!canVibrate() || !touched) return;
     try { navigator.vibrate(ms); } catch (e) { /* refused: no vibration */ }
   }
 
@@ -129,7 +142,8 @@
   // soon to a ratio that ran late. The game reads the ratio through its device pixel ratio
   // (web/js/device.js), so its window, the finger and the renderer follow it.
   var STEP = 0.25, JUDGE_FRAMES = 45, SETTLE_MS = 1000, REMEMBER_SLOW_MS = 30000;
-  var chosen = null, gaps = [], last = -1, settleUntil = 0, slowAt = {};
+  // The first seconds (the game's start-up, its first pictures) say nothing of its pace.
+  var chosen = null, gaps = [], gapsTime = 0, last = -1, settleUntil = 3000, slowAt = {};
   function deviceRatio() { return (typeof devicePixelRatio === "number" && devicePixelRatio > 0) ? devicePixelRatio : 1; }
   function floorRatio() {
     var tall = Math.min(innerWidth * 9 / 16, innerHeight);  // the 16:9 view's CSS height
@@ -147,6 +161,7 @@
     chosen = r >= d ? null : r;
     settleUntil = performance.now() + SETTLE_MS;
     gaps = [];
+    gapsTime = 0;
     console.log("pixel ratio " + pixelRatio().toFixed(2) + " of " + d.toFixed(2) + " (" + why + ")");
   }
   function frameTick(t) {
@@ -155,7 +170,10 @@
     last = t;
     if (gap <= 0 || gap > 250 || document.hidden || t < settleUntil) return;  // away, or just changed
     gaps.push(gap);
-    if (gaps.length < JUDGE_FRAMES) return;
+    gapsTime += gap;
+    // Judged every JUDGE_FRAMES frames, or every second when frames are slow to come.
+    if (gaps.length < JUDGE_FRAMES && (gapsTime < 1000 || gaps.length < 8)) return;
+    gapsTime = 0;
     var sorted = gaps.slice().sort(function (a, b) { return a - b; });
     gaps = [];
     var display = Math.max(6, sorted[Math.floor(sorted.length * 0.1)]);  // the display's interval

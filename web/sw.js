@@ -7,8 +7,10 @@
 //
 // - install: every file of the build is fetched into the build's cache (revalidated against the
 //   browser's HTTP cache, so a first visit does not download the game twice). The new worker
-//   then waits; the page asks it to take over (message "take-over") before it loads the game,
-//   and reloads once it has (web/js/offline.js).
+//   then waits. When the game is next opened (no other tab of it open), the old worker answers
+//   the page itself with a reload and hands over (message "take-over"): the page then comes
+//   wholly from the new build. A page that finds a new build waiting anyway asks the same
+//   before it loads the game, and reloads once it has (web/app.js).
 // - activate: the caches of other builds are removed and open pages are taken over.
 // - fetch: only this origin's GET requests. The build's files come from its cache first, then
 //   the network; quiver.conf (deployment settings) and everything else (services' answers) go to
@@ -68,6 +70,17 @@ self.addEventListener("fetch", (event) => {
   const file = fileOf(request.url);
   if (file === null) return;  // another origin, quiver.conf, a service: the browser's own way
   event.respondWith((async () => {
+    // A new build is stored and waits: a page being opened (no other tab of the game) moves to
+    // it before any of this build's files are used. This worker answers with a reload at once,
+    // so that it has nothing left in hand and the new one takes over; the reload comes to it.
+    const waiting = self.registration.waiting;
+    if (request.mode === "navigate" && waiting) {
+      const open = await self.clients.matchAll({ type: "window" });
+      if (open.length < 2) {
+        waiting.postMessage({ type: "take-over" });
+        return new Response("", { headers: { "Refresh": "0", "Cache-Control": "no-store" } });
+      }
+    }
     const cache = await caches.open(CACHE);
     const kept = await cache.match(SCOPE + file);
     if (kept) return kept;

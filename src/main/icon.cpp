@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quiver-icon: cannot read back the picture: %s\n", IMG_GetError());
     return 1;
   }
-  SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+  // Opaque: three bytes a pixel make a smaller file.
+  SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, side, side, 24, SDL_PIXELFORMAT_RGB24);
   SDL_Rect from{(picture->w - side) / 2, 0, side, side};
   const bool ok = square && SDL_BlitSurface(picture, &from, square, nullptr) == 0 && IMG_SavePNG(square, out.c_str()) == 0;
   if (!ok) std::fprintf(stderr, "quiver-icon: cannot write %s: %s\n", out.c_str(), SDL_GetError());
