@@ -191,7 +191,30 @@
   }
   requestAnimationFrame(frameTick);
 
+  // --- the safe area ---------------------------------------------------------------------------
+  // A phone's notch, rounded corners and home indicator: env(safe-area-inset-*), measured on a
+  // hidden element, again whenever the page's size or the screen's turn changes.
+  var insets = [0, 0, 0, 0], probe = null;
+  function measureInsets() {
+    if (!document.body) return;
+    if (!probe) {
+      probe = document.createElement("div");
+      probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+      document.body.appendChild(probe);
+    }
+    var st = getComputedStyle(probe);
+    insets = [st.paddingLeft, st.paddingTop, st.paddingRight, st.paddingBottom].map(function (v) {
+      var n = parseFloat(v);
+      return isFinite(n) && n > 0 ? n : 0;
+    });
+  }
+  window.addEventListener("resize", measureInsets);
+  window.addEventListener("orientationchange", measureInsets);
+  document.addEventListener("DOMContentLoaded", measureInsets);
+
   window.quiverApp = {
+    safeInsets: function () { return insets; },
     pixelRatio: pixelRatio,
     start: start,
     registerWorker: registerWorker,

@@ -47,6 +47,19 @@ Viewport Camera::fit(int windowW, int windowH) {
   return vp;
 }
 
+Viewport Camera::fit(int windowW, int windowH, const SafeInsets& safe) {
+  const float w = static_cast<float>(std::max(windowW, 0)), h = static_cast<float>(std::max(windowH, 0));
+  auto inset = [](float v, float most) { return std::isfinite(v) ? std::clamp(v, 0.0f, most) : 0.0f; };
+  const float l = inset(safe.left, w / 4), r = inset(safe.right, w / 4);
+  const float t = inset(safe.top, h / 4), b = inset(safe.bottom, h / 4);
+  if (l == 0 && r == 0 && t == 0 && b == 0) return fit(windowW, windowH);
+  Viewport vp = fit(static_cast<int>(w - l - r), static_cast<int>(h - t - b));
+  // Centred in the window, moved only as far as needed to clear each inset.
+  vp.x = std::clamp((w - vp.w) * 0.5f, l, std::max(l, w - r - vp.w));
+  vp.y = std::clamp((h - vp.h) * 0.5f, t, std::max(t, h - b - vp.h));
+  return vp;
+}
+
 Vec2 Camera::worldToScreen(Vec2 world, const Viewport& vp) {
   float s = scale(vp);
   return {vp.x + vp.w * 0.5f + world.x * s, vp.y + vp.h * 0.5f - world.y * s};
@@ -900,7 +913,7 @@ void World::draw(Painter& painter, int width, int height) {
   lists.ui.clear();
   lists.vertices.clear();
   painter.clear({0, 0, 0, 255});  // the letterbox bars
-  Drawable::Context ctx{painter, Camera::fit(width, height), lists.vertices};
+  Drawable::Context ctx{painter, Camera::fit(width, height, safeInsets_), lists.vertices};
 
   std::uint32_t seq = 0;
   for (Object* o : order_) {

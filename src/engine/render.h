@@ -88,6 +88,13 @@ struct Viewport {
   float x = 0, y = 0, w = 1280, h = 720;  // pixels
 };
 
+/// The edges of a window the game keeps its view clear of (a phone's notch, rounded corners,
+/// the home indicator), in pixels.
+struct SafeInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const SafeInsets&) const = default;
+};
+
 class Camera {
  public:
   static constexpr float kViewHeight = 10.0f;
@@ -95,6 +102,11 @@ class Camera {
   static constexpr float kViewWidth = kViewHeight * kAspect;
   /// The largest 16:9 rectangle centred in a window (letterbox or pillarbox).
   static Viewport fit(int windowW, int windowH);
+  /// The same inside the window's safe area: the largest 16:9 rectangle within the window less
+  /// its insets, centred in the window as far as the insets allow (so that equal insets on both
+  /// sides change nothing where the bars are wider than they are). An inset that is not a
+  /// number or below zero counts as none, one beyond a quarter of its side as a quarter.
+  static Viewport fit(int windowW, int windowH, const SafeInsets& safe);
   static Vec2 worldToScreen(Vec2 world, const Viewport& vp);
   static Vec2 screenToWorld(Vec2 pixel, const Viewport& vp);
   /// Pixels per world unit in a viewport.

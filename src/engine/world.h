@@ -153,6 +153,10 @@ class World {
   /// Web requests; polled at the start of step (a), so answers enter the frame there.
   Web& web() { return *web_; }
   Browser& browser() { return *browser_; }
+  /// The edges of the window the view keeps clear of, in the drawn pixels (a phone's notch);
+  /// set by the window each frame, none by default.
+  void setSafeInsets(const SafeInsets& s) { safeInsets_ = s; }
+  const SafeInsets& safeInsets() const { return safeInsets_; }
   /// The screen kept awake, vibration, installing (device.h).
   Device& device() { return *device_; }
   PictureCodec& pictures() { return *pictures_; }
@@ -195,6 +199,7 @@ class World {
   std::unique_ptr<Web> web_;
   std::unique_ptr<Browser> browser_;
   std::unique_ptr<Device> device_;
+  SafeInsets safeInsets_;
   std::unique_ptr<PictureCodec> pictures_;
   Deployment deployment_;
   std::unique_ptr<TextMetrics> text_;

@@ -46,3 +46,13 @@ mergeInto(LibraryManager.library, {
     return (typeof devicePixelRatio === "number" && devicePixelRatio) || 1.0;
   }
 });
+
+// The screen's safe-area insets (env(safe-area-inset-*): a notch, rounded corners, the home
+// indicator) in CSS pixels, read from web/app.js, which follows their changes.
+mergeInto(LibraryManager.library, {
+  quiver_page_safe_insets: function (out) {
+    var s = typeof window !== "undefined" && window.quiverApp && window.quiverApp.safeInsets
+      ? window.quiverApp.safeInsets() : [0, 0, 0, 0];
+    for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = s[i];
+  }
+});
