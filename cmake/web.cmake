@@ -44,11 +44,31 @@ target_link_libraries(quiver_engine PRIVATE box2d::box2d PUBLIC nlohmann_json::n
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
 # The browser's services come from web/browser_services.cpp, in place of the desktop's file.
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|desktop_services|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
+  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|desktop_services|programs|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
 add_library(quiver_platform STATIC ${PLATFORM_SOURCES} ${EMPTY_UNIT})
 target_link_libraries(quiver_platform PUBLIC quiver_engine
   PRIVATE SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
           SDL2_mixer::SDL2_mixer-static SQLite::SQLite3)
+
+# The page's JavaScript: one library file per service in web/js/, named library_quiver_NAME.js,
+# given to emscripten with --js-library by every program that links the backends (the page, the
+# node runner, web-fetch-check). A file holds one call,
+#   /* global QuiverNAME */
+#   mergeInto(LibraryManager.library, {
+#     $QuiverNAME: { ... },                     // state the service keeps, if any
+#     quiver_NAME_call__deps: ["$QuiverNAME", "malloc"],   // what it uses of the runtime
+#     quiver_NAME_call: function (...) { ... },
+#   });
+# and the backend that uses it declares each call `extern "C"` (src/platform/web/services.cpp
+# for fetch). A new service is a new file there: the glob below picks it up, a re-link follows
+# its edits, and scripts/lint_js (part of scripts/test) checks it with ESLint. A script the page
+# loads by itself rather than through emscripten (a service worker, say) is no library: it goes
+# in web/js/ under another name, is copied into QUIVER_WEB_OUT beside index.html, and gets a block
+# of its own in web/js/eslint.config.cjs for its globals.
+file(GLOB QUIVER_JS_LIBRARIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/js/library_*.js)
+foreach(js ${QUIVER_JS_LIBRARIES})
+  target_link_options(quiver_platform INTERFACE "SHELL:--js-library ${js}")
+endforeach()
 
 add_library(quiver_game STATIC ${GAME_SOURCES})
 target_link_libraries(quiver_game PUBLIC quiver_engine)
@@ -96,6 +116,7 @@ if(QUIVER_TARGET STREQUAL "web")
     target_link_options(quiver PRIVATE --shell-file ${shell})
     set_property(TARGET quiver APPEND PROPERTY LINK_DEPENDS ${shell})
   endif()
+  set_property(TARGET quiver APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(quiver PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
   add_custom_command(TARGET quiver POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E rename ${QUIVER_WEB_OUT}/quiver.html ${QUIVER_WEB_OUT}/index.html)
@@ -109,6 +130,7 @@ elseif(QUIVER_TARGET STREQUAL "node")
     # Node 20 has a fetch() of its own, which the loader would try on the wasm's file name:
     # compiled at once from the file instead.
     -sWASM_ASYNC_COMPILATION=0)
+  set_property(TARGET quiver-sim APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(quiver-sim PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
   # The check of the browser's web requests against a loopback server (scripts/web_fetch_check);
   # built only when asked for.
@@ -116,6 +138,7 @@ elseif(QUIVER_TARGET STREQUAL "node")
   target_link_libraries(web-fetch-check PRIVATE quiver_platform)
   target_link_options(web-fetch-check PRIVATE ${QUIVER_WEB_LINK} -sENVIRONMENT=node -sEXIT_RUNTIME=1
     -sWASM_ASYNC_COMPILATION=0)
+  set_property(TARGET web-fetch-check APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(web-fetch-check PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
 else()
   message(FATAL_ERROR "QUIVER_TARGET is desktop, web or node, not '${QUIVER_TARGET}'")

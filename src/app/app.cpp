@@ -4,7 +4,6 @@
 #include <random>
 
 #include "app/options.h"
-#include "app/parse.h"
 #include "engine/test_ads.h"
 #include "platform/platform_services.h"
 #include "platform/sdl_audio.h"
@@ -64,7 +63,7 @@ void handOver(engine::Log& from, engine::Log& to) {
 void configurePromo(engine::World& world, const AppConfig& config) {
   CrossPromoSettings* s = CrossPromoSettings::Load(world);
   if (!s) return;
-  if (auto on = config.get("promo.enabled")) s->androidStoreSettings.enabled = parseBool(*on).value_or(*on == "1");
+  if (auto on = config.flag("promo.enabled")) s->androidStoreSettings.enabled = *on;
   if (auto u = config.get("promo.url.other")) s->androidStoreSettings.OTHERexternalFileLink = *u;
   if (auto u = config.get("promo.url.us")) s->androidStoreSettings.USAexternalFileLink = *u;
   if (auto u = config.get("promo.url.tr")) s->androidStoreSettings.TRexternalFileLink = *u;
@@ -150,7 +149,10 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     world.log().info("random seed " + std::to_string(app->seed_) + " (--seed " +
                      std::to_string(app->seed_) + " replays it)");
 
-  world.localization().setLanguage(setup.language ? *setup.language : languageOfEnvironment());
+  // The language: --lang, else the one chosen in the settings, else the locale's. The browser
+  // build's locale is the browser's language (the runtime sets LANG from navigator.language).
+  const std::optional<engine::Language> chosen = engine::parseLanguageCode(world.settings().getText("Language", ""));
+  world.localization().setLanguage(setup.language ? *setup.language : chosen ? *chosen : languageOfEnvironment());
   if (platformWorldBuilt) platformWorldBuilt(world);
   // A launch is the app coming back to the foreground: the reminders an earlier session left
   // are withdrawn as a return withdraws them, or they would tell a player who is back that days

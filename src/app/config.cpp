@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/options.h"
+#include "app/parse.h"
 
 namespace app {
 
@@ -90,6 +91,12 @@ std::optional<std::string> AppConfig::get(std::string_view key) const {
 std::string AppConfig::get(std::string_view key, std::string_view fallback) const {
   auto it = values_.find(key);
   return it == values_.end() ? std::string(fallback) : it->second;
+}
+
+std::optional<bool> AppConfig::flag(std::string_view key) const {
+  std::optional<std::string> v = get(key);
+  if (!v) return std::nullopt;
+  return *v == "1" || parseBool(*v).value_or(false);
 }
 
 }  // namespace app

@@ -36,6 +36,8 @@ class AppConfig {
   std::optional<std::string> get(std::string_view key) const;
   /// The value of a key, or `fallback`.
   std::string get(std::string_view key, std::string_view fallback) const;
+  /// A switch: true for "true" or "1", false for any other value; nullopt when not set.
+  std::optional<bool> flag(std::string_view key) const;
   const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
   /// Sets a key as the app itself decides (the demo services point the addresses at themselves).
   void set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -94,6 +95,7 @@ struct DemoServices::Impl {
   std::filesystem::path dataDir;
   httplib::Server server;
   std::thread thread;
+  std::atomic<bool> listenEnded{false};  // the server's thread is out of its loop
   int port = 0;
   std::vector<std::string> pictures;  // PNG bytes
   std::mutex videoMutex;
@@ -182,12 +184,19 @@ DemoServices::DemoServices(const DemoSetup& setup, std::filesystem::path dataDir
                         std::string(req.matches[1]) + "</p>",
                     "text/html");
   });
-  d.thread = std::thread([&d] { d.server.listen_after_bind(); });
+  d.thread = std::thread([&d] {
+    d.server.listen_after_bind();
+    d.listenEnded = true;
+  });
 }
 
 DemoServices::~DemoServices() {
-  impl_->server.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
+  // stop() reaches only a server that is already in its loop: one told to stop before its
+  // thread got there would then listen for ever. So wait for it to be there (or gone).
+  Impl& d = *impl_;
+  while (!d.server.is_running() && !d.listenEnded) std::this_thread::yield();
+  d.server.stop();
+  if (d.thread.joinable()) d.thread.join();
 }
 
 std::string DemoServices::url(const std::string& path) const { return impl_->base() + path; }

@@ -301,6 +301,9 @@ later; coming back cancels them) wait in the settings file until they are due.
 options:
   --data-dir DIR    the game's data folder (default $XDG_DATA_HOME/quiver or ~/.local/share/quiver)
   --all             deliver: every pending reminder now, due or not (to try it out)
+  --help            show this text
+)";
+  }
   if (mode == Options::Mode::Balance) {
     return R"(usage: quiver balance [--levels A-B] [--seeds N] [--jobs N] [--csv] --out DIR
 
@@ -387,7 +390,8 @@ options:
   --data-dir DIR    keep stored settings in DIR/settings.db (default: in memory only)
   --config FILE     deployment settings, `key = value` lines
   --font PATH       font file for screenshots and layout (default: found through fontconfig)
-  --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
+  --lang en|tr      language of the game and its reminders (default: the one chosen in the
+                    settings, else from LC_ALL, LC_MESSAGES or LANG)
   --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
@@ -415,21 +419,20 @@ script commands (one a line; # starts a comment):
   ad reward                     the rewarded ad on screen earns its reward
 )";
   }
-  return R"(usage: quiver [--seed N] [--size WxH] [--data-dir DIR] [--config FILE] [--fullscreen] [--font PATH] [--lang en|tr]
-              [--demo-services] [--demo-country CC] [--demo-campaign N]
-       quiver sim [options] SCRIPT    (see quiver sim --help)
-       quiver autoplay [options]      (see quiver autoplay --help)
-       quiver notifications [deliver] (see quiver notifications --help)
+  return R"(usage: quiver [options]                  play the game in a window (the options below)
+       quiver sim [options] SCRIPT       run the game headless, driven by a script
+       quiver autoplay [options]         play levels headless with the autoplayer
+       quiver replay [options] FILE      play back a recorded session
+       quiver balance [options] --out DIR
+                                         write the balance report of many autoplayed runs
+       quiver notifications [deliver|install-timer]
+                                         list or deliver the pending reminders
+Each command answers --help with its own options (quiver sim --help, ...).
 
-Opens the game in a window. Mouse or touch is the finger; Esc goes back (and, on the main menu,
-asks whether to quit); F11 toggles full screen. The window opens where and as big as it was
-last time.
-       quiver replay [options] FILE   (see quiver replay --help)
-       quiver balance [options]       (see quiver balance --help)
-
-Opens the game in a window. Mouse or touch is the finger. Every session is recorded into
-replays/ in the data folder (the last 20 are kept); F9 saves the session so far at once and
-names the file (see quiver replay --help).
+Opens the game in a window, where and as big as it was last time. Mouse or touch is the finger;
+Esc goes back (and, on the main menu, asks whether to quit); F11 toggles full screen; F9 saves
+the session so far as a replay and names the file; F10 opens the ad inspector (when ads are
+configured). Every session is recorded into replays/ in the data folder (the last 20 are kept).
 
 options:
   --seed N          seed of the game's random generator (default: a fresh one each launch)
@@ -438,7 +441,8 @@ options:
   --config FILE     deployment settings, `key = value` lines
   --fullscreen      start in full screen (default: as last time)
   --font PATH       font file for text (default: found through fontconfig)
-  --lang en|tr      language of the reminders (default: from LC_ALL, LC_MESSAGES or LANG)
+  --lang en|tr      language of the game and its reminders (default: the one chosen in the
+                    settings, else from LC_ALL, LC_MESSAGES or LANG)
   --demo-services   stand-in web services on loopback: country, consent, ads, promo, video
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
@@ -447,8 +451,6 @@ options:
   --busy-level      (measuring) go straight to a level kept at its busiest: every archer
                     position filled, 300 arrows, 50 enemy arrows and 20 balloons in the air
   --help            show this text
-
-F10 opens the ad inspector (when ads are configured).
 )";
 }
 

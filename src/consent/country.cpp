@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_depth.h"
+
 namespace {
 
 constexpr std::string_view kConsentCountries[] = {
@@ -16,6 +18,8 @@ constexpr std::string_view kConsentCountries[] = {
 class CountryReader : public nlohmann::json::json_sax_t {
  public:
   explicit CountryReader(Country& into) : c_(into) {}
+  /// The parse was ended because the answer nests too deep.
+  bool tooDeep() const { return tooDeep_; }
 
   bool null() override { return put({}); }
   bool boolean(bool v) override { return put(v ? "true" : "false"); }
@@ -59,6 +63,10 @@ class CountryReader : public nlohmann::json::json_sax_t {
     return true;
   }
   bool open() {
+    if (depth_ >= engine::kMaxJsonDepth) {
+      tooDeep_ = true;
+      return false;  // ends the parse: the answer is refused whole
+    }
     if (depth_ == 1 && field_) field_->clear();
     ++depth_;
     return true;
@@ -71,15 +79,21 @@ class CountryReader : public nlohmann::json::json_sax_t {
   Country& c_;
   std::string* field_ = nullptr;
   int depth_ = 0;
+  bool tooDeep_ = false;
 };
 
 }  // namespace
 
-std::optional<Country> decodeCountry(std::string_view body) {
+std::optional<Country> decodeCountry(std::string_view body, std::string* why) {
   // No exceptions: a body that does not parse, or is not one object, is simply not a record.
   Country c;
   CountryReader reader(c);
-  if (!nlohmann::json::sax_parse(body.begin(), body.end(), &reader)) return std::nullopt;
+  if (!nlohmann::json::sax_parse(body.begin(), body.end(), &reader)) {
+    if (why)
+      *why = reader.tooDeep() ? "it is nested deeper than " + std::to_string(engine::kMaxJsonDepth) + " levels"
+                             : "it is not a JSON object";
+    return std::nullopt;
+  }
   return c;
 }
 

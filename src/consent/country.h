@@ -14,8 +14,9 @@ struct Country {
       timezone, isp, org;
 };
 
-/// The answer's record, or nullopt when the body is not one JSON object.
-std::optional<Country> decodeCountry(std::string_view body);
+/// The answer's record, or nullopt when the body is not one JSON object or is nested deeper than
+/// engine::kMaxJsonDepth; `why` (when given) then says which.
+std::optional<Country> decodeCountry(std::string_view body, std::string* why = nullptr);
 
 /// True when `code` is, character for character, one of the 23 codes of the countries whose
 /// players are asked for consent.

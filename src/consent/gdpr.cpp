@@ -25,9 +25,11 @@ engine::Routine GDPR::DetectCountry() {
     s.setInt("internetkontrol", 0);
     co_return;
   }
-  std::optional<Country> c = decodeCountry(r.text);
+  std::string why;
+  std::optional<Country> c = decodeCountry(r.text, &why);
   if (!c) {
-    world().log().info("consent: the geolocation answer is not a JSON object; the lookup ends");
+    // Nothing is stored, not even "internetkontrol".
+    world().log().info("consent: the geolocation answer is refused (" + why + "); the lookup ends");
     co_return;
   }
   local = c->countryCode;

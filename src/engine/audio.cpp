@@ -66,7 +66,7 @@ void AudioSource::play() {
   if (!clip) return;
   if (channel_ >= 0) audio.backend().stop(channel_);
   audio.notePlayed(object().name());
-  channel_ = audio.backend().play(*clip, loop, volume);
+  channel_ = audio.backend().play(*clip, loop, volume * audio.volume(music));
 }
 
 void AudioSource::stop() {

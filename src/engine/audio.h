@@ -56,11 +56,16 @@ class Audio {
   /// Real time, for the silent backend's is-playing.
   void setClock(double unscaledNow) { clock_ = unscaledNow; }
   double clock() const { return clock_; }
+  /// The player's volumes, 0 to 1: one for music, one for every other sound. A source's own
+  /// volume is multiplied by its kind's when it starts playing.
+  void setVolume(bool music, float volume) { (music ? music_ : effects_) = volume < 0 ? 0 : volume > 1 ? 1 : volume; }
+  float volume(bool music) const { return music ? music_ : effects_; }
 
  private:
   std::unique_ptr<AudioBackend> backend_;
   std::vector<std::string> played_;
   double clock_ = 0;
+  float music_ = 1, effects_ = 1;
 };
 
 /// A silent backend that tracks when each clip would end.
@@ -93,6 +98,7 @@ class AudioSource : public Component {
   std::shared_ptr<SampleStream> stream;
   bool loop = false;
   float volume = 1;
+  bool music = false;  // plays at the music volume rather than the effects volume
   void play();
   void stop();
   bool isPlaying() const;

@@ -56,6 +56,68 @@ const WordTable& builtInWords() {
             "The best shot is the one that surprises the archer."},
            {W::ThearcheristherealweaponThebowisjustalongpieceofwood,
             "The archer is the weapon; the bow is only a bent stick."},
+           {W::Play, "PLAY"},
+           {W::Install, "INSTALL"},
+           {W::Levels, "LEVELS"},
+           {W::Shop, "SHOP"},
+           {W::Subtitle, "Forty levels. One finger."},
+           {W::FreeCoins, "FREE +{}"},
+           {W::ShopTitle, "Shop"},
+           {W::ShieldName, "Shield"},
+           {W::ShieldBlurb, "Blocks arrows 10 s"},
+           {W::LifeName, "Extra Life"},
+           {W::LifeBlurb, "Refills your life"},
+           {W::IntenseName, "Arrow Storm"},
+           {W::IntenseBlurb, "10 s of arrow rain"},
+           {W::ThreeShotName, "Triple Shot"},
+           {W::ThreeShotBlurb, "Three arrows a shot"},
+           {W::NotEnoughCoins, "Not enough coins"},
+           {W::QuitQuestion, "Quit the game?"},
+           {W::Stay, "Stay"},
+           {W::Quit, "Quit"},
+           {W::Paused, "Paused"},
+           {W::ScoreIs, "Score : {}"},
+           {W::LevelIs, "Level : {}"},
+           {W::CoinScoreIs, "Coin Score : {}"},
+           {W::CoinIs, "Coin : {}"},
+           {W::LevelComplete, "Level {} Complete"},
+           {W::AllDone, "All 40 done!"},
+           {W::GameOver, "Game Over"},
+           {W::Again, "Again"},
+           {W::GreenMeadows, "Green Meadows"},
+           {W::AutumnWoods, "Autumn Woods"},
+           {W::DesertCanyon, "Desert Canyon"},
+           {W::SnowyNight, "Snowy Night"},
+           {W::BronzeWarden, "Bronze Warden"},
+           {W::SilverMarksman, "Silver Marksman"},
+           {W::GoldenChampion, "Golden Champion"},
+           {W::BlackArcherKing, "Black Archer King"},
+           {W::Boss, "Boss"},
+           {W::Balloons, "Balloons!"},
+           {W::YourPrivacy, "Your privacy"},
+           {W::ConsentText1, "This game is free because it shows ads."},
+           {W::ConsentText2, "May we use data about your device"},
+           {W::ConsentText3, "to show you ads that suit you?"},
+           {W::ConsentText4, "If you decline, the ads you see are not personalised."},
+           {W::Accept, "ACCEPT"},
+           {W::Decline, "DECLINE"},
+           {W::PrivacyPolicy, "Privacy policy"},
+           {W::TryOurNewGame, "Try our new game!"},
+           {W::Video, "VIDEO"},
+           {W::SplashHint, "Press, drag and release to shoot"},
+           {W::WaveOf, "Wave {} of {}"},
+           {W::Resume, "Resume"},
+           {W::Settings, "Settings"},
+           {W::Sound, "Sound"},
+           {W::Music, "Music"},
+           {W::Effects, "Effects"},
+           {W::LanguageWord, "Language"},
+           {W::Vibration, "Vibration"},
+           {W::On, "On"},
+           {W::Off, "Off"},
+           {W::LanguageName, "English"},
+           {W::PullFurther, "Pull further: a long drag reaches far"},
+           {W::SplashSubtitle, "Draw. Aim. Loose."},
        }},
       {Language::Turkish,
        {
@@ -77,6 +139,68 @@ const WordTable& builtInWords() {
             "En iyi atış, okçuyu bile şaşırtandır."},
            {W::ThearcheristherealweaponThebowisjustalongpieceofwood,
             "Asıl silah okçudur; yay yalnızca eğri bir değnektir."},
+           {W::Play, "OYNA"},
+           {W::Install, "YÜKLE"},
+           {W::Levels, "BÖLÜMLER"},
+           {W::Shop, "MAĞAZA"},
+           {W::Subtitle, "Kırk bölüm. Tek parmak."},
+           {W::FreeCoins, "BEDAVA +{}"},
+           {W::ShopTitle, "Mağaza"},
+           {W::ShieldName, "Kalkan"},
+           {W::ShieldBlurb, "10 sn koruma"},
+           {W::LifeName, "Ek Can"},
+           {W::LifeBlurb, "Canını doldurur"},
+           {W::IntenseName, "Ok Fırtınası"},
+           {W::IntenseBlurb, "10 sn ok yağmuru"},
+           {W::ThreeShotName, "Üçlü Atış"},
+           {W::ThreeShotBlurb, "Atış başına üç ok"},
+           {W::NotEnoughCoins, "Yeterli altın yok"},
+           {W::QuitQuestion, "Çıkılsın mı?"},
+           {W::Stay, "Kal"},
+           {W::Quit, "Çık"},
+           {W::Paused, "Duraklatıldı"},
+           {W::ScoreIs, "Puan : {}"},
+           {W::LevelIs, "Bölüm : {}"},
+           {W::CoinScoreIs, "Altın : {}"},
+           {W::CoinIs, "Altın : {}"},
+           {W::LevelComplete, "Bölüm {} Bitti"},
+           {W::AllDone, "40 bölüm bitti!"},
+           {W::GameOver, "Oyun Bitti"},
+           {W::Again, "Tekrar"},
+           {W::GreenMeadows, "Yeşil Çayırlar"},
+           {W::AutumnWoods, "Sonbahar Ormanı"},
+           {W::DesertCanyon, "Çöl Kanyonu"},
+           {W::SnowyNight, "Karlı Gece"},
+           {W::BronzeWarden, "Tunç Muhafız"},
+           {W::SilverMarksman, "Gümüş Nişancı"},
+           {W::GoldenChampion, "Altın Şampiyon"},
+           {W::BlackArcherKing, "Kara Okçu Kral"},
+           {W::Boss, "Patron"},
+           {W::Balloons, "Balonlar!"},
+           {W::YourPrivacy, "Gizliliğiniz"},
+           {W::ConsentText1, "Bu oyun reklam gösterdiği için ücretsiz."},
+           {W::ConsentText2, "Size uygun reklamlar göstermek için"},
+           {W::ConsentText3, "cihazınızın verilerini kullanabilir miyiz?"},
+           {W::ConsentText4, "Reddederseniz gördüğünüz reklamlar size göre seçilmez."},
+           {W::Accept, "KABUL ET"},
+           {W::Decline, "REDDET"},
+           {W::PrivacyPolicy, "Gizlilik politikası"},
+           {W::TryOurNewGame, "Yeni oyunumuzu dene!"},
+           {W::Video, "VİDEO"},
+           {W::SplashHint, "Atmak için bas, çek ve bırak"},
+           {W::WaveOf, "Dalga {} / {}"},
+           {W::Resume, "Devam"},
+           {W::Settings, "Ayarlar"},
+           {W::Sound, "Ses"},
+           {W::Music, "Müzik"},
+           {W::Effects, "Efektler"},
+           {W::LanguageWord, "Dil"},
+           {W::Vibration, "Titreşim"},
+           {W::On, "Açık"},
+           {W::Off, "Kapalı"},
+           {W::LanguageName, "Türkçe"},
+           {W::PullFurther, "Daha uzun çek: uzun çekiş uzağa gider"},
+           {W::SplashSubtitle, "Ger. Nişan al. Bırak."},
        }},
   };
   return words;
@@ -93,6 +217,40 @@ std::string Localization::getText(WordIDs id) const {
   if (const std::string* text = find(language_, id)) return *text;
   if (const std::string* text = find(Language::English, id)) return *text;
   return {};
+}
+
+std::string Localization::format(WordIDs id, std::initializer_list<long long> numbers) const {
+  std::string out;
+  formatInto(out, id, numbers);
+  return out;
+}
+
+void Localization::formatInto(std::string& out, WordIDs id, std::initializer_list<long long> numbers) const {
+  const std::string* pattern = find(language_, id);
+  if (!pattern) pattern = find(Language::English, id);
+  out.clear();
+  if (!pattern) return;
+  auto next = numbers.begin();
+  char digits[24];
+  for (std::size_t i = 0; i < pattern->size(); ++i) {
+    const char c = (*pattern)[i];
+    if (c == '{' && i + 1 < pattern->size() && (*pattern)[i + 1] == '}' && next != numbers.end()) {
+      // Digits by hand: to_string would make a string for each number.
+      long long v = *next++;
+      const bool negative = v < 0;
+      unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+      int n = 0;
+      do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+      } while (u);
+      if (negative) out += '-';
+      while (n) out += digits[--n];
+      ++i;
+    } else {
+      out += c;
+    }
+  }
 }
 
 }  // namespace engine

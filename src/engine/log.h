@@ -8,6 +8,10 @@
 
 namespace engine {
 
+/// Text from outside (an address, a server's words) made fit for one log line: control
+/// characters are shown as \xNN, and a text longer than `max` bytes is cut with "...".
+std::string logSafe(std::string_view text, std::size_t max = 300);
+
 class Log {
  public:
   enum class Level { Info, Warning, Error };

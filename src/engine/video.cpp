@@ -92,9 +92,9 @@ std::unique_ptr<VideoStream> failedVideoStream(std::string why) {
 }
 
 std::unique_ptr<VideoStream> ScriptedVideo::open(const std::string& url) {
-  if (!isVideoAddress(url)) return std::make_unique<FailedStream>("refused video address \"" + url + "\"");
+  if (!isVideoAddress(url)) return std::make_unique<FailedStream>("refused: not a network address");
   auto it = scripts_.find(url);
-  if (it == scripts_.end()) return std::make_unique<FailedStream>("cannot open " + url + ": no network");
+  if (it == scripts_.end()) return std::make_unique<FailedStream>("cannot open it: no network");
   return std::make_unique<ScriptedStream>(it->second);
 }
 
@@ -163,6 +163,9 @@ void VideoPlayer::update() {
 }
 
 void VideoPlayer::fail(const std::string& reason) {
+  // Once per stream: a failed player stops advancing it.
+  const std::string from = source != Source::Url ? "a clip" : url.empty() ? "no address" : logSafe(url);
+  world().log().warning("video failed (" + from + "): " + reason);
   failed_ = true;
   playing_ = false;
   state_.prepared = false;
@@ -276,7 +279,7 @@ class ReplayedStream : public VideoStream {
 std::unique_ptr<VideoStream> ReplayedVideo::open(const std::string& url) {
   const std::uint64_t ordinal = next_++;
   if (!replay_.playing()) return std::make_unique<ReplayedStream>(*this, ordinal, live_->open(url));
-  if (!replay_.hasRecord(kVideoChannel)) return failedVideoStream("cannot open " + url + ": no network");
+  if (!replay_.hasRecord(kVideoChannel)) return failedVideoStream("cannot open it: no network");
   pending_[ordinal];
   return std::make_unique<ReplayedStream>(*this, ordinal, nullptr);
 }

@@ -10,8 +10,9 @@ constexpr float kIntenseInterval = 0.2f;
 // frames must count as 0.2 s, or the cadence would slip by a whole frame.
 constexpr float kTimeSlack = 1e-5f;
 
-void setLabel(const engine::Ref<engine::Label>& label, const char* prefix, int value) {
-  if (engine::Label* l = label.get()) l->text = prefix + std::to_string(value);
+void setLabel(const engine::Localization& words, const engine::Ref<engine::Label>& label, engine::WordIDs pattern,
+              int value) {
+  if (engine::Label* l = label.get()) words.formatInto(l->text, pattern, {value});
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ void Manage::start() {
 }
 
 void Manage::update() {
-  world().device().keepAwake(InPlay && !Win && !Lose && !world().paused());
+  // Paused (the pause panel stops time; the app in the background) or over, the screen may sleep.
+  world().device().keepAwake(InPlay && !Win && !Lose && !world().paused() && world().time().timeScale() > 0);
   // A won level is kept at once, and the first one is when the browser is asked to keep the
   // stored progress (asking again does no harm).
   if (Win && !wonSeen_) {
@@ -92,9 +94,10 @@ void Manage::newArrow() {
 }
 
 void Manage::ShowScores() {
-  setLabel(ShowScore, "Score : ", Score);
-  setLabel(ShowLevel, "Level : ", Level);
-  setLabel(ShowCoin, "Coin Score : ", Coin);
+  const engine::Localization& words = world().localization();
+  setLabel(words, ShowScore, engine::WordIDs::ScoreIs, Score);
+  setLabel(words, ShowLevel, engine::WordIDs::LevelIs, Level);
+  setLabel(words, ShowCoin, engine::WordIDs::CoinScoreIs, Coin);
 }
 
 void Manage::SaveLevel() {

@@ -64,7 +64,7 @@ class Manage : public engine::Component {
             NumberOfLife, Win, Sound, Timer, HeadShot, Count, Lock, WinMenu, SelectLevel)
 
   /// The level's objects are up and the menu gone, until the next load of "Play": while the
-  /// level runs (not won, lost or paused) the screen is kept awake.
+  /// level runs (not won, lost or paused, time not stopped) the screen is kept awake.
   bool InPlay = false;
 
   void start() override;   // start-up

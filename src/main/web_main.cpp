@@ -43,18 +43,8 @@ struct Page {
 Page* page = nullptr;  // lives as long as the page: the browser's loop outlives main()
 bool inFrame = false;  // a pass of the loop is running
 
-EM_JS(char*, quiver_page_query, (), {
-  var q = (typeof location !== "undefined" && location.search) ? location.search.substring(1) : "";
-  var bytes = lengthBytesUTF8(q) + 1;
-  var at = _malloc(bytes);
-  stringToUTF8(q, at, bytes);
-  return at;
-});
-
 app::Options pageOptions() {
-  char* raw = quiver_page_query();
-  std::string query = raw ? raw : "";
-  std::free(raw);
+  const std::string query = platform::web::pageQuery();
   try {
     app::Options o = app::parseOptions(platform::web::queryArguments(query));
     if (o.mode != app::Options::Mode::Window)

@@ -75,7 +75,12 @@ class FfmpegStream : public engine::VideoStream {
   }
 
   ~FfmpegStream() override {
-    stop_ = true;
+    {
+      // Under the lock: the worker checks the flag under it just before it waits for room in
+      // the queue, so the flag cannot be set (and the wake-up sent) between its check and its wait.
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
     cv_.notify_all();
     worker_.join();
   }
@@ -86,13 +91,26 @@ class FfmpegStream : public engine::VideoStream {
 
   void advance(double t, engine::VideoTexture& out, State& state) override {
     std::unique_lock lock(m_);
-    const auto bound = Clock::now() + std::chrono::duration<double>(o_.stallSeconds + 1);
+    const auto patience = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(o_.stallSeconds + 1));
+    const Clock::time_point bound = Clock::now() + patience;
     for (;;) {
       if (prepared_ && t >= 0) takeDue(t, out);
       bool caughtUp = !error_.empty() || finished_ ||
                       (prepared_ && (t < 0 || (!queue_.empty() && queue_.back().pts > t)));
       if (caughtUp || !o_.lockstep || Clock::now() >= bound) break;
-      cv_.wait_until(lock, bound);
+      // A stream that comes slower than it plays would hold the run up as long as its download
+      // takes: all its waits together get the bound of one.
+      if (waited_ >= patience) {
+        error_ = "it does not keep up with playback (the run waited " +
+                 std::to_string(std::lround(o_.stallSeconds + 1)) + " s for it)";
+        stop_ = true;  // and its download ends
+        cv_.notify_all();
+        break;
+      }
+      const auto before = Clock::now();
+      cv_.wait_until(lock, std::min(bound, before + (patience - waited_)));
+      waited_ += Clock::now() - before;
     }
     if (prepared_ && !state.prepared) {
       state.prepared = true;
@@ -142,16 +160,46 @@ class FfmpegStream : public engine::VideoStream {
   static int interrupted(void* self) {
     auto* s = static_cast<FfmpegStream*>(self);
     if (s->stop_) return 1;
+    if (!s->cut_.empty()) return 1;
+    if (s->o_.maxBytes > 0 && s->bytesRead() > s->o_.maxBytes) {
+      s->cut_ = "it is larger than its cap of " + std::to_string(s->o_.maxBytes) + " bytes";
+      return 1;
+    }
+    const std::int64_t now = Clock::now().time_since_epoch().count();
+    if (!s->pictured_ && s->firstPictureBy_ != 0 && now > s->firstPictureBy_) {
+      s->cut_ = "no picture within " + std::to_string(std::lround(s->o_.prepareSeconds)) + " s";
+      return 1;
+    }
     std::int64_t d = s->deadline_.load();
-    return d != 0 && Clock::now().time_since_epoch().count() > d;
+    return d != 0 && now > d;
   }
+  // What a playlist opens besides the address is closed through this, so its bytes count too.
+  static int closeInput(AVFormatContext* s, AVIOContext* pb) {
+    auto* self = static_cast<FfmpegStream*>(s->opaque);
+    if (pb) self->closedBytes_ += pb->bytes_read;
+    return self->defaultClose_(s, pb);
+  }
+  /// Worker, while the input is open: the bytes read so far.
+  std::int64_t bytesRead() const {
+    std::int64_t n = closedBytes_;
+    if (watched_ && watched_->pb) n += watched_->pb->bytes_read;
+    return n;
+  }
+  /// The reason a blocking call failed with `r`.
+  std::string failure(const std::string& what, int r) const {
+    if (!cut_.empty()) return cut_;
+    if (stop_) return "stopped";
+    return what + ": " + avError(r);
+  }
+
+  static std::int64_t after(double seconds) {
+    return (Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)))
+        .time_since_epoch()
+        .count();
+  }
+
   /// Bounds the next blocking call by the stall time.
-  void arm() {
-    deadline_ = (Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(o_.stallSeconds)))
-                    .time_since_epoch()
-                    .count();
-  }
+  void arm() { deadline_ = after(o_.stallSeconds); }
 
   void fail(std::string why) {
     std::lock_guard lock(m_);
@@ -168,6 +216,7 @@ class FfmpegStream : public engine::VideoStream {
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     decode(fmt, video, sound, sws, swr, pkt, frame);
+    watched_ = nullptr;
     av_frame_free(&frame);
     av_packet_free(&pkt);
     swr_free(&swr);
@@ -195,28 +244,33 @@ class FfmpegStream : public engine::VideoStream {
   void decode(AVFormatContext*& fmt, AVCodecContext*& video, AVCodecContext*& sound, SwsContext*& sws,
               SwrContext*& swr, AVPacket* pkt, AVFrame* frame) {
     if (!pkt || !frame) return fail("out of memory");
-    if (!engine::isVideoAddress(url_)) return fail("refused video address \"" + url_ + "\"");
+    if (!engine::isVideoAddress(url_)) return fail("refused: not a network address");
     fmt = avformat_alloc_context();
     if (!fmt) return fail("out of memory");
     fmt->interrupt_callback = {&FfmpegStream::interrupted, this};
+    fmt->opaque = this;
+    defaultClose_ = fmt->io_close2;
+    fmt->io_close2 = &FfmpegStream::closeInput;
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
     av_dict_set_int(&opts, "rw_timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
     av_dict_set_int(&opts, "timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
+    if (o_.prepareSeconds > 0) firstPictureBy_ = after(o_.prepareSeconds);
     arm();
     int r = avformat_open_input(&fmt, url_.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) {
       fmt = nullptr;  // freed by the failed open
-      return fail(stop_ ? "stopped" : "cannot open " + url_ + ": " + avError(r));
+      return fail(failure("cannot open it", r));
     }
+    watched_ = fmt;
     arm();
     if ((r = avformat_find_stream_info(fmt, nullptr)) < 0)
-      return fail("cannot read " + url_ + ": " + avError(r));
+      return fail(failure("cannot read it", r));
     int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (vi < 0) return fail(url_ + " has no video stream");
+    if (vi < 0) return fail("it has no video stream");
     std::string why;
-    if (!(video = openDecoder(fmt->streams[vi], why))) return fail("cannot play " + url_ + ": " + why);
+    if (!(video = openDecoder(fmt->streams[vi], why))) return fail("cannot play it: " + why);
     int ai = o_.audio ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vi, nullptr, 0) : -1;
     if (ai >= 0) sound = openDecoder(fmt->streams[ai], why);  // a video plays on without its sound
     if (sound) {
@@ -267,8 +321,9 @@ class FfmpegStream : public engine::VideoStream {
       arm();
       r = av_read_frame(fmt, pkt);
       deadline_ = 0;
-      if (r == AVERROR_EOF) break;
-      if (r < 0) return fail(stop_ ? "stopped" : "the video stream failed: " + avError(r));
+      // A read ended by the cap may look like the end of the input.
+      if (r == AVERROR_EOF && cut_.empty()) break;
+      if (r < 0) return fail(failure("the stream failed", r));
       if (pkt->stream_index == vi) {
         int s = avcodec_send_packet(video, pkt);
         av_packet_unref(pkt);
@@ -290,7 +345,7 @@ class FfmpegStream : public engine::VideoStream {
     if (!drainVideo()) return;
     std::lock_guard lock(m_);
     if (pictures == 0) {
-      error_ = "the video cannot be decoded: no picture in " + url_;
+      error_ = "the video cannot be decoded: no picture in it";
     } else if (duration_ > 0 && lastEnd_ < duration_ - kCutShortTolerance) {
       // A server that closes a chunked answer early looks like a clean end: the timestamps tell.
       error_ = "the video stream was cut short at " + std::to_string(lastEnd_) + " s of " +
@@ -323,6 +378,7 @@ class FfmpegStream : public engine::VideoStream {
         free_.pop_back();
       }
     }
+    pictured_ = true;
     if (!p) p = std::make_shared<engine::Picture>();
     p->width = w;
     p->height = h;
@@ -343,6 +399,14 @@ class FfmpegStream : public engine::VideoStream {
   std::thread worker_;
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> deadline_{0};
+  // The worker's alone. The input is watched (its bytes counted against the cap) from the
+  // moment it is open until it is closed; reading while opening is bounded by the probe size.
+  AVFormatContext* watched_ = nullptr;
+  std::int64_t closedBytes_ = 0;
+  std::int64_t firstPictureBy_ = 0;  // clock ticks; 0: no bound
+  bool pictured_ = false;            // a picture was decoded
+  std::string cut_;                  // why reading was cut off: over the cap, or no picture in time
+  decltype(AVFormatContext::io_close2) defaultClose_ = nullptr;
   std::shared_ptr<AudioRing> audio_;
 
   std::mutex m_;  // guards everything below
@@ -352,6 +416,7 @@ class FfmpegStream : public engine::VideoStream {
   std::shared_ptr<engine::Picture> shown_;  // main thread
   bool prepared_ = false, finished_ = false;
   std::string error_;
+  Clock::duration waited_{0};  // lockstep: how long advances have waited for the decoder
   double duration_ = 0, lastEnd_ = 0;
 };
 
@@ -360,7 +425,7 @@ class FfmpegVideo : public engine::VideoService {
   explicit FfmpegVideo(FfmpegVideoOptions o) : o_(o) { av_log_set_level(AV_LOG_QUIET); }
   std::unique_ptr<engine::VideoStream> open(const std::string& url) override {
     if (url.empty()) return engine::failedVideoStream("no video address");
-    if (!engine::isVideoAddress(url)) return engine::failedVideoStream("refused video address \"" + url + "\"");
+    if (!engine::isVideoAddress(url)) return engine::failedVideoStream("refused: not a network address");
     return std::make_unique<FfmpegStream>(url, o_);
   }
 

@@ -19,14 +19,15 @@ engine::Routine FileLoader::LoadFile(std::string url) {
     error = "External file url is null or empty";
   } else {
     engine::WebResponse r = co_await world().web().getText(url);
-    // A file over its size cap did not arrive either: it is reported as a failed download,
-    // with the stored values left as they were, rather than parsed as an empty text.
-    if (r.result == engine::WebOutcome::ConnectionError || r.result == engine::WebOutcome::DataProcessingError) {
+    if (!r.ok()) {
+      // No file arrived: no answer, a body over its size cap, or an error status (whose page is
+      // not the file). The stored values stay as they were.
       error = "Could not download cross promo file " + r.error;
+      logFailure("promo file", url, r.error);
     } else {
-      // Any answer, an error status included, is read as a file: a page that is not one fails
-      // to decode below.
+      reason_.clear();
       std::optional<std::string> picture = ReadFileContent(r.text);
+      if (!reason_.empty()) logFailure("promo file", url, reason_);
       imageDone_ = false;
       startRoutine(LoadImage(picture.value_or("")));
       co_await engine::until([this] { return imageDone_; });
@@ -40,9 +41,15 @@ engine::Routine FileLoader::LoadFile(std::string url) {
   object().remove();
 }
 
+void FileLoader::logFailure(const char* what, const std::string& url, const std::string& why) {
+  world().log().warning(std::string(what) + " failed (" + (url.empty() ? "no address" : engine::logSafe(url)) +
+                        "): " + engine::logSafe(why));
+}
+
 std::optional<std::string> FileLoader::ReadFileContent(const std::string& text) {
-  std::optional<PromoFile> f = PromoFile::decode(text);
+  std::optional<PromoFile> f = PromoFile::decode(text, &reason_);
   if (!f) {
+    // Nothing of it is stored.
     error = "Could not parse config file";
     return std::nullopt;
   }
@@ -53,6 +60,7 @@ std::optional<std::string> FileLoader::ReadFileContent(const std::string& text) 
   SaveValues::SaveURL(w, f->storeLink);
   if (f->imageUrls.empty()) {
     error = "Could not parse config file";
+    reason_ = "its list of pictures is empty";
     return std::nullopt;
   }
   int i = w.random().intRange(0, static_cast<int>(f->imageUrls.size()));
@@ -63,12 +71,15 @@ engine::Routine FileLoader::LoadImage(std::string url) {
   engine::WebResponse r = co_await world().web().getPicture(url);
   if (r.result == engine::WebOutcome::ConnectionError) {
     error = "Could not download cross promo image " + r.error;
-  } else if (r.picture && r.picture->valid()) {
+    logFailure("promo picture", url, r.error);
+  } else if (r.ok() && r.picture && r.picture->valid()) {
     SaveValues::SaveTexture(world(), *r.picture);
     std::size_t slash = url.rfind('/');
     SaveValues::SavePictureName(world(), slash == std::string::npos ? url : url.substr(slash + 1));
   } else {
+    // An error status (whatever its body), a body over its cap or one that is no picture.
     error = "Texture is null";
+    logFailure("promo picture", url, r.error.empty() ? "no picture in the answer" : r.error);
   }
   imageDone_ = true;
 }

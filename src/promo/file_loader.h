@@ -24,5 +24,8 @@ class FileLoader : public engine::Component {
   std::optional<std::string> ReadFileContent(const std::string& text);
 
  private:
+  /// One line for a failed download or file: what, its address and why.
+  void logFailure(const char* what, const std::string& url, const std::string& why);
   bool imageDone_ = false;
+  std::string reason_;  // why the file was refused, for the log
 };

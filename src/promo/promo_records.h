@@ -45,6 +45,7 @@ struct PromoFile {
 
   /// Decodes a promo file. Keys it does not know are ignored and keys it lacks keep their initial
   /// values; "adsCounts" may be a string or a JSON integer (kept as its decimal text). nullopt
-  /// when the text is not one JSON object or a known key has the wrong type.
-  static std::optional<PromoFile> decode(std::string_view text);
+  /// when the text is not one JSON object, is nested deeper than engine::kMaxJsonDepth or a
+  /// known key has the wrong type; `why` (when given) then says which.
+  static std::optional<PromoFile> decode(std::string_view text, std::string* why = nullptr);
 };

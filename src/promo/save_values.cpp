@@ -50,9 +50,16 @@ bool SaveValues::SaveTexture(engine::World& w, const engine::Picture& texture) {
 std::string SaveValues::GetURL(engine::World& w) { return w.settings().getText("GameUrl", ""); }
 
 engine::PictureRef SaveValues::LoadSprite(engine::World& w) {
+  if (!w.files().exists(kPictureFile)) return nullptr;  // none downloaded yet
   auto bytes = w.files().read(kPictureFile, kMaxPictureBytes);
-  if (!bytes) return nullptr;
-  return w.pictures().decode(*bytes, kMaxPictureSide);
+  if (!bytes) {
+    w.log().warning(std::string("promo picture failed (") + kPictureFile + "): it cannot be read, or is over " +
+                    std::to_string(kMaxPictureBytes) + " bytes");
+    return nullptr;
+  }
+  engine::PictureRef p = w.pictures().decode(*bytes, kMaxPictureSide);
+  if (!p) w.log().warning(std::string("promo picture failed (") + kPictureFile + "): it does not decode");
+  return p;
 }
 
 bool SaveValues::IsTextureDownloaded(engine::World& w) { return w.files().exists(kPictureFile); }

@@ -113,18 +113,20 @@ void buildConsent(World& world) {
   panelImage.shapes = {roundRect({0, -8}, {820, 440}, 28, kShadow), roundRect({0, 0}, {820, 440}, 28, kEdge),
                        roundRect({0, 0}, {810, 430}, 24, palette::kUiPanel)};
 
-  label(world, panel, "GDPR_Title", {0, 160}, "Your privacy", 46, palette::kGold);
-  label(world, panel, "GDPR_Text1", {0, 92}, "This game is free because it shows ads.", 28);
-  label(world, panel, "GDPR_Text2", {0, 52}, "May we use data about your device", 28);
-  label(world, panel, "GDPR_Text3", {0, 12}, "to show you ads that suit you?", 28);
-  label(world, panel, "GDPR_Text4", {0, -32}, "If you decline, the ads you see are not personalised.", 22,
+  using W = engine::WordIDs;
+  auto t = [&world](W id) { return world.localization().getText(id); };
+  label(world, panel, "GDPR_Title", {0, 160}, t(W::YourPrivacy), 46, palette::kGold);
+  label(world, panel, "GDPR_Text1", {0, 92}, t(W::ConsentText1), 28);
+  label(world, panel, "GDPR_Text2", {0, 52}, t(W::ConsentText2), 28);
+  label(world, panel, "GDPR_Text3", {0, 12}, t(W::ConsentText3), 28);
+  label(world, panel, "GDPR_Text4", {0, -32}, t(W::ConsentText4), 22,
         Color{180, 190, 210, 255});
 
-  button(world, panel, "ConsentAcceptButton", {-170, -110}, {280, 80}, kAccept, "ACCEPT", 34,
+  button(world, panel, "ConsentAcceptButton", {-170, -110}, {280, 80}, kAccept, t(W::Accept), 34,
          bind(gdpr, &GDPR::OnUserClickAccept));
-  button(world, panel, "ConsentDeclineButton", {170, -110}, {280, 80}, kDecline, "DECLINE", 34,
+  button(world, panel, "ConsentDeclineButton", {170, -110}, {280, 80}, kDecline, t(W::Decline), 34,
          bind(gdpr, &GDPR::OnUserClickCancel));
-  button(world, panel, "PrivacyPolicyButton", {0, -185}, {300, 46}, kLink, "Privacy policy", 24,
+  button(world, panel, "PrivacyPolicyButton", {0, -185}, {300, 46}, kLink, t(W::PrivacyPolicy), 24,
          bind(gdpr, &GDPR::OnUserClickPrivacyPolicy));
 
   popup.setActive(false);  // hidden until the component shows it

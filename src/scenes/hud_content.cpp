@@ -27,9 +27,12 @@
 #include "ui/label_row.h"
 #include "ui/life_meter.h"
 #include "ui/paused_veil.h"
+#include "ui/pause_menu.h"
 #include "ui/shop_feedback.h"
 #include "ui/level_button.h"
 #include "ui/map.h"
+#include "ui/first_hint.h"
+#include "ui/settings_menu.h"
 #include "ui/start_game.h"
 #include "ui/win_menu.h"
 
@@ -48,6 +51,10 @@ using engine::Shape;
 using engine::Vec2;
 using engine::World;
 using Shapes = std::vector<Shape>;
+using W = engine::WordIDs;
+
+/// The word's text in the language of this run.
+std::string words(World& w, engine::WordIDs id) { return w.localization().getText(id); }
 
 // --- colours of the interface, on top of the shared palette -------------------------------
 
@@ -236,6 +243,19 @@ Shapes crossIcon(Vec2 c, float h, Color col) {
           polyline({{c.x - 0.5f * h, c.y - 0.5f * h}, {c.x + 0.5f * h, c.y + 0.5f * h}}, 0.26f * h, col)};
 }
 
+/// A cog: eight teeth round a wheel with a hole.
+Shapes gearIcon(Vec2 c, float h, Color col, Color hole) {
+  Shapes s;
+  for (int i = 0; i < 8; ++i) {
+    const float a = 45.0f * static_cast<float>(i);
+    const float r = h * 0.42f, rad = a * 3.14159265f / 180.0f;
+    s.push_back(rect({c.x + r * std::cos(rad), c.y + r * std::sin(rad)}, {h * 0.26f, h * 0.24f}, col, a));
+  }
+  s.push_back(ellipse(c, {h * 0.86f, h * 0.86f}, col));
+  s.push_back(ellipse(c, {h * 0.34f, h * 0.34f}, hole));
+  return s;
+}
+
 Shapes speakerIcon(Vec2 c, float h, bool on) {
   Shapes s;
   Color col = engine::kWhite;
@@ -252,25 +272,6 @@ Shapes speakerIcon(Vec2 c, float h, bool on) {
     Color red = kButtonRed;
     s.push_back(polyline({{c.x + 0.25f * h, c.y + 0.35f * h}, {c.x + 0.8f * h, c.y - 0.35f * h}}, 0.16f * h, red));
     s.push_back(polyline({{c.x + 0.25f * h, c.y - 0.35f * h}, {c.x + 0.8f * h, c.y + 0.35f * h}}, 0.16f * h, red));
-  }
-  return s;
-}
-
-/// A phone on its side shaking (lines at its ends); crossed out in red when off.
-Shapes vibrationIcon(Vec2 c, float h, bool on) {
-  Shapes s;
-  Color col = engine::kWhite;
-  s.push_back(roundRect(c, {0.62f * h, 1.1f * h}, 0.12f * h, col));
-  s.push_back(roundRect(c, {0.42f * h, 0.84f * h}, 0.06f * h, kButtonBlue));
-  for (float side : {-1.0f, 1.0f}) {
-    const float x = c.x + side * 0.52f * h;
-    s.push_back(polyline({{x, c.y + 0.34f * h}, {x + side * 0.1f * h, c.y + 0.17f * h}, {x, c.y},
-                          {x + side * 0.1f * h, c.y - 0.17f * h}, {x, c.y - 0.34f * h}},
-                         0.09f * h, col));
-  }
-  if (!on) {
-    Color red = kButtonRed;
-    s.push_back(polyline({{c.x - 0.7f * h, c.y - 0.6f * h}, {c.x + 0.7f * h, c.y + 0.6f * h}}, 0.16f * h, red));
   }
   return s;
 }
@@ -478,6 +479,12 @@ void registerEffects(World& w) {
 
 // --- the level's HUD ----------------------------------------------------------------------
 
+// The level's corner: home and pause buttons, then the pills in rows below them (canvas units).
+constexpr float kHudLeft = -630;
+constexpr float kCornerButton = 76;
+constexpr float kCornerGap = 10;
+constexpr float kPillRows[3] = {322, 262, 202};
+
 struct Hud {
   Object* bar = nullptr;
   Object* home = nullptr;
@@ -496,7 +503,7 @@ struct Pill {
 
 Pill infoPill(World& w, Object& parent, std::string_view name, float minWidth, std::string text,
               Shapes icon = {}) {
-  Object& o = node(w, parent, std::string(name) + "Pill", {0, 322});
+  Object& o = node(w, parent, std::string(name) + "Pill", {0, kPillRows[0]});
   Pill p;
   p.row = &o.add<LabelRow>();  // before the background, so it is sized before it is drawn
   image(o, {minWidth, 50}, {capsule({0, -3}, {minWidth, 50}, kShadow), capsule({0, 0}, {minWidth, 50}, palette::kUiPanel)});
@@ -522,31 +529,53 @@ Object& meterBar(World& w, Object& parent, std::string_view name, Vec2 at, Vec2 
   return fill;
 }
 
+/// The pause panel: over the level and its screens, under the quit confirm.
+void buildPausePanel(World& w, PauseMenu& pause) {
+  Object& root = canvas(w, "PauseCanvas", 35);
+  Object& veil = node(w, root, "PausePanel", {0, 0});
+  blocker(veil);
+  Object& p = panel(w, veil, "PauseBox", {0, 0}, {560, 400});
+  ribbon(w, p, "PauseRibbon", {0, 186}, 400, kButtonBlue, words(w, W::Paused));
+  textButton(w, p, "ResumeButton", {0, 40}, {340, 100}, kButtonGreen, words(w, W::Resume), 46,
+             bind(pause, &PauseMenu::ResumeButton), playIcon({-110, 3}, 30, engine::kWhite));
+  Shapes soundOn = roundFace(96, kButtonBlue);
+  append(soundOn, speakerIcon({-4, 2}, 34, true));
+  Shapes soundOff = roundFace(96, kButtonBlue);
+  append(soundOff, speakerIcon({-4, 2}, 34, false));
+  Object& sound = button(w, p, "PauseSoundButton", {-90, -110}, {96, 96}, soundOn, bind(pause, &PauseMenu::SoundButton));
+  Shapes home = roundFace(96, kButtonBlue);
+  append(home, homeIcon({0, 2}, 30, engine::kWhite));
+  button(w, p, "PauseHomeButton", {90, -110}, {96, 96}, std::move(home), bind(pause, &PauseMenu::HomeButton));
+  pause.Sound = engine::Ref<engine::Image>(sound.get<engine::Image>());
+  pause.SoundSprite = {std::move(soundOn), std::move(soundOff)};
+  pause.Panel = engine::ObjectRef(&veil);
+  veil.setActive(false);
+}
+
 Hud buildLevelHud(World& w) {
   Hud hud;
   Object& root = canvas(w, "HudCanvas", 10);
 
-  // Labels along the top; Manage writes them. The coin pill starts beside the home button, the
-  // level pill is centred and the score pill stands to its right; each moves right only as far
-  // as the text on its left needs. With ads on, the test banner takes the top centre (320 x 50):
-  // what it would cover moves.
-  const bool adBanner = adsConfigured(w);
-  Pill coin = infoPill(w, root, "CoinLabel", 370, "Coin Score : 0", coinIcon({0, 0}, 15));
+  // Labels in the top left corner, over the player's side of the sky, where no archer stands:
+  // the target positions' riders (heads included, bobbing ones at their highest) keep to the
+  // right of x -20 and below y 320, and the pills keep to the left of x -40 below the corner's
+  // buttons. The test banner of the ads (320 x 50 at the top centre) stays clear of them too.
+  // Each pill grows from its left end as its text needs. Manage writes the texts.
+  Pill score = infoPill(w, root, "ScoreLabel", 260, w.localization().format(W::ScoreIs, {0}));
+  score.row->anchor = LabelRow::Anchor::Left;
+  score.row->AnchorX = kHudLeft + 2 * kCornerButton + kCornerGap + 12;
+  Pill coin = infoPill(w, root, "CoinLabel", 370, w.localization().format(W::CoinScoreIs, {0}), coinIcon({0, 0}, 15));
   coin.row->anchor = LabelRow::Anchor::Left;
-  coin.row->AnchorX = adBanner ? -537 : -507;
-  Pill level = infoPill(w, root, "LevelLabel", 230, "Level : 1");
-  level.row->AnchorX = 0;
-  level.row->After = engine::Ref<LabelRow>(coin.row);
-  level.row->Spacing = 18;
-  if (adBanner) {
-    // Below the banner, out of the row: nothing on its left can push it.
-    level.row->object().setLocalPosition({0, 260, 0});
-    level.row->After = {};
-  }
-  Pill score = infoPill(w, root, "ScoreLabel", 260, "Score : 0");
-  score.row->AnchorX = 330;
-  score.row->After = engine::Ref<LabelRow>(adBanner ? coin.row : level.row);
-  score.row->Spacing = 18;
+  coin.row->AnchorX = kHudLeft;
+  coin.row->object().setLocalPosition({0, kPillRows[1], 0});
+  Pill level = infoPill(w, root, "LevelLabel", 230, w.localization().format(W::LevelIs, {1}));
+  level.row->anchor = LabelRow::Anchor::Left;
+  level.row->AnchorX = kHudLeft;
+  level.row->object().setLocalPosition({0, kPillRows[2], 0});
+  // The wave counter shares the level's pill; the announcer writes it.
+  engine::Label& wave = label(w, level.row->object(), "WaveLabel", {0, 0}, "", 30, palette::kGold);
+  level.row->Cells.back().gap = 22;
+  level.row->Cells.push_back({engine::ObjectRef(&wave.object()), engine::Ref<engine::Label>(&wave), 0, 0});
   hud.coin = coin.label;
   hud.level = level.label;
   hud.score = score.label;
@@ -595,9 +624,27 @@ Hud buildLevelHud(World& w) {
   // The player's life, beside the bar for the whole level.
   Object& life = node(w, bar, "LifeMeter", {-400, 0});
   image(life, {250, 60}, {capsule({0, -3}, {250, 60}, kShadow), capsule({0, 0}, {250, 60}, kBarSlot)});
-  picture(w, life, "LifeMeterIcon", {-94, 0}, heartIcon({0, 0}, 20));
+  Object& lifeIcon = picture(w, life, "LifeMeterIcon", {-94, 0}, heartIcon({0, 0}, 20));
   auto& meter = life.add<LifeMeter>();
   Object& fill = meterBar(w, life, "LifeMeterFill", {22, 0}, {170, 20});
+  {
+    // Whole, cracked once, broken in two.
+    const Color crack{40, 20, 30, 255};
+    Shapes cracked = heartIcon({0, 0}, 20);
+    cracked.push_back(polyline({{-2, 14}, {3, 6}, {-3, -2}, {2, -10}}, 3.5f, crack));
+    Shapes broken;
+    for (Shape part : heartIcon({0, 0}, 20)) {
+      part.center.x += part.center.x < 0 ? -3 : 3;
+      broken.push_back(part);
+    }
+    broken.push_back(polyline({{-1, 16}, {4, 7}, {-4, -1}, {3, -9}, {0, -18}}, 5, crack));
+    meter.IconStates = {heartIcon({0, 0}, 20), std::move(cracked), std::move(broken)};
+    meter.Icon = engine::Ref<engine::Image>(lifeIcon.get<engine::Image>());
+    // Notches on the track at a half and a quarter, where the state changes.
+    for (float at : {0.25f, 0.5f})
+      picture(w, life, at < 0.3f ? "LifeMeterNotchQuarter" : "LifeMeterNotchHalf", {22 - 85 + 170 * at, 0},
+              {rect({0, 0}, {3, 30}, {235, 235, 245, 230})});
+  }
   meter.Fill = engine::ObjectRef(&fill);
   meter.FillImage = engine::Ref<engine::Image>(fill.get<engine::Image>());
 
@@ -607,16 +654,28 @@ Hud buildLevelHud(World& w) {
   // Home, in the corner away from the play area.
   Shapes home = roundFace(76, kButtonBlue);
   append(home, homeIcon({0, 2}, 24, engine::kWhite));
-  hud.home = &button(w, root, "HomeButton", {-592, 316}, {76, 76}, std::move(home), bind(bc, &ButtonController::HomeButton));
+  hud.home = &button(w, root, "HomeButton", {kHudLeft + kCornerButton * 0.5f, 316}, {kCornerButton, kCornerButton},
+                     std::move(home), bind(bc, &ButtonController::HomeButton));
+  // Pause, beside home (its child, so it comes and goes with the level's home button).
+  auto& pause = root.add<PauseMenu>();
+  Shapes pauseFace = roundFace(kCornerButton, kButtonBlue);
+  append(pauseFace, {roundRect({-9, 2}, {10, 30}, 3, engine::kWhite), roundRect({9, 2}, {10, 30}, 3, engine::kWhite)});
+  Object& pauseButton = button(w, *hud.home, "PauseButton", {kCornerButton + kCornerGap, 0}, {kCornerButton, kCornerButton},
+                               std::move(pauseFace), bind(pause, &PauseMenu::PauseButton));
+  pause.Pause = engine::ObjectRef(&pauseButton);
+  buildPausePanel(w, pause);
 
   // Announcements: the banner as balloons or the boss come, and the boss's life while it lives.
   auto& an = root.add<Announcer>();
-  an.BossNames = {"Bronze Warden", "Silver Marksman", "Golden Champion", "Black Archer King"};
-  Object& banner = node(w, root, "Banner", {0, 150});
-  ribbon(w, banner, "BannerRibbon", {0, 0}, 560, palette::kUiButton, "");
+  an.BossNames = {words(w, W::BronzeWarden), words(w, W::SilverMarksman), words(w, W::GoldenChampion),
+                 words(w, W::BlackArcherKing)};
+  an.WaveText = engine::Ref<engine::Label>(&wave);
+  // Both clear of the field, like the pills: over the player's side, below the pills.
+  Object& banner = node(w, root, "Banner", {-330, 40});
+  ribbon(w, banner, "BannerRibbon", {0, 0}, 520, palette::kUiButton, "");
   an.BannerText = engine::Ref<engine::Label>(&shadowedLabel(w, banner, "BannerText", {0, 2}, "", 46));
   an.Banner = engine::ObjectRef(&banner);
-  Object& bossBar = node(w, root, "BossBar", {0, 252});
+  Object& bossBar = node(w, root, "BossBar", {kHudLeft + 220, 130});
   image(bossBar, {440, 70}, {capsule({0, -3}, {440, 70}, kShadow), capsule({0, 0}, {440, 70}, palette::kUiPanel)});
   an.BossName = engine::Ref<engine::Label>(&label(w, bossBar, "BossName", {0, 13}, "", 24, palette::kGold));
   Object& bossFill = meterBar(w, bossBar, "BossFill", {0, -14}, {380, 14});
@@ -641,7 +700,7 @@ engine::Label& coinRow(World& w, Object& parent, const std::string& screen, Vec2
   Object& row = node(w, parent, screen + "CoinRow", at);
   auto& layout = row.add<LabelRow>();
   Object& icon = picture(w, row, screen + "CoinIcon", {0, 0}, coinIcon({0, 0}, 16));
-  auto& l = label(w, row, screen + "CoinLabel", {0, 0}, "Coin : 0", fontSize, palette::kGold);
+  auto& l = label(w, row, screen + "CoinLabel", {0, 0}, w.localization().format(W::CoinIs, {0}), fontSize, palette::kGold);
   layout.Cells = {{engine::ObjectRef(&icon), {}, 32, 16}, {engine::ObjectRef(&l.object()), engine::Ref<engine::Label>(&l), 0, 0}};
   layout.AnchorX = at.x;
   return l;
@@ -658,15 +717,15 @@ Screens buildScreens(World& w) {
   if (adsConfigured(w)) win.add<ShowInterstitialOnStart>();
   Object& wp = panel(w, win, "WinPanel", {0, -10}, {640, 470});
   for (int i = 0; i < 3; ++i)
-    picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
-            [&] {
-              Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
-              append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
-              return s;
-            }());
+    wm.Stars.emplace_back(&picture(w, wp, "WinStar-" + std::to_string(i + 1), {-110.0f + 110 * i, i == 1 ? 150.0f : 132.0f},
+                                   [&] {
+                                     Shapes s = starIcon({0, -4}, i == 1 ? 52 : 42, shade(palette::kGold, 0.6f));
+                                     append(s, starIcon({0, 0}, i == 1 ? 48 : 38, palette::kGold));
+                                     return s;
+                                   }()));
   ribbon(w, wp, "WinRibbon", {0, 232}, 470, kButtonGreen, "");
-  wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, "Level 1 Complete", 40);
-  wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, "Score : 0", 38);
+  wm.Level = &label(w, wp, "WinLevelLabel", {0, 236}, w.localization().format(W::LevelComplete, {1}), 40);
+  wm.Score = &label(w, wp, "WinScoreLabel", {0, 52}, w.localization().format(W::ScoreIs, {0}), 38);
   wm.Coin = &coinRow(w, wp, "Win", {0, -8}, 38);
   Shapes homeShapes = roundFace(96, kButtonBlue);
   append(homeShapes, homeIcon({0, 3}, 30, engine::kWhite));
@@ -683,7 +742,7 @@ Screens buildScreens(World& w) {
                          {rect({-26, -6}, {10, 120}, palette::kWoodDark),
                           polygon({{-21, 54}, {34, 40}, {-21, 22}}, kButtonRed),
                           ellipse({-26, -64}, {44, 12}, palette::kWoodDark)});
-  label(w, post, "FinalPostCaption", {-26, -92}, "All 40 done!", 22, palette::kGold);
+  label(w, post, "FinalPostCaption", {-26, -92}, words(w, W::AllDone), 22, palette::kGold);
   post.setActive(false);
   wm.Finalpost = &post;
   win.setActive(false);
@@ -695,11 +754,11 @@ Screens buildScreens(World& w) {
   auto& ag = lose.add<Again>();
   if (adsConfigured(w)) lose.add<ShowInterstitialOnStart>();
   Object& lp = panel(w, lose, "AgainPanel", {0, -10}, {600, 440});
-  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, "Game Over");
-  ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, "Level : 1", 40);
-  ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, "Score : 0", 36);
+  ribbon(w, lp, "AgainRibbon", {0, 216}, 430, kButtonRed, words(w, W::GameOver));
+  ag.Level = &label(w, lp, "AgainLevelLabel", {0, 110}, w.localization().format(W::LevelIs, {1}), 40);
+  ag.Score = &label(w, lp, "AgainScoreLabel", {0, 40}, w.localization().format(W::ScoreIs, {0}), 36);
   ag.Coin = &coinRow(w, lp, "Again", {0, -24}, 36);
-  textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, "Again", 40,
+  textButton(w, lp, "AgainButton", {0, -140}, {260, 92}, palette::kUiButton, words(w, W::Again), 40,
              bind(ag, &Again::AgainButton), againIcon({-80, 3}, 28, engine::kWhite));
   lose.setActive(false);
   sc.again = &lose;
@@ -709,16 +768,16 @@ Screens buildScreens(World& w) {
 // --- the level map ------------------------------------------------------------------------
 
 struct PageTheme {
-  const char* title;
+  W title;
   Color sky, hill, ground, path;
 };
 
 // One page per band of ten levels, in the look of that band's background.
 constexpr PageTheme kPages[4] = {
-    {"Green Meadows", {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
-    {"Autumn Woods", {250, 196, 140, 255}, {196, 112, 52, 255}, {140, 84, 44, 255}, {245, 215, 160, 255}},
-    {"Desert Canyon", {240, 150, 110, 255}, {205, 115, 70, 255}, {205, 145, 85, 255}, {255, 232, 185, 255}},
-    {"Snowy Night", {34, 44, 86, 255}, {205, 214, 232, 255}, {225, 233, 246, 255}, {120, 150, 190, 255}},
+    {W::GreenMeadows, {120, 190, 240, 255}, {110, 180, 80, 255}, {80, 150, 60, 255}, {235, 215, 160, 255}},
+    {W::AutumnWoods, {250, 196, 140, 255}, {196, 112, 52, 255}, {140, 84, 44, 255}, {245, 215, 160, 255}},
+    {W::DesertCanyon, {240, 150, 110, 255}, {205, 115, 70, 255}, {205, 145, 85, 255}, {255, 232, 185, 255}},
+    {W::SnowyNight, {34, 44, 86, 255}, {205, 214, 232, 255}, {225, 233, 246, 255}, {120, 150, 190, 255}},
 };
 constexpr float kPageWidth = 1280;
 
@@ -845,7 +904,7 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
   for (int k = 0; k < 4; ++k) {
     Object& page = picture(w, strip, "MapPage-" + std::to_string(k + 1), {kPageWidth * k, 0}, pageArt(k));
     label(w, page, "MapPageTitle-" + std::to_string(k + 1), {0, 289},
-          std::string(kPages[k].title) + "  " + std::to_string(10 * k + 1) + "-" + std::to_string(10 * k + 10), 34);
+          words(w, kPages[k].title) + "  " + std::to_string(10 * k + 1) + "-" + std::to_string(10 * k + 10), 34);
     for (int j = 0; j < 10; ++j) {
       int n = 10 * k + j + 1;
       std::string num = std::to_string(n);
@@ -867,6 +926,15 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
         picture(w, b, "BalloonMark-" + num, {36, -34}, balloonMark({0, 0}, 17));
       else if (levelHas(n, level_plan::Kind::Boss))
         picture(w, b, "BossMark-" + num, {36, -34}, bossMark({0, 0}, 17));
+      // The stars won on the level, under its button.
+      Object& starRow = node(w, b, "LevelStars-" + num, {0, -60});
+      for (int i = 0; i < 3; ++i) {
+        Shapes st = starIcon({0, -1}, 22, shade(palette::kGold, 0.5f));
+        append(st, starIcon({0, 0}, 19, palette::kGold));
+        lb.Stars.emplace_back(&picture(w, starRow, "LevelStar-" + num + "-" + std::to_string(i + 1),
+                                       {-30.0f + 30 * i, i == 1 ? -4.0f : 0.0f}, std::move(st)));
+      }
+      lb.StarRow = &starRow;
       Object& red = picture(w, b, "RedArrow-" + num, {0, 84}, redArrowIcon({0, 0}, 30));
       red.setActive(false);
       lb.RedArrow = &red;
@@ -891,12 +959,68 @@ Object& buildMap(World& w, Object& parent, Object& startMenu) {
 
 struct ShopItem {
   const char* button;
-  const char* name;
-  const char* blurb;
+  std::string name;
+  std::string blurb;
   int price;
   Shapes icon;
   void (StartGame::*buy)();
 };
+
+/// The settings panel over the main menu: one row per setting, its name on the left.
+void buildSettings(World& w, Object& root, Object& start, StartGame& sg) {
+  auto& st = root.add<SettingsMenu>();
+  st.Start = engine::Ref<StartGame>(&sg);
+  Shapes gear = roundFace(84, kButtonBlue);
+  append(gear, gearIcon({0, 0}, 40, engine::kWhite, kButtonBlue));
+  button(w, start, "SettingsButton", {-490, 312}, {84, 84}, std::move(gear), bind(st, &SettingsMenu::OpenButton));
+
+  Object& veil = node(w, root, "SettingsMenu", {0, 0});
+  blocker(veil);
+  Object& p = panel(w, veil, "SettingsPanel", {0, -20}, {760, 560});
+  ribbon(w, p, "SettingsRibbon", {0, 266}, 400, kButtonBlue, words(w, W::Settings));
+  Shapes back = roundFace(80, kButtonBlue);
+  append(back, chevron({-3, 2}, 26, false, engine::kWhite));
+  button(w, p, "SettingsBackButton", {-330, 236}, {80, 80}, std::move(back), bind(st, &SettingsMenu::CloseButton));
+
+  auto rowName = [&](Object& row, std::string_view name, W word) {
+    engine::Label& l = label(w, row, name, {-320, 2}, words(w, word), 34);
+    l.align = engine::Align::Left;
+  };
+  auto caption = [](Object& b) -> engine::Label* {
+    for (Object* c : b.children())
+      if (auto* l = c->get<engine::Label>()) return l;
+    return nullptr;
+  };
+  // A switch: one wide button whose caption is the value.
+  auto toggle = [&](std::string_view row, std::string_view name, W word, float y, void (SettingsMenu::*fn)()) {
+    Object& r = node(w, p, row, {0, y});
+    rowName(r, std::string(row) + "Name", word);
+    Object& b = textButton(w, r, name, {170, 0}, {260, 72}, kButtonGreen, "", 34, bind(st, fn));
+    return std::pair<Object*, engine::Label*>(&r, caption(b));
+  };
+  // A volume: down, the value, up.
+  auto volume = [&](std::string_view row, std::string_view down, std::string_view up, W word, float y,
+                    void (SettingsMenu::*less)(), void (SettingsMenu::*more)()) {
+    Object& r = node(w, p, row, {0, y});
+    rowName(r, std::string(row) + "Name", word);
+    textButton(w, r, down, {70, 0}, {72, 72}, kButtonBlue, "-", 44, bind(st, less));
+    engine::Label& value = label(w, r, std::string(row) + "Value", {170, 2}, "10", 38, palette::kGold);
+    textButton(w, r, up, {270, 0}, {72, 72}, kButtonBlue, "+", 44, bind(st, more));
+    return &value;
+  };
+  st.SoundText = engine::Ref<engine::Label>(toggle("SoundRow", "SettingsSoundButton", W::Sound, 160, &SettingsMenu::SoundButton).second);
+  st.MusicText = engine::Ref<engine::Label>(volume("MusicRow", "MusicDownButton", "MusicUpButton", W::Music, 70,
+                                                   &SettingsMenu::MusicDown, &SettingsMenu::MusicUp));
+  st.EffectsText = engine::Ref<engine::Label>(volume("EffectsRow", "EffectsDownButton", "EffectsUpButton", W::Effects,
+                                                     -20, &SettingsMenu::EffectsDown, &SettingsMenu::EffectsUp));
+  st.LanguageText =
+      engine::Ref<engine::Label>(toggle("LanguageRow", "LanguageButton", W::LanguageWord, -110, &SettingsMenu::LanguageButton).second);
+  auto vibration = toggle("VibrationRow", "VibrationButton", W::Vibration, -200, &SettingsMenu::VibrationButton);
+  st.VibrationRow = engine::ObjectRef(vibration.first);
+  st.VibrationText = engine::Ref<engine::Label>(vibration.second);
+  st.Panel = engine::ObjectRef(&veil);
+  veil.setActive(false);
+}
 
 void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector<engine::ObjectRef> items,
                    Object* shield, Object* intenseAnchor) {
@@ -920,52 +1044,43 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
             return s;
           }());
   shadowedLabel(w, start, "Title", {30, 205 - bannerRoom * 0.7f}, "QUIVER", 120, palette::kGold);
-  label(w, start, "Subtitle", {30, 120 - bannerRoom * 0.55f}, "Forty levels. One finger.", 30);
-  textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, "PLAY", 54,
+  label(w, start, "Subtitle", {30, 120 - bannerRoom * 0.55f}, words(w, W::Subtitle), 30);
+  textButton(w, start, "PlayButton", {0, -10}, {320, 110}, kButtonGreen, words(w, W::Play), 54,
              bind(sg, &StartGame::PlayButton), playIcon({-90, 3}, 34, engine::kWhite));
-  textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, "LEVELS", 38,
+  textButton(w, start, "LevelsButton", {-175, -160}, {290, 88}, kButtonBlue, words(w, W::Levels), 38,
              bind(sg, &StartGame::LevelsButton));
-  textButton(w, start, "ShopButton", {175, -160}, {290, 88}, palette::kUiButton, "SHOP", 38,
+  textButton(w, start, "ShopButton", {175, -160}, {290, 88}, palette::kUiButton, words(w, W::Shop), 38,
              bind(sg, &StartGame::ShopButton));
   Shapes soundOn = roundFace(84, kButtonBlue);
   append(soundOn, speakerIcon({-4, 2}, 30, true));
   Shapes soundOff = roundFace(84, kButtonBlue);
   append(soundOff, speakerIcon({-4, 2}, 30, false));
   Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
-  // Beside it, what the device offers: the vibration switch and the install button (each shown
-  // only when the device has it).
+  // What the device offers: the install button, shown while the system offers installing.
   auto& app = start.add<AppButtons>();
-  Shapes vibrationOn = roundFace(84, kButtonBlue);
-  append(vibrationOn, vibrationIcon({0, 0}, 44, true));
-  Shapes vibrationOff = roundFace(84, kButtonBlue);
-  append(vibrationOff, vibrationIcon({0, 0}, 44, false));
-  Object& vibration = button(w, start, "VibrationButton", {-490, 312}, {84, 84}, vibrationOn,
-                             bind(app, &AppButtons::VibrationButton));
-  app.Vibration = &vibration;
-  app.VibrationImage = vibration.get<engine::Image>();
-  app.VibrationSprite = {std::move(vibrationOn), std::move(vibrationOff)};
-  app.Install = &textButton(w, start, "InstallButton", {-500, -300}, {230, 70}, kButtonGreen, "INSTALL", 30,
-                            bind(app, &AppButtons::InstallButton), installIcon({-80, 2}, 34, engine::kWhite));
+  app.Install = &textButton(w, start, "InstallButton", {-500, -300}, {230, 70}, kButtonGreen,
+                            w.localization().getText(W::Install), 30, bind(app, &AppButtons::InstallButton),
+                            installIcon({-80, 2}, 34, engine::kWhite));
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
-    textButton(w, start, "RewardButton", {0, -275}, {330, 78}, kOfferOrange,
-               "FREE +" + std::to_string(StartGame::kReward), 34,
+    textButton(w, start, "RewardButton", {0, -275}, {360, 78}, kOfferOrange,
+               w.localization().format(W::FreeCoins, {StartGame::kReward}), 34,
                [&w] {
                  if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ShowRewardedAd();
                },
-               coinIcon({-92, 0}, 20));
+               coinIcon({-118, 0}, 20));
   }
 
   // Shop: four cards with their prices.
   Object& shop = panel(w, root, "ShopPanel", {0, -30 - bannerRoom * 0.65f}, {1040, 520});
   auto& fb = shop.add<ShopFeedback>();
-  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, "Shop");
+  ribbon(w, shop, "ShopRibbon", {0, 250}, 380, palette::kUiButton, words(w, W::ShopTitle));
   const ShopItem goods[4] = {
-      {"BuyShieldButton", "Shield", "Blocks arrows 10 s", StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
-      {"BuyLifeButton", "Extra Life", "Refills your life", StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},
-      {"BuyIntenseShootingButton", "Arrow Storm", "10 s of arrow rain", StartGame::kIntensePrice,
+      {"BuyShieldButton", words(w, W::ShieldName), words(w, W::ShieldBlurb), StartGame::kCheapPrice, shieldIcon({0, 0}, 58), &StartGame::BuyShield},
+      {"BuyLifeButton", words(w, W::LifeName), words(w, W::LifeBlurb), StartGame::kCheapPrice, heartIcon({0, 0}, 54), &StartGame::BuyLife},
+      {"BuyIntenseShootingButton", words(w, W::IntenseName), words(w, W::IntenseBlurb), StartGame::kIntensePrice,
        intenseIcon({6, 0}, 56), &StartGame::BuyIntenseShooting},
-      {"BuyThreeShotButton", "Triple Shot", "Three arrows a shot", StartGame::kCheapPrice,
+      {"BuyThreeShotButton", words(w, W::ThreeShotName), words(w, W::ThreeShotBlurb), StartGame::kCheapPrice,
        threeShotIcon({0, 0}, 54), &StartGame::ByThreeShot},
   };
   for (int i = 0; i < 4; ++i) {
@@ -991,7 +1106,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   // The answer to a tap on a price the coins do not reach.
   Object& note = node(w, shop, "NotEnoughCoins", {0, -232});
   image(note, {300, 40}, {capsule({0, 0}, {300, 40}, kButtonRed)});
-  label(w, note, "NotEnoughCoinsText", {0, 1}, "Not enough coins", 24);
+  label(w, note, "NotEnoughCoinsText", {0, 1}, words(w, W::NotEnoughCoins), 24);
   fb.Note = engine::ObjectRef(&note);
   Shapes back = roundFace(80, kButtonBlue);
   append(back, chevron({-3, 2}, 26, false, engine::kWhite));
@@ -1029,6 +1144,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   }
 
   Object& mapRoot = buildMap(w, root, start);
+  buildSettings(w, root, start, sg);
 
   // The start-up's scene fields.
   sg.WinMenu = screens.win;
@@ -1063,9 +1179,9 @@ void buildBackKey(World& w) {
   Object& confirm = node(w, root, "QuitConfirm", {0, 0});
   blocker(confirm);
   Object& p = panel(w, confirm, "QuitPanel", {0, 0}, {520, 280});
-  shadowedLabel(w, p, "QuitQuestion", {0, 62}, "Quit the game?", 44);
-  textButton(w, p, "QuitNoButton", {-120, -60}, {200, 84}, kButtonBlue, "Stay", 36, bind(bk, &BackKey::QuitNo));
-  textButton(w, p, "QuitYesButton", {120, -60}, {200, 84}, kButtonRed, "Quit", 36, bind(bk, &BackKey::QuitYes));
+  shadowedLabel(w, p, "QuitQuestion", {0, 62}, words(w, W::QuitQuestion), 44);
+  textButton(w, p, "QuitNoButton", {-120, -60}, {200, 84}, kButtonBlue, words(w, W::Stay), 36, bind(bk, &BackKey::QuitNo));
+  textButton(w, p, "QuitYesButton", {120, -60}, {200, 84}, kButtonRed, words(w, W::Quit), 36, bind(bk, &BackKey::QuitYes));
   confirm.setActive(false);
   bk.QuitConfirm = engine::ObjectRef(&confirm);
 }
@@ -1080,10 +1196,62 @@ void buildPausedVeil(World& world) {
   image(veil, {1280, 720}, {rect({0, 0}, {1400, 800}, {8, 10, 20, 170})});
   picture(world, veil, "PausedIcon", {0, 70},
           {roundRect({-26, 0}, {30, 96}, 8, engine::kWhite), roundRect({26, 0}, {30, 96}, 8, engine::kWhite)});
-  shadowedLabel(world, veil, "PausedLabel", {0, -40}, "Paused", 72);
+  shadowedLabel(world, veil, "PausedLabel", {0, -40}, words(world, W::Paused), 72);
   veil.setActive(false);
   root.add<PausedVeil>().Veil = engine::ObjectRef(&veil);
 }
+
+namespace {
+
+/// The first-level hint: a ghost finger, its pull and the reach of a full pull, in the world;
+/// its line of text on the HUD, on the player's side below the pills.
+void buildFirstHint(World& w) {
+  Object* hudRoot = findAny(w, "HudCanvas");
+  if (!hudRoot) return;
+  auto& hint = hudRoot->add<FirstHint>();
+  Object& root = w.create("FirstHint");
+  constexpr int kOrderHint = 60;  // above the game's objects
+  Object& ring = w.create("HintReach", &root);
+  {
+    auto& sp = ring.add<engine::Sprite>();
+    sp.order = kOrderHint;
+    std::vector<Vec2> circle;
+    for (int i = 0; i <= 48; ++i) {
+      const float a = static_cast<float>(i) / 48 * 2 * 3.14159265f;
+      circle.push_back({0.42f * std::cos(a), 0.42f * std::sin(a)});
+    }
+    sp.shapes = {polyline(circle, 0.1f, kShadow.withAlpha(120)), polyline(std::move(circle), 0.06f, palette::kGold)};
+  }
+  Object& pull = w.create("HintPull", &root);
+  {
+    auto& sp = pull.add<engine::Sprite>();
+    sp.order = kOrderHint;
+    sp.shapes = {rect({0.5f, 0}, {1, 0.07f}, kWhiteA(190))};
+  }
+  Object& finger = w.create("HintFinger", &root);
+  {
+    auto& sp = finger.add<engine::Sprite>();
+    sp.order = kOrderHint + 1;
+    // A fingertip pressing: a soft halo, then the finger from below with a dark edge.
+    sp.shapes = {ellipse({0, 0}, {0.7f, 0.7f}, kWhiteA(70)), capsule({0.08f, -0.5f}, {0.42f, 1.0f}, kShadow.withAlpha(160)),
+                 capsule({0.08f, -0.5f}, {0.34f, 0.92f}, kWhiteA(230)), ellipse({0, 0}, {0.2f, 0.2f}, kShadow.withAlpha(120))};
+  }
+  engine::Label& text = shadowedLabel(w, *hudRoot, "HintText", {-330, -228}, words(w, W::PullFurther), 26);
+  // The text and its shadow come and go together.
+  Object& textRow = node(w, *hudRoot, "HintTextRow", {0, 0});
+  for (Object* o : {findAny(w, "HintTextShadow"), &text.object()})
+    if (o) o->setParent(&textRow);
+  hint.Root = engine::ObjectRef(&root);
+  hint.Finger = engine::ObjectRef(&finger);
+  hint.Pull = engine::ObjectRef(&pull);
+  hint.Ring = engine::ObjectRef(&ring);
+  hint.Text = engine::ObjectRef(&textRow);
+  hint.Player = engine::ObjectRef(findAny(w, "Player"));
+  root.setActive(false);
+  textRow.setActive(false);
+}
+
+}  // namespace
 
 void buildHud(World& world) {
   registerEffects(world);
@@ -1114,6 +1282,7 @@ void buildHud(World& world) {
   for (const engine::ObjectRef& o : items)
     if (o) o->setActive(false);
 
+  buildFirstHint(world);
   buildMainMenu(world, hud, screens, std::move(items), findAny(world, "Shield"), intenseAnchor);
   buildBackKey(world);
 }

@@ -107,7 +107,7 @@ void registerPopup(World& world) {
     shapes(panel, {1720, 820}, framed({1720, 820}));
     Object& caption = child(w, panel, "PromoTitle", {0, 340});
     auto& l = caption.add<engine::Label>();
-    l.text = "Try our new game!";
+    l.text = w.localization().getText(engine::WordIDs::TryOurNewGame);
     l.fontSize = 64;
     l.color = palette::kGold;
 
@@ -241,7 +241,7 @@ void buildPromo(World& world) {
           art::polygon({{-62, 16}, {-62, -16}, {-36, 0}}, engine::kWhite)});
   Object& caption = child(world, b, "TrailerButtonCaption", {22, 3});
   auto& l = caption.add<engine::Label>();
-  l.text = "VIDEO";
+  l.text = world.localization().getText(engine::WordIDs::Video);
   l.fontSize = 26;
   auto& button = b.add<engine::Button>();
   button.size = {150, 70};

@@ -635,6 +635,7 @@ engine::Object& makeSound(engine::World& world, std::string_view name, engine::O
   auto& source = o.add<engine::AudioSource>();
   source.clip = soundClip(name);
   source.loop = name == "Menu-Audio";
+  source.music = name == "Menu-Audio";
   return o;
 }
 

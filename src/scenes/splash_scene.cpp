@@ -72,12 +72,12 @@ std::vector<Shape> emblem() {
 
 namespace {
 
-engine::Object& label(engine::World& w, engine::Object& parent, const char* name, const char* text,
+engine::Object& label(engine::World& w, engine::Object& parent, const char* name, std::string text,
                       Vec2 at, float size, Color color) {
   engine::Object& o = w.create(name, &parent);
   o.setLocalPosition({at.x, at.y, 0});
   auto& l = o.add<engine::Label>();
-  l.text = text;
+  l.text = std::move(text);
   l.fontSize = size;
   l.color = color;
   return o;
@@ -129,8 +129,8 @@ void buildSplash(engine::World& world) {
   mark.add<engine::Image>().shapes = emblem();
 
   label(world, card, "SplashTitle", "QUIVER", {0, -110}, 132, palette::kGold);
-  label(world, card, "SplashSubtitle", "Draw. Aim. Loose.", {0, -200}, 40, palette::kUiText);
-  label(world, card, "SplashHint", "Press, drag and release to shoot", {0, -300}, 24,
+  label(world, card, "SplashSubtitle", world.localization().getText(engine::WordIDs::SplashSubtitle), {0, -200}, 40, palette::kUiText);
+  label(world, card, "SplashHint", world.localization().getText(engine::WordIDs::SplashHint), {0, -300}, 24,
         Color{180, 190, 210, 255});
 }
 

@@ -1,8 +1,5 @@
 #include "tools/reminders.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +9,9 @@
 #include <vector>
 
 #include "app/app.h"
-#ifndef __EMSCRIPTEN__
 #include "platform/desktop_notifier.h"
-#endif
+#include "platform/programs.h"
 #include "platform/sqlite_notifications.h"
-
-extern char** environ;
 
 namespace app {
 
@@ -25,9 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
 constexpr const char* kTimerName = "quiver-reminders";
-#endif
 
 std::time_t toTimeT(engine::WallClock::time_point t) {
   return static_cast<std::time_t>(
@@ -86,7 +78,6 @@ int listPending(const Options& o, std::FILE* out) {
   return 0;
 }
 
-#ifndef __EMSCRIPTEN__  // the browser build has no desktop notification service or timers
 int deliver(const Options& o, std::FILE* out) {
   const fs::path file = settingsFile(o);
   if (fileMissing(file)) {
@@ -143,28 +134,6 @@ int deliver(const Options& o, std::FILE* out) {
   return status;
 }
 
-/// Runs a program found on PATH with an argument vector (never a shell); its exit status, or -1.
-int runProgram(const std::vector<std::string>& args, std::string& why) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); rc != 0) {
-    why = std::string(argv[0]) + ": " + std::strerror(rc);
-    return -1;
-  }
-  int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(st)) {
-    if (WEXITSTATUS(st) != 0) why = std::string(argv[0]) + " ended with status " + std::to_string(WEXITSTATUS(st));
-    return WEXITSTATUS(st);
-  }
-  why = std::string(argv[0]) + " was stopped by a signal";
-  return -1;
-}
-
 int installTimer(const Options& o, std::FILE* out) {
   fs::path units;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
@@ -174,12 +143,13 @@ int installTimer(const Options& o, std::FILE* out) {
   else
     throw UsageError("no folder for systemd user units: neither XDG_CONFIG_HOME nor HOME is set");
 
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) {
-    fail("cannot tell where this program is (" + ec.message() + ")");
+  std::string why;
+  const fs::path exe = platform::programFile(why);
+  if (exe.empty()) {
+    fail("cannot tell where this program is (" + why + ")");
     return 1;
   }
+  std::error_code ec;
   std::vector<std::string> args{exe.string(), "notifications", "deliver"};
   if (!o.dataDir.empty()) {
     args.push_back("--data-dir");
@@ -229,17 +199,16 @@ int installTimer(const Options& o, std::FILE* out) {
     }
     std::fprintf(out, "wrote %s\n", p.string().c_str());
   }
-  std::string why;
+  why.clear();
   const std::string timerUnit = std::string(kTimerName) + ".timer";
-  if (runProgram({"systemctl", "--user", "daemon-reload"}, why) != 0 ||
-      runProgram({"systemctl", "--user", "enable", "--now", timerUnit}, why) != 0) {
+  if (platform::runProgram({"systemctl", "--user", "daemon-reload"}, why) != 0 ||
+      platform::runProgram({"systemctl", "--user", "enable", "--now", timerUnit}, why) != 0) {
     fail("the timer is not started (" + why + "); start it with: systemctl --user enable --now " + timerUnit);
     return 1;
   }
   std::fprintf(out, "started %s: due reminders are delivered every hour\n", timerUnit.c_str());
   return 0;
 }
-#endif  // delivering and the timer: the desktop only
 
 }  // namespace
 
@@ -266,15 +235,8 @@ std::string systemdQuote(std::string_view arg) {
 }
 
 int runNotificationsCommand(const Options& o, std::FILE* out) {
-#ifndef __EMSCRIPTEN__
   if (o.notificationsCommand == "deliver") return deliver(o, out);
   if (o.notificationsCommand == "install-timer") return installTimer(o, out);
-#else
-  if (!o.notificationsCommand.empty()) {
-    fail("notifications " + o.notificationsCommand + " is not in this build (it has no notification service)");
-    return 1;
-  }
-#endif
   return listPending(o, out);
 }
 

@@ -14,9 +14,10 @@ void Again::start() {
     world().log().error("Again: no object \"Manage\" with the game manager");
     return;
   }
-  if (Score) Score->text = "Score : " + std::to_string(Manage->Score);
-  if (Level) Level->text = "Level : " + std::to_string(Manage->Level);
-  if (Coin) Coin->text = "Coin : " + std::to_string(Manage->Coin);
+  const engine::Localization& words = world().localization();
+  if (Score) Score->text = words.format(engine::WordIDs::ScoreIs, {Manage->Score});
+  if (Level) Level->text = words.format(engine::WordIDs::LevelIs, {Manage->Level});
+  if (Coin) Coin->text = words.format(engine::WordIDs::CoinIs, {Manage->Coin});
 }
 
 void Again::AgainButton() {

@@ -5,6 +5,7 @@
 
 #include "enemies/boss.h"
 #include "enemies/enemy_controller.h"
+#include "enemies/level_plan.h"
 
 namespace {
 void show(const engine::ObjectRef& o, bool shown) {
@@ -24,7 +25,19 @@ std::string Announcer::nameOf(std::string_view templateName) const {
   std::string_view digits = templateName.substr(kPrefix.size());
   if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') return {};
   std::size_t n = static_cast<std::size_t>(digits[0] - '1');
-  return n < BossNames.size() ? BossNames[n] : std::string("Boss");
+  return n < BossNames.size() ? BossNames[n] : world().localization().getText(engine::WordIDs::Boss);
+}
+
+std::pair<int, int> Announcer::waveOf(int level, int counter) {
+  int total = 0, done = 0;
+  for (int i = 0; i < 5; ++i) {
+    const level_plan::Wave& wave = level_plan::entry(level, i);
+    if (wave.kind == level_plan::Kind::Empty) continue;
+    ++total;
+    if (i < counter) ++done;
+    if (wave.last) break;  // the entries after it never run
+  }
+  return {done, total};
 }
 
 ::Boss* Announcer::findBoss() const {
@@ -47,17 +60,22 @@ void Announcer::Announce(const std::string& text) {
 
 void Announcer::update() {
   if (!Director) Director = engine::findComponent<::EnemyController>(world(), "EnemyController");
+  if (Director && WaveText && Director->Level != waveShown_ && Director->Manage) {
+    waveShown_ = Director->Level;
+    auto [wave, waves] = waveOf(Director->Manage->Level, Director->Level);
+    if (wave > 0) world().localization().formatInto(WaveText->text, engine::WordIDs::WaveOf, {wave, waves});
+  }
   if (Director) {
     if (Director->Balloon && !balloons_) {
       balloons_ = true;
-      Announce("Balloons!");
+      Announce(world().localization().getText(engine::WordIDs::Balloons));
     }
     if (!bossSeen_) {
       if (::Boss* b = findBoss()) {
         bossSeen_ = true;
         boss_ = engine::ObjectRef(&b->object());
         const engine::Object* copy = b->object().parent();
-        std::string name = copy ? nameOf(copy->name()) : std::string("Boss");
+        std::string name = copy ? nameOf(copy->name()) : world().localization().getText(engine::WordIDs::Boss);
         if (BossName) BossName->text = name;
         Announce(name);
       }

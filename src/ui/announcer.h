@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/world.h"
@@ -24,17 +25,21 @@ class Announcer : public engine::Component {
   engine::ObjectRef BossBar;                // shown while a boss lives
   engine::ObjectRef BossFill;               // its fill, drawn from its left end
   engine::Ref<engine::Label> BossName;
+  engine::Ref<engine::Label> WaveText;      // "Wave 2 of 3", or empty before the first wave
   std::vector<std::string> BossNames;       // the bosses of "Boss-1" to "Boss-4"
   float BannerTime = 2.2f;                  // seconds a banner stays up, popping in and out included
   float BossFull = 100;                     // a boss's full life
 
-  QV_FIELDS(Director, Banner, BannerText, BossBar, BossFill, BossName, BannerTime, BossFull)
+  QV_FIELDS(Director, Banner, BannerText, BossBar, BossFill, BossName, WaveText, BannerTime, BossFull)
 
   void start() override;
   void update() override;
 
   /// Shows a banner with this text from now on.
   void Announce(const std::string& text);
+  /// The wave a level is on and its number of waves, from the director's wave counter (the
+  /// plan entry it runs next): {0, n} before the first, {n, n} once the plan is used up.
+  static std::pair<int, int> waveOf(int level, int counter);
   /// The name shown for the boss of a template name ("Boss-2"), or "" when it is none.
   std::string nameOf(std::string_view templateName) const;
 
@@ -46,4 +51,5 @@ class Announcer : public engine::Component {
   bool bossSeen_ = false;   // the boss banner was given in this level
   engine::ObjectRef boss_;  // the boss announced, while it lives
   float age_ = -1;          // time the banner has been up; < 0: down
+  int waveShown_ = -1;      // the wave counter's value the wave text shows
 };

@@ -1,6 +1,7 @@
 #include "ui/level_button.h"
 
 #include "game/manage.h"
+#include "ui/stars.h"
 
 void LevelButton::start() {
   Manage = engine::findComponent<::Manage>(world(), "Manage");
@@ -10,6 +11,9 @@ void LevelButton::start() {
   }
   if (Manage->Lock >= ButtonNumber && Lock) Lock->remove();
   if (Manage->Level == ButtonNumber && RedArrow) RedArrow->setActive(true);
+  const int won = stars::stored(world(), ButtonNumber);
+  if (StarRow) StarRow->setActive(won > 0);
+  stars::show(Stars, won);
 }
 
 void LevelButton::SelectLevel() {

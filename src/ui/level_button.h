@@ -2,6 +2,8 @@
 // level with the red arrow, and starts its level when tapped (not in the map preview).
 #pragma once
 
+#include <vector>
+
 #include "engine/world.h"
 
 class Manage;
@@ -14,6 +16,9 @@ class LevelButton : public engine::Component {
   engine::Ref<::Manage> Manage;  // found by the name "Manage" on start
   engine::ObjectRef Lock;        // the padlock over a locked level; removed once unlocked
   engine::ObjectRef RedArrow;    // hidden marker, shown on the current level's button
+
+  engine::ObjectRef StarRow;             // the stars won on the level; hidden until it is won
+  std::vector<engine::ObjectRef> Stars;  // its three stars, lit as many as were won at best
 
   QV_FIELDS(ButtonNumber, Manage, Lock, RedArrow)
 

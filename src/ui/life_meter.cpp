@@ -18,6 +18,14 @@ void LifeMeter::update() {
   Fill->setLocalScale({k, s.y, s.z});
   if (FillImage) {
     constexpr engine::Color kHigh{80, 205, 80, 255}, kMid{245, 175, 40, 255}, kLow{225, 50, 50, 255};
-    FillImage->color = k > 0.5f ? kHigh : k > 0.25f ? kMid : kLow;
+    const engine::Color colours[3] = {kHigh, kMid, kLow};
+    FillImage->color = colours[state(k)];
+  }
+  if (Icon && IconStates.size() == 3) {
+    const int st = state(k);
+    if (st != shown_) {
+      shown_ = st;
+      Icon->shapes = IconStates[static_cast<std::size_t>(st)];
+    }
   }
 }

@@ -6,5 +6,8 @@ void PausedVeil::onCreate() {
 }
 
 void PausedVeil::onPause(bool paused) {
+  if (paused && Veil)
+    for (engine::Object* c : Veil->children())
+      if (auto* l = c->get<engine::Label>()) l->text = world().localization().getText(engine::WordIDs::Paused);
   if (Veil) Veil->setActive(paused);
 }

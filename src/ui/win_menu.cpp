@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/manage.h"
+#include "ui/stars.h"
 
 void WinMenu::onShown() { start(); }
 
@@ -14,9 +15,14 @@ void WinMenu::start() {
     world().log().error("WinMenu: no object \"Manage\" with the game manager");
     return;
   }
-  if (Score) Score->text = "Score : " + std::to_string(Manage->Score);
-  if (Level) Level->text = "Level " + std::to_string(Manage->Level) + " Complete";
-  if (Coin) Coin->text = "Coin : " + std::to_string(Manage->Coin);
+  const engine::Localization& words = world().localization();
+  if (Score) Score->text = words.format(engine::WordIDs::ScoreIs, {Manage->Score});
+  if (Level) Level->text = words.format(engine::WordIDs::LevelComplete, {Manage->Level});
+  if (Coin) Coin->text = words.format(engine::WordIDs::CoinIs, {Manage->Coin});
+  // The stars of this win; the map shows the level's best.
+  const int earned = stars::forLife(Manage->Life);
+  stars::keep(world(), Manage->Level, earned);
+  stars::show(Stars, earned);
   if (Manage->Level >= kLastLevel) {
     if (NextLevel) NextLevel->remove();
     if (Finalpost) Finalpost->setActive(true);

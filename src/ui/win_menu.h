@@ -2,6 +2,8 @@
 // it then fills its labels once, and its buttons set the routing flags and reload the scene.
 #pragma once
 
+#include <vector>
+
 #include "engine/world.h"
 
 class Manage;
@@ -16,6 +18,8 @@ class WinMenu : public engine::Component {
   engine::Ref<engine::Label> Coin;   // the coin total
   engine::ObjectRef NextLevel;       // the next-level button; removed after the last level
   engine::ObjectRef Finalpost;       // hidden; shown instead of the next-level button after it
+
+  std::vector<engine::ObjectRef> Stars;  // three; lit as many as the win earned (stars.h)
 
   QV_FIELDS(Manage, Score, Level, Coin, NextLevel, Finalpost)
 

@@ -37,6 +37,33 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     EXPECT_NE(sim.out.find(opt), std::string::npos) << opt;
 }
 
+TEST(CommandLine, HelpReadsAsOnePageAndEachCommandHasItsOwn) {
+  Result window = run({"--help"});
+  ASSERT_EQ(window.status, 0);
+  // The first block names every command; no paragraph comes twice.
+  const std::string first = window.out.substr(0, window.out.find("\n\n"));
+  for (const char* cmd : {"sim", "autoplay", "replay", "balance", "notifications"})
+    EXPECT_NE(first.find(std::string("quiver ") + cmd), std::string::npos) << cmd;
+  std::vector<std::string> paragraphs;
+  for (std::size_t at = 0; at < window.out.size();) {
+    std::size_t end = window.out.find("\n\n", at);
+    if (end == std::string::npos) end = window.out.size();
+    paragraphs.push_back(window.out.substr(at, end - at));
+    at = end + 2;
+  }
+  for (std::size_t i = 0; i < paragraphs.size(); ++i)
+    for (std::size_t j = i + 1; j < paragraphs.size(); ++j) EXPECT_NE(paragraphs[i], paragraphs[j]);
+  EXPECT_EQ(window.out.find("Opens the game"), window.out.rfind("Opens the game"));
+
+  for (const char* cmd : {"sim", "autoplay", "replay", "balance", "notifications"}) {
+    Result help = run({cmd, "--help"});
+    EXPECT_EQ(help.status, 0) << cmd;
+    EXPECT_EQ(help.out.rfind(std::string("usage: quiver ") + cmd, 0), 0u) << cmd << ": " << help.out.substr(0, 80);
+    EXPECT_EQ(help.out.find("R\"("), std::string::npos) << cmd;  // no source text
+    EXPECT_NE(help.out.find("--help"), std::string::npos) << cmd;
+  }
+}
+
 TEST(CommandLine, BadOptionsGiveOneLineAndExitTwo) {
   TempDir dir;
   std::string script = dir.write("ok.txt", "dump\n");

@@ -190,6 +190,9 @@ TEST(Config, KeepsValuesAsTheyStand) {
   EXPECT_EQ(c.get("ads.test_device"), "");
   EXPECT_EQ(c.get("missing"), std::nullopt);
   EXPECT_EQ(c.get("missing", "fallback"), "fallback");
+  for (auto [text, on] : {std::pair{"true", true}, {"1", true}, {"false", false}, {"0", false}, {"yes", false}, {"", false}})
+    EXPECT_EQ(app::AppConfig::parse(std::string("promo.enabled = ") + text + "\n", "cfg").flag("promo.enabled"), on) << text;
+  EXPECT_EQ(c.flag("promo.enabled"), std::nullopt);
   try {
     app::AppConfig::parse("ads.banner = 1\n\nb c = 2\n", "deploy.cfg");
     ADD_FAILURE();

@@ -174,6 +174,25 @@ TEST(Consent, ABodyThatIsNotAnObjectEndsTheLookupWithNothingStored) {
   }
 }
 
+TEST(Consent, AnAnswerNestedTooDeepIsRefusedWithItsReason) {
+  // 64 levels are an answer; deeper is refused whole, wherever the depth is.
+  auto nested = [](int levels) {
+    return R"({"status":"success","countryCode":"DE","org":)" + std::string(levels - 1, '[') +
+           std::string(levels - 1, ']') + "}";
+  };
+  std::string why;
+  EXPECT_TRUE(decodeCountry(nested(64), &why)) << why;
+  for (std::string body : {nested(65), nested(500000)}) {
+    EXPECT_FALSE(decodeCountry(body, &why));
+    EXPECT_EQ(why, "it is nested deeper than 64 levels");
+    ConsentWorld c;
+    c.twin->answerText(kGeoUrl, body);
+    c.until(3);
+    EXPECT_TRUE(c.settings().all().empty());
+    EXPECT_FALSE(c.popupUp());
+  }
+}
+
 TEST(Consent, TheAnswerIsDecodedByFieldName) {
   // Keys in any order, extra keys, numbers where texts are expected, a null, nested values.
   ConsentWorld c;

@@ -117,7 +117,7 @@ TEST_F(PromoTest, EveryFailureReportsItsTextAndShowsNothing) {
       {"not JSON, so the picture step runs with no address",
        [](PromoTest& t) { t.serve("<html>hello</html>"); }, "Could not download cross promo image "},
       {"an error page", [](PromoTest& t) { t.web().answerText(kOther, "Not Found", 404); },
-       "Could not download cross promo image "},
+       "Could not download cross promo file HTTP status 404"},
       {"no pictures", [](PromoTest& t) {
          t.serve(R"({"gameName":"Tower","storeLink":"https://s.test","adsCounts":"1","imageUrls":[]})");
        }, "Could not download cross promo image "},
@@ -145,6 +145,58 @@ TEST_F(PromoTest, EveryFailureReportsItsTextAndShowsNothing) {
     EXPECT_FALSE(logged("Load Success")) << c.what;
     EXPECT_FALSE(popupUp()) << c.what;
     EXPECT_FALSE(world().find("FileLoader")) << c.what << ": the loader goes when it is done";
+  }
+}
+
+TEST_F(PromoTest, RefusedAnswersStoreNothingAndSayWhy) {
+  const std::string pic = "https://promo.test/img/a.png";
+  const std::string deep = R"({"gameName":"Deep","imageUrls":)" + std::string(500000, '[') +
+                           std::string(500000, ']') + "}";
+  struct Case {
+    const char* what;
+    std::function<void(PromoTest&)> setUp;
+    std::vector<std::string> lines;  // logged, in this order
+  } cases[] = {
+      {"a promo file with an error status",
+       [&](PromoTest& t) {
+         t.web().answerText(kOther, file(3), 500);
+         t.servePicture(pic);
+       },
+       {"promo file failed (" + kOther + "): HTTP status 500", "Could not download cross promo file HTTP status 500"}},
+      {"a promo file nested too deep",
+       [&](PromoTest& t) { t.serve(deep); },
+       {"promo file failed (" + kOther + "): it is nested deeper than 64 levels"}},
+      {"a picture with an error status",
+       [&](PromoTest& t) {
+         t.serve(file(3));
+         engine::WebResponse r;
+         r.result = engine::WebOutcome::ProtocolError;
+         r.status = 404;
+         r.error = "HTTP status 404";
+         r.picture = solidPicture(8, 6);  // even a body that is a picture is not taken
+         t.web().answer(pic, r);
+       },
+       {"promo picture failed (" + pic + "): HTTP status 404", "Texture is null"}},
+  };
+  for (const Case& c : cases) {
+    settings_ = std::make_shared<engine::MemorySettings>();
+    fs::remove(picturePath());
+    launch();
+    c.setUp(*this);
+    startTrigger();
+    frames(8);
+    auto at = log_.begin();
+    for (const std::string& l : c.lines) {
+      at = std::find(at, log_.end(), l);
+      EXPECT_NE(at, log_.end()) << c.what << ": " << l;
+    }
+    // Each failure is told once.
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), c.lines.front()), 1) << c.what;
+    EXPECT_FALSE(fs::exists(picturePath())) << c.what;
+    EXPECT_FALSE(popupUp()) << c.what;
+    if (std::string(c.what).find("promo file") != std::string::npos) {
+      EXPECT_FALSE(stored().has("GameName")) << c.what;
+    }
   }
 }
 
@@ -323,4 +375,12 @@ TEST_F(PromoTest, OnlyWebAddressesFromTheFileReachTheBrowser) {
     EXPECT_FALSE(popupUp()) << link;  // the pop-up still closes and reports
     EXPECT_EQ(stored().getInt("AdsCountValue", 0), 1) << link;
   }
+}
+
+TEST_F(PromoTest, AStoredPictureThatDoesNotDecodeIsToldOnce) {
+  launch();
+  EXPECT_EQ(SaveValues::LoadSprite(world()), nullptr);  // none yet: nothing to tell
+  std::ofstream(picturePath(), std::ios::binary) << "not a picture";
+  EXPECT_EQ(SaveValues::LoadSprite(world()), nullptr);
+  EXPECT_EQ(world().log().take(), std::vector<std::string>{"promo picture failed (PromoImage.jpg): it does not decode"});
 }

@@ -2,6 +2,11 @@
 // test's own, and against the demo services.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -10,6 +15,7 @@
 #include <regex>
 #include <sstream>
 
+#include "app/demo_services.h"
 #include "app/process.h"
 #include "platform/demo_video.h"
 #include "platform/sdl_pictures.h"
@@ -162,6 +168,23 @@ TEST(PromoSim, DemoServicesNeedNoNetworkAndPlayTheSameEveryTime) {
   EXPECT_EQ((*object(e[2], "TrailerCountdown"))["text"], (*object(d[2], "TrailerCountdown"))["text"]);
 }
 
+TEST(PromoSim, QuittingWithTheTrailerPlayingEnds) {
+  // The run ends while the video is decoding ahead with its queue full; the stream must stop.
+  // Meant to be run with every condition wait slowed (the SlowedWaits tests).
+  const std::string script = "setting text CountryCode TR\nwait 4\ntap PromoImageButton\nwait 1\ntap TrailerButton\nwait 2\ndump\n";
+  for (int i = 0; i < 6; ++i) {
+    TempDir dir;
+    apptest::Child c({"sim", "--data-dir", dir.path().string(), "--demo-services", "--demo-country", "TR",
+                      "--demo-campaign", "7", "-"});
+    c.write(script);
+    Result r = c.finish(30000);
+    ASSERT_EQ(r.status, 0) << "run " << i << " did not exit: " << r.err;
+    auto d = dumps(r.out);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_TRUE((*object(d[0], "TrailerVideo"))["active"]) << "run " << i;
+  }
+}
+
 TEST(PromoSim, DownloadsAreHeldToTheirCaps) {
   TempDir dir;
   const std::string wide = png(4097, 1);  // wider than 4096 pixels
@@ -235,6 +258,68 @@ TEST(PromoSim, AStalledVideoServerFallsBackToThePicture) {
   EXPECT_EQ(d[1]["settings"]["EndReached"], 0);
   EXPECT_TRUE((*object(d[1], "TrailerPicture"))["active"]);
   EXPECT_FALSE((*object(d[1], "TrailerVideo"))["active"]);
+}
+
+TEST(PromoSim, AHugeVideoBodyFailsAndHoldsNothingUp) {
+  TempDir dir;
+  const std::string video = demoVideo(dir);
+  // The start of a video, then 100 MB of noise that never makes a picture.
+  constexpr std::size_t kBody = 100'000'000;
+  LoopbackServer srv;
+  srv.server.Get("/huge.mkv", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kBody, "video/x-matroska", [&](size_t offset, size_t length, httplib::DataSink& sink) {
+      char chunk[65536];
+      std::size_t n = std::min(length, sizeof chunk);
+      for (std::size_t i = 0; i < n; ++i) {
+        std::size_t at = offset + i;
+        std::uint32_t x = static_cast<std::uint32_t>(at) * 2654435761u;
+        chunk[i] = at < 20000 ? video[at] : static_cast<char>((x ^ (x >> 13)) >> 5);
+      }
+      return !srv.stopping && sink.write(chunk, n);
+    });
+  });
+  srv.run();
+  const std::string url = srv.url("/huge.mkv");
+  apptest::Child c({"sim", "--data-dir", (dir.path() / "data").string(), "-"});
+  c.write("setting text videourlId " + url + "\nwait 4\ntap TrailerButton\nwait 3\ndump\n");
+  Result r = c.finish(60000);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto d = dumps(r.out);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_TRUE(logged(d[0], "video failed (" + url + "): it is larger than its cap of 67108864 bytes")) << d[0]["log"];
+  EXPECT_EQ(d[0]["settings"]["VideoPlayer_errorReceived"], 1);
+  EXPECT_TRUE((*object(d[0], "TrailerPicture"))["active"]);
+}
+
+TEST(PromoSim, AVideoAtAClosedPortFailsWithALine) {
+  // A port that was just free: bound, then closed, so nothing listens there.
+  int port = 0;
+  {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    port = ntohs(a.sin_port);
+    close(fd);
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/v.mkv";
+  Result r = run({"sim", "-"}, "setting text videourlId " + url + "\nwait 4\ntap TrailerButton\nwait 2\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto d = dumps(r.out);
+  ASSERT_EQ(d.size(), 1u);
+  int lines = 0;
+  for (const json& l : d[0]["log"]) lines += l.get<std::string>().rfind("video failed (" + url + "): cannot open it: ", 0) == 0;
+  EXPECT_EQ(lines, 1) << d[0]["log"];
+  EXPECT_EQ(d[0]["settings"]["VideoPlayer_errorReceived"], 1);
+}
+
+TEST(DemoServices, StopEvenWhenStoppedAtOnce) {
+  // Ended before their server's thread has begun to listen: each must still end.
+  TempDir dir;
+  for (int i = 0; i < 20; ++i) app::DemoServices d({true, "DE", 1}, dir.path());
 }
 
 TEST(PromoSim, DemoOptionsAreChecked) {

@@ -1,9 +1,11 @@
 // The FFmpeg video backend against loopback servers, and the player component over it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/world.h"
 #include "platform/demo_video.h"
@@ -180,4 +182,89 @@ TEST(FfmpegVideo, AStalledServerFailsTheStream) {
   Playback r = play(srv.url("/stall"), o, 20000);
   EXPECT_FALSE(r.ended);
   EXPECT_FALSE(r.error.empty());
+}
+
+TEST(FfmpegVideo, AStreamTooBigTooSlowOrWithNoPictureFailsAndSaysWhy) {
+  LoopbackServer srv;
+  srv.server.Get("/v.mkv", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(demoBytes(), "video/x-matroska");
+  });
+  // The start of a video, then bytes that never make a picture, trickled so the stall bound
+  // never ends it.
+  srv.server.Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("video/x-matroska", [&](size_t offset, httplib::DataSink& sink) {
+      const std::string& b = demoBytes();
+      if (offset < 1000) return sink.write(b.data() + offset, 1000 - offset);
+      srv.pause(std::chrono::milliseconds(20));
+      static const std::string junk(512, '\x7f');
+      return !srv.stopping && sink.write(junk.data(), junk.size());
+    });
+  });
+  // The whole video, at a fraction of the pace it plays at (but never stalling).
+  srv.server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("video/x-matroska", [&](size_t offset, httplib::DataSink& sink) {
+      const std::string& b = demoBytes();
+      if (offset >= b.size()) {
+        sink.done();
+        return true;
+      }
+      srv.pause(std::chrono::milliseconds(40));
+      return !srv.stopping && sink.write(b.data() + offset, std::min<size_t>(256, b.size() - offset));
+    });
+  });
+  srv.run();
+  platform::FfmpegVideoOptions capped = lockstep();
+  capped.maxBytes = static_cast<std::int64_t>(demoBytes().size() / 2);
+  Playback r = play(srv.url("/v.mkv"), capped);
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(r.error, "it is larger than its cap of " + std::to_string(capped.maxBytes) + " bytes");
+
+  platform::FfmpegVideoOptions slow = lockstep();
+  slow.prepareSeconds = 1;
+  r = play(srv.url("/endless"), slow);
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(r.error, "no picture within 1 s");
+
+  // A headless run waits on the decoder, but not for as long as a slow download takes.
+  r = play(srv.url("/trickle"), lockstep(1));
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(r.error, "it does not keep up with playback (the run waited 2 s for it)");
+}
+
+TEST(FfmpegVideo, RemovingThePlayerEndsItsDownload) {
+  LoopbackServer srv;
+  std::atomic<bool> served{false}, hungUp{false};
+  srv.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("video/x-matroska", [&](size_t offset, httplib::DataSink& sink) {
+      const std::string& b = demoBytes();
+      srv.pause(std::chrono::milliseconds(5));
+      std::size_t n = std::min<std::size_t>(512, b.size() - offset % b.size());
+      served = true;
+      if (srv.stopping || !sink.write(b.data() + offset % b.size(), n)) {
+        hungUp = !srv.stopping;
+        return false;
+      }
+      return true;
+    });
+  });
+  srv.run();
+  engine::Services s;
+  platform::FfmpegVideoOptions o;
+  o.audio = false;
+  s.video = platform::makeFfmpegVideo(o);
+  engine::World w(std::move(s));
+  w.log().setEcho(false);
+  engine::Object& obj = w.create("Screen");
+  auto& vp = obj.add<engine::VideoPlayer>();
+  vp.source = engine::VideoPlayer::Source::Url;
+  vp.url = srv.url("/slow");
+  for (int i = 0; i < 400 && !served; ++i) {
+    w.frame(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(served);
+  obj.remove();
+  w.frame(1.0 / 60);
+  for (int i = 0; i < 1000 && !hungUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(hungUp) << "the server is still asked for bytes";
 }

@@ -1,6 +1,6 @@
 // What the game asks of the device: the screen kept awake while a level runs, vibration on a
-// hit and a head shot (unless switched off on the menu), the stored progress kept after a won
-// level, and the menu's install button while the system offers it.
+// hit and a head shot (unless switched off in the settings), the stored progress kept after a
+// won level, and the menu's install button while the system offers it.
 #include <algorithm>
 
 #include "ui_fixture.h"
@@ -12,7 +12,7 @@ int count(const std::vector<std::string>& log, const std::string& what) {
   return static_cast<int>(std::count(log.begin(), log.end(), what));
 }
 
-/// Enemy arrows at the player until it has been hit `hits` times (or a few seconds pass).
+/// Enemy arrows at the player until one hits (or two seconds pass).
 void hitPlayer(Game& g) {
   for (int i = 0; i < 120 && !g.manage().hit; ++i) {
     if (i % 20 == 0 && g.live("Player"))
@@ -31,11 +31,19 @@ TEST(Device, TheScreenStaysAwakeOnlyWhileALevelRuns) {
   g.tap("PlayButton");
   g.frames(2);
   EXPECT_TRUE(g.device().awake);
+  // The pause panel (the HUD's button, or the app going to the background) stops the level.
+  g.tap("PauseButton");
+  EXPECT_FALSE(g.device().awake) << "a paused level keeps the screen awake";
+  g.tap("ResumeButton");
+  g.frames(1);
+  EXPECT_TRUE(g.device().awake);
   g.world.postPause(true);
   g.frames(2);
-  EXPECT_FALSE(g.device().awake) << "a paused level keeps the screen awake";
+  EXPECT_FALSE(g.device().awake) << "a level in the background keeps the screen awake";
   g.world.postPause(false);
   g.frames(2);
+  g.tap("ResumeButton");
+  g.frames(1);
   EXPECT_TRUE(g.device().awake);
   g.tap("HomeButton");
   g.frames(30);
@@ -49,43 +57,25 @@ TEST(Device, TheScreenStaysAwakeOnlyWhileALevelRuns) {
   EXPECT_FALSE(g.device().awake);
 }
 
-TEST(Device, AHitVibratesUnlessSwitchedOffAndTheSwitchShowsOnlyWhereTheDeviceVibrates) {
+TEST(Device, AHitVibratesWhereTheDeviceCanUnlessTheSettingTurnsItOff) {
   {
-    Game g;
-    g.launch();
-    EXPECT_FALSE(g.live("VibrationButton")) << "a device that cannot vibrate offers the switch";
-    g.tap("PlayButton");
-    g.frames(2);
+    Game g;  // a device that cannot vibrate
+    g.launchAndPlay();
     hitPlayer(g);
     EXPECT_EQ(count(g.device().log, "vibrate 60"), 0);
   }
-  Game g;
+  {
+    Game g;
+    g.device().vibrates = true;
+    g.launchAndPlay();
+    hitPlayer(g);
+    EXPECT_EQ(count(g.device().log, "vibrate 60"), 1);
+  }
+  Game g({{engine::kVibrationKey, 0}});  // switched off in the settings panel
   g.device().vibrates = true;
-  g.launch();
-  ASSERT_TRUE(g.live("VibrationButton"));
-  g.tap("PlayButton");
-  g.frames(2);
-  hitPlayer(g);
-  EXPECT_EQ(count(g.device().log, "vibrate 60"), 1);
-
-  // Switched off on the menu: stored, its picture changes, and a hit no longer vibrates.
-  g.tap("HomeButton");
-  g.frames(30);
-  auto before = g.component<engine::Image>("VibrationButton").shapes.size();
-  g.tap("VibrationButton");
-  EXPECT_EQ(g.stored(engine::kVibrationKey), 0);
-  EXPECT_NE(g.component<engine::Image>("VibrationButton").shapes.size(), before);
-  g.device().log.clear();
-  g.tap("PlayButton");
-  g.frames(2);
+  g.launchAndPlay();
   hitPlayer(g);
   EXPECT_EQ(count(g.device().log, "vibrate 60"), 0);
-  // On again: a taste of it at once.
-  g.tap("HomeButton");
-  g.frames(30);
-  g.tap("VibrationButton");
-  EXPECT_EQ(g.stored(engine::kVibrationKey), 1);
-  EXPECT_EQ(count(g.device().log, "vibrate 30"), 1);
 }
 
 TEST(Device, AWonLevelAsksToKeepTheStoredProgressOnce) {

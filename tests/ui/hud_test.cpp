@@ -117,16 +117,23 @@ TEST(Hud, LabelsNeverRunIntoTheirIconsOrTheNextPill) {
     Extent icon = drawnExtent(*g.any("CoinLabelIcon"));
     Extent coinText = textExtent(g.world, *g.any("CoinLabel"));
     EXPECT_LT(icon.right, coinText.left);
-    // Each pill holds its text and stands clear of the next; the home button stays clear too.
-    float left = drawnExtent(*g.any("HomeButton")).right;
+    // Each pill holds its text (the level's pill its wave counter too) and stands clear of the
+    // corner's buttons and of the pill beside it in its row.
+    g.component<engine::Label>("WaveLabel").text = "Wave 5 of 5";
+    g.frames(1);
+    const float corner = drawnExtent(*g.any("PauseButton")).right;
+    EXPECT_LT(drawnExtent(*g.any("HomeButton")).right, drawnExtent(*g.any("PauseButton")).left);
     for (const char* name : {"CoinLabel", "LevelLabel", "ScoreLabel"}) {
       Extent pill = drawnExtent(*g.any(std::string(name) + "Pill"));
       Extent text = textExtent(g.world, *g.any(name));
-      EXPECT_LT(left, pill.left) << name;
+      if (g.any(std::string(name) + "Pill")->position().y > g.any("HomeButton")->position().y - 0.5f) {
+        EXPECT_LT(corner, pill.left) << name;
+      }
       EXPECT_LT(pill.left, std::min(text.left, name == std::string("CoinLabel") ? icon.left : text.left)) << name;
       EXPECT_GT(pill.right, text.right) << name;
-      left = pill.right;
     }
+    EXPECT_LT(textExtent(g.world, *g.any("LevelLabel")).right, textExtent(g.world, *g.any("WaveLabel")).left);
+    EXPECT_GT(drawnExtent(*g.any("LevelLabelPill")).right, textExtent(g.world, *g.any("WaveLabel")).right);
     // The win and lose screens report the coins beside a coin too.
     for (std::string screen : {"Win", "Again"}) {
       g.any(screen == "Win" ? "WinMenu" : "AgainMenu")->setActive(true);

@@ -19,7 +19,6 @@ TEST(BackKey, LeavesEachScreenAsItsOwnWayBackDoes) {
   } cases[] = {
       {"shop", [](Game& g) { g.tap("ShopButton"); }},
       {"level map", [](Game& g) { g.tap("LevelsButton"); }},
-      {"level", [](Game& g) { g.tap("PlayButton"); }},
       {"win screen", [](Game& g) {
          g.tap("PlayButton");
          g.any("WinMenu")->setActive(true);

@@ -15,10 +15,15 @@ class LoopbackServer {
   }
   /// Starts answering; routes must be set before.
   void run() {
-    thread_ = std::thread([this] { server.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server.listen_after_bind();
+      listenEnded_ = true;
+    });
   }
   ~LoopbackServer() {
     stopping = true;
+    // A server told to stop before its thread reaches its loop would listen for ever.
+    while (thread_.joinable() && !server.is_running() && !listenEnded_) std::this_thread::yield();
     server.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -38,5 +43,6 @@ class LoopbackServer {
 
  private:
   int port_ = 0;
+  std::atomic<bool> listenEnded_{false};
   std::thread thread_;
 };

@@ -20,6 +20,8 @@ std::function<void(engine::World&)> addPlatformServices(engine::Services& servic
     if (auto* replayed = dynamic_cast<engine::ReplayedVideo*>(&world.video()))
       if (auto* none = dynamic_cast<web::NoVideo*>(&replayed->live())) none->setLog(&world.log());
     world.setNotificationStore(std::make_unique<web::NoNotifications>(world.log()));
+    // The page can vibrate: the settings panel offers it (stored as "Vibration", 1 or 0).
+    world.deployment().set("device.vibration", "1");
   };
 }
 

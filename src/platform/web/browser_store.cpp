@@ -84,33 +84,13 @@ EMSCRIPTEN_KEEPALIVE void quiverStoreLoaded(int ok) {
 
 }  // extern "C"
 
-// FS.syncfs(false) copies the in-memory files of every mounted store folder into IndexedDB.
-EM_JS(void, quiver_store_copy, (), {
-  FS.syncfs(false, function(err) {
-    var text = err ? String(err.message || err.errno || err) : "";
-    var bytes = lengthBytesUTF8(text) + 1;
-    var at = _malloc(bytes);
-    stringToUTF8(text, at, bytes);
-    _quiverStoreSaved(err ? 0 : 1, at);
-    _free(at);
-  });
-});
-
-EM_JS(void, quiver_store_mount, (const char* folder), {
-  var path = UTF8ToString(folder);
-  try {
-    FS.mkdirTree(path);
-    FS.mount(IDBFS, {}, path);
-  } catch (e) {
-    console.error("stored settings: the browser's store cannot be mounted at " + path + " (" + e + "); this page keeps them in memory only");
-    _quiverStoreLoaded(0);
-    return;
-  }
-  FS.syncfs(true, function(err) {
-    if (err) console.error("stored settings: the browser's store cannot be read (" + (err.message || err.errno || err) + "); the game starts with defaults");
-    _quiverStoreLoaded(err ? 0 : 1);
-  });
-});
+// The page's side: web/js/library_quiver_store.js. quiver_store_copy() copies the in-memory files
+// of every mounted store folder into IndexedDB and calls quiverStoreSaved; quiver_store_mount()
+// mounts the store at a folder, reads it in and calls quiverStoreLoaded.
+extern "C" {
+void quiver_store_copy();
+void quiver_store_mount(const char* folder);
+}
 
 // web/js/device.js: quiverStoreLeaving() when the page is hidden or goes away.
 extern "C" void quiver_store_watch_leaving();

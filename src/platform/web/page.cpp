@@ -4,23 +4,17 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdlib>
+#include <string>
 #include <utility>
 
-// clang-format off
-EM_JS(void, quiver_page_sign, (int portrait), {
-  if (typeof document === "undefined") return;
-  document.documentElement.classList.toggle("portrait", portrait !== 0);
-});
-
-EM_JS(void, quiver_page_ready, (), {
-  if (typeof document === "undefined") return;
-  document.documentElement.classList.add("ready");
-});
-
-EM_JS(int, quiver_page_hidden, (), {
-  return typeof document !== "undefined" && document.hidden ? 1 : 0;
-});
-// clang-format on
+// The page's side: web/js/library_quiver_page.js.
+extern "C" {
+char* quiver_page_query();
+void quiver_page_sign(int portrait);
+void quiver_page_ready();
+int quiver_page_hidden();
+}
 
 // web/js/device.js: the page's safe-area insets in CSS pixels (left, top, right, bottom).
 extern "C" void quiver_page_safe_insets(float* out);
@@ -98,5 +92,12 @@ void onPageHidden(std::function<void()> hidden) {
 }
 
 bool pageHidden() { return quiver_page_hidden() != 0; }
+
+std::string pageQuery() {
+  char* raw = quiver_page_query();
+  std::string query = raw ? raw : "";
+  std::free(raw);
+  return query;
+}
 
 }  // namespace platform::web

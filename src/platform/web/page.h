@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/render.h"
 #include "platform/web/page_fit.h"
@@ -34,5 +35,8 @@ void onPageHidden(std::function<void()> hidden);
 
 /// True while the page is hidden.
 bool pageHidden();
+
+/// The page address's query without its "?" ("busy-level&seed=7"); empty when it has none.
+std::string pageQuery();
 
 }  // namespace platform::web
