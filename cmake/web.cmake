@@ -89,10 +89,8 @@ target_link_libraries(quiver_tools PUBLIC quiver_app PRIVATE SDL2::SDL2-static)
 # functions a hand-built SDL does not ask for itself.
 # (The list goes through a file: a '$' does not reach the linker intact through make.)
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-# The device service's page side (web/js/device.js) is linked into both; in node it does nothing.
 set(QUIVER_WEB_LINK
   -sALLOW_MEMORY_GROWTH=1
-  --js-library ${CMAKE_SOURCE_DIR}/web/js/device.js
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json)
 
 if(QUIVER_TARGET STREQUAL "web")

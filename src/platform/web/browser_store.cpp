@@ -75,7 +75,7 @@ EMSCRIPTEN_KEEPALIVE void quiverStoreSaved(int ok, const char* error) {
   }
 }
 
-// The page goes to the background or away (web/js/device.js): what is held is copied now.
+// The page goes to the background or away (web/js/library_quiver_device.js): what is held is copied now.
 EMSCRIPTEN_KEEPALIVE void quiverStoreLeaving() { platform::web::saveStoreNow(); }
 
 EMSCRIPTEN_KEEPALIVE void quiverStoreLoaded(int ok) {
@@ -92,7 +92,7 @@ void quiver_store_copy();
 void quiver_store_mount(const char* folder);
 }
 
-// web/js/device.js: quiverStoreLeaving() when the page is hidden or goes away.
+// web/js/library_quiver_device.js: quiverStoreLeaving() when the page is hidden or goes away.
 extern "C" void quiver_store_watch_leaving();
 
 namespace platform::web {

@@ -1,7 +1,7 @@
 #include "platform/web/device.h"
 
 extern "C" {
-// web/js/device.js
+// web/js/library_quiver_device.js
 void quiver_device_keep_awake(int on);
 int quiver_device_can_vibrate();
 void quiver_device_vibrate(int ms);

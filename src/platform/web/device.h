@@ -1,5 +1,5 @@
 // The page's device service: the screen wake lock, vibration, the storage request and the
-// browser's install offer, through web/app.js.
+// browser's install offer, through web/js/app.js.
 #pragma once
 
 #include <memory>

@@ -16,7 +16,7 @@ void quiver_page_ready();
 int quiver_page_hidden();
 }
 
-// web/js/device.js: the page's safe-area insets in CSS pixels (left, top, right, bottom).
+// web/js/library_quiver_device.js: the page's safe-area insets in CSS pixels (left, top, right, bottom).
 extern "C" void quiver_page_safe_insets(float* out);
 
 namespace platform::web {

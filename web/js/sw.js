@@ -10,7 +10,7 @@
 //   then waits. When the game is next opened (no other tab of it open), the old worker answers
 //   the page itself with a reload and hands over (message "take-over"): the page then comes
 //   wholly from the new build. A page that finds a new build waiting anyway asks the same
-//   before it loads the game, and reloads once it has (web/app.js).
+//   before it loads the game, and reloads once it has (web/js/app.js).
 // - activate: the caches of other builds are removed and open pages are taken over.
 // - fetch: only this origin's GET requests. The build's files come from its cache first, then
 //   the network; quiver.conf (deployment settings) and everything else (services' answers) go to

@@ -1,7 +1,7 @@
 // The page as an app a phone keeps: offline through the service worker (sw.js), installed from
 // the browser's offer, the screen kept awake in a level, short vibrations, and stored progress
 // the browser is asked to keep. The game reaches these through window.quiverApp (the page's
-// device service, web/js/device.js); the page's loader calls quiverApp.start(load) and loads the
+// device service, web/js/library_quiver_device.js); the page's loader calls quiverApp.start(load) and loads the
 // game's script when it is called back.
 (function () {
   "use strict";
@@ -131,7 +131,7 @@
     // The browser refuses (and complains in the console) until the player has touched the page.
     var touched = !navigator.userActivation || navigator.userActivation.hasBeenActive;
     if (!canVibrate() || !touched) return;
-    try { navigator.vibrate(ms); } catch (e) { /* refused: no vibration */ }
+    try { navigator.vibrate(ms); } catch (refused) { console.warn("no vibration: " + refused); }
   }
 
   // --- the frame rate: the canvas's pixel ratio ---------------------------------------------
@@ -140,7 +140,7 @@
   // stretched, in steps, never below what keeps the game's smallest text sharp (the view at
   // least 720 pixels high, the game's reference); with room again it goes back up, though not
   // soon to a ratio that ran late. The game reads the ratio through its device pixel ratio
-  // (web/js/device.js), so its window, the finger and the renderer follow it.
+  // (web/js/library_quiver_device.js), so its window, the finger and the renderer follow it.
   var STEP = 0.25, JUDGE_FRAMES = 45, SETTLE_MS = 1000, REMEMBER_SLOW_MS = 30000;
   // The first seconds (the game's start-up, its first pictures) say nothing of its pace.
   var chosen = null, gaps = [], gapsTime = 0, last = -1, settleUntil = 3000, slowAt = {};

@@ -1,7 +1,9 @@
 // The device service's side in the page (src/platform/web/device.cpp): each call hands over to
-// window.quiverApp (web/app.js), which holds the browser's install offer, the screen's wake
+// window.quiverApp (web/js/app.js), which holds the browser's install offer, the screen's wake
 // lock and the storage request. A page without it (the node runner, another page around the
 // game) does nothing and offers nothing.
+
+/* global _quiverStoreLeaving, HEAPF32, devicePixelRatio */
 mergeInto(LibraryManager.library, {
   quiver_device_keep_awake: function (on) {
     if (typeof window !== "undefined" && window.quiverApp) window.quiverApp.keepAwake(on !== 0);
@@ -36,7 +38,7 @@ mergeInto(LibraryManager.library, {
   }
 });
 
-// The pixel ratio the game draws at: the device's, or lower while frames run late (web/app.js
+// The pixel ratio the game draws at: the device's, or lower while frames run late (web/js/app.js
 // chooses). SDL sizes the canvas's pixels by it and the page's fit follows it, so the whole
 // game follows one ratio. Without the page's script, the device's.
 mergeInto(LibraryManager.library, {
@@ -48,7 +50,7 @@ mergeInto(LibraryManager.library, {
 });
 
 // The screen's safe-area insets (env(safe-area-inset-*): a notch, rounded corners, the home
-// indicator) in CSS pixels, read from web/app.js, which follows their changes.
+// indicator) in CSS pixels, read from web/js/app.js, which follows their changes.
 mergeInto(LibraryManager.library, {
   quiver_page_safe_insets: function (out) {
     var s = typeof window !== "undefined" && window.quiverApp && window.quiverApp.safeInsets
