@@ -56,7 +56,7 @@ module.exports = [
       sourceType: "script",
       globals: {
         self: "readonly", caches: "readonly", fetch: "readonly", Request: "readonly",
-        Response: "readonly", URL: "readonly", console: "readonly",
+        Response: "readonly", URL: "readonly", console: "readonly", importScripts: "readonly",
         __QUIVER_FILES__: "readonly",  // the build's files, written in by scripts/web
       },
     },

@@ -91,3 +91,6 @@ self.addEventListener("fetch", (event) => {
 });
 
 // --- other work of the worker ------------------------------------------------------------------
+// The reminders (web/reminders_sw.js, beside index.html): shown when due, and on the browser's
+// periodic sync "quiver-reminders".
+importScripts("reminders_sw.js");
