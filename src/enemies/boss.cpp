@@ -53,6 +53,7 @@ void Boss::onCollision(engine::Object& other) {
   hit = true;
   if (ay >= at.y + HitPosition) {
     if (Manage && Manage->Sound == 0) Manage->PlayHeadShot();
+    if (Manage) Manage->Vibrate(kHeadShotVibrationMs);
     enemies::spawnOptional(world(), HeadShotTemplate, {at.x, at.y + 0.6f, at.z});
     Life -= Damage1;
   } else {

@@ -91,6 +91,7 @@ void Enemy::onCollision(engine::Object& other) {
   hit = true;
   if (ay >= ey + kHeadLine) {
     if (Manage && Manage->Sound == 0) Manage->PlayHeadShot();
+    if (Manage) Manage->Vibrate(kHeadShotVibrationMs);
     enemies::spawnOptional(world(), HeadShotTemplate, {at.x, at.y + 0.6f, at.z});
     HeadShot = true;
     if (known) Life += kHeadDamage[row];

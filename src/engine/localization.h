@@ -95,6 +95,7 @@ enum class WordIDs : int {
   LanguageName = 158,
   PullFurther = 159,
   SplashSubtitle = 160,
+  Install = 161,
 };
 
 /// The supported languages. English is the fallback language of every lookup.

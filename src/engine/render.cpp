@@ -47,6 +47,19 @@ Viewport Camera::fit(int windowW, int windowH) {
   return vp;
 }
 
+Viewport Camera::fit(int windowW, int windowH, const SafeInsets& safe) {
+  const float w = static_cast<float>(std::max(windowW, 0)), h = static_cast<float>(std::max(windowH, 0));
+  auto inset = [](float v, float most) { return std::isfinite(v) ? std::clamp(v, 0.0f, most) : 0.0f; };
+  const float l = inset(safe.left, w / 4), r = inset(safe.right, w / 4);
+  const float t = inset(safe.top, h / 4), b = inset(safe.bottom, h / 4);
+  if (l == 0 && r == 0 && t == 0 && b == 0) return fit(windowW, windowH);
+  Viewport vp = fit(static_cast<int>(w - l - r), static_cast<int>(h - t - b));
+  // Centred in the window, moved only as far as needed to clear each inset.
+  vp.x = std::clamp((w - vp.w) * 0.5f, l, std::max(l, w - r - vp.w));
+  vp.y = std::clamp((h - vp.h) * 0.5f, t, std::max(t, h - b - vp.h));
+  return vp;
+}
+
 Vec2 Camera::worldToScreen(Vec2 world, const Viewport& vp) {
   float s = scale(vp);
   return {vp.x + vp.w * 0.5f + world.x * s, vp.y + vp.h * 0.5f - world.y * s};
@@ -919,7 +932,7 @@ void World::draw(Painter& painter, int width, int height) {
   lists.ui.clear();
   lists.vertices.clear();
   painter.clear({0, 0, 0, 255});  // the letterbox bars
-  Drawable::Context ctx{painter, Camera::fit(width, height), lists.vertices};
+  Drawable::Context ctx{painter, Camera::fit(width, height, safeInsets_), lists.vertices};
 
   std::uint32_t seq = 0;
   for (Object* o : order_) {
@@ -949,7 +962,9 @@ void World::draw(Painter& painter, int width, int height) {
   const StillRun still = drawStillBottom(lists.world, lists.ui, lists.lastStillKey, ctx, width, height);
   for (std::size_t i = still.world; i < lists.world.size(); ++i) lists.world[i].drawable->draw(ctx);
   for (std::size_t i = still.ui; i < lists.ui.size(); ++i) lists.ui[i]->draw(ctx);
-  // Art may reach past the view; the bars cover whatever did, so every window shows the same.
+  // Art may reach past the view; the bars cover whatever did, so every window shows the same
+  // game. On a window wider than the view the sides show the backdrop instead of black (the
+  // backdrop alone, drawn again into each side), where the painter can cut its drawing there.
   const Viewport& vp = ctx.viewport;
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   auto bar = [&](float x0, float y0, float x1, float y1) {
@@ -957,8 +972,29 @@ void World::draw(Painter& painter, int width, int height) {
     const Color black{0, 0, 0, 255};
     quad(ctx.scratch, {x0, y0}, black, {x1, y0}, black, {x1, y1}, black, {x0, y1}, black);
   };
-  bar(0, 0, vp.x, h);
-  bar(vp.x + vp.w, 0, w, h);
+  const int left = static_cast<int>(std::floor(vp.x));
+  const int right = static_cast<int>(std::ceil(vp.x + vp.w));
+  bool sides = left > 0 && right < width && !lists.world.empty() && lists.world.front().order < kBackdropOrderBelow;
+  if (sides) ctx.flush();  // what is queued is drawn before the cut
+  for (int side = 0; sides && side < 2; ++side) {
+    if (!(side == 0 ? painter.clip(true, 0, 0, left, height) : painter.clip(true, right, 0, width - right, height))) {
+      sides = false;
+      break;
+    }
+    // Black first: a backdrop that ends short of the window's edge leaves a bar.
+    if (side == 0) bar(0, 0, static_cast<float>(left), h);
+    else bar(static_cast<float>(right), 0, w, h);
+    for (const auto& item : lists.world) {
+      if (item.order >= kBackdropOrderBelow) break;  // sorted: the backdrop comes first
+      item.drawable->draw(ctx);
+    }
+    ctx.flush();
+  }
+  if (sides) painter.clip(false, 0, 0, 0, 0);
+  if (!sides) {
+    bar(0, 0, vp.x, h);
+    bar(vp.x + vp.w, 0, w, h);
+  }
   bar(vp.x, 0, vp.x + vp.w, vp.y);
   bar(vp.x, vp.y + vp.h, vp.x + vp.w, h);
   ctx.flush();

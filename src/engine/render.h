@@ -55,6 +55,10 @@ class Painter {
   // copies onto the frame; a painter that cannot returns false and is drawn into as usual.
   // The picture replaces pixels (no blending), so the frame is the same as drawn directly.
   virtual bool drawCachedLayer(std::uint64_t /*key*/) { return false; }
+
+  /// Limits what is drawn from now on to a rectangle of pixels (`on` false: the whole frame
+  /// again). False, changing nothing, for a painter that cannot.
+  virtual bool clip(bool /*on*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/) { return false; }
   virtual bool beginLayer(std::uint64_t /*key*/) { return false; }
   virtual void endLayer() {}
 };
@@ -76,9 +80,20 @@ class EstimatedTextMetrics : public TextMetrics {
   float width(std::string_view utf8, float height) override;
 };
 
+/// World drawables below this order are the scene's backdrop (sky, hills, ground): on a window
+/// wider than 16:9 they are drawn on into the sides, where everything else is cut off.
+inline constexpr int kBackdropOrderBelow = -50;
+
 /// Where the 16:9 view lands in a window of the given size.
 struct Viewport {
   float x = 0, y = 0, w = 1280, h = 720;  // pixels
+};
+
+/// The edges of a window the game keeps its view clear of (a phone's notch, rounded corners,
+/// the home indicator), in pixels.
+struct SafeInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const SafeInsets&) const = default;
 };
 
 class Camera {
@@ -88,6 +103,11 @@ class Camera {
   static constexpr float kViewWidth = kViewHeight * kAspect;
   /// The largest 16:9 rectangle centred in a window (letterbox or pillarbox).
   static Viewport fit(int windowW, int windowH);
+  /// The same inside the window's safe area: the largest 16:9 rectangle within the window less
+  /// its insets, centred in the window as far as the insets allow (so that equal insets on both
+  /// sides change nothing where the bars are wider than they are). An inset that is not a
+  /// number or below zero counts as none, one beyond a quarter of its side as a quarter.
+  static Viewport fit(int windowW, int windowH, const SafeInsets& safe);
   static Vec2 worldToScreen(Vec2 world, const Viewport& vp);
   static Vec2 screenToWorld(Vec2 pixel, const Viewport& vp);
   /// Pixels per world unit in a viewport.

@@ -33,6 +33,9 @@ class Settings {
   /// process, a full disk). Called once a frame; costs at most a few milliseconds. Values are
   /// read back as set whether or not they have reached the file.
   virtual void sync() {}
+  /// A moment worth keeping at once (a won level, a purchase): a backend that batches its
+  /// writes (the browser's store) writes what it holds now. Others have nothing to do.
+  virtual void saveNow() {}
 
  protected:
   friend class SettingsBatch;

@@ -21,6 +21,7 @@ World::World(Services services) : random_(services.seed) {
   web_ = std::make_unique<ReplayedWeb>(std::move(web), replay_, pictures_);
   browser_ = services.browser ? std::move(services.browser) : std::make_unique<RecordingBrowser>();
   browser_->setLog(&log_);
+  device_ = services.device ? std::move(services.device) : std::make_unique<RecordingDevice>();
   pictures_ = services.pictures ? std::move(services.pictures) : std::make_unique<NoPictureCodec>();
   std::unique_ptr<VideoService> video =
       services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();

@@ -20,6 +20,7 @@
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/browser.h"
+#include "engine/device.h"
 #include "engine/component.h"
 #include "engine/deployment.h"
 #include "engine/files.h"
@@ -72,6 +73,7 @@ struct Services {
   std::unique_ptr<Browser> browser;     // default: RecordingBrowser
   std::unique_ptr<PictureCodec> pictures;  // default: NoPictureCodec
   std::unique_ptr<VideoService> video = nullptr;  // default: ScriptedVideo with nothing scripted
+  std::unique_ptr<Device> device;       // default: RecordingDevice
 };
 
 class World {
@@ -151,6 +153,12 @@ class World {
   /// Web requests; polled at the start of step (a), so answers enter the frame there.
   Web& web() { return *web_; }
   Browser& browser() { return *browser_; }
+  /// The edges of the window the view keeps clear of, in the drawn pixels (a phone's notch);
+  /// set by the window each frame, none by default.
+  void setSafeInsets(const SafeInsets& s) { safeInsets_ = s; }
+  const SafeInsets& safeInsets() const { return safeInsets_; }
+  /// The screen kept awake, vibration, installing (device.h).
+  Device& device() { return *device_; }
   PictureCodec& pictures() { return *pictures_; }
   /// Deployment settings (web addresses, ad units); empty unless the app fills them.
   Deployment& deployment() { return deployment_; }
@@ -194,6 +202,8 @@ class World {
   std::unique_ptr<AdSdk> ads_;
   std::unique_ptr<Web> web_;
   std::unique_ptr<Browser> browser_;
+  std::unique_ptr<Device> device_;
+  SafeInsets safeInsets_;
   std::unique_ptr<PictureCodec> pictures_;
   Deployment deployment_;
   std::unique_ptr<TextMetrics> text_;

@@ -52,6 +52,15 @@ void Manage::start() {
 }
 
 void Manage::update() {
+  // Paused (the pause panel stops time; the app in the background) or over, the screen may sleep.
+  world().device().keepAwake(InPlay && !Win && !Lose && !world().paused() && world().time().timeScale() > 0);
+  // A won level is kept at once, and the first one is when the browser is asked to keep the
+  // stored progress (asking again does no harm).
+  if (Win && !wonSeen_) {
+    world().settings().saveNow();
+    world().device().keepStorage();
+  }
+  wonSeen_ = Win;
   // Intense shooting. A won level does not stop it (the next load of "Play" does).
   if (!Shoting || Lose) return;
   Timer += world().time().dt();
@@ -120,6 +129,11 @@ void Manage::defend() {
 
 void Manage::NoDefense() {
   if (engine::Object* s = Shield.get()) s->setActive(false);
+}
+
+void Manage::Vibrate(int ms) {
+  engine::Device& d = world().device();
+  if (d.canVibrate() && world().settings().getInt(engine::kVibrationKey, 1) != 0) d.vibrate(ms);
 }
 
 void Manage::PlayHeadShot() { startRoutine(Playnow()); }

@@ -8,6 +8,10 @@
 
 #include "engine/world.h"
 
+/// How long the device vibrates when the player is hit, and on a head shot (milliseconds).
+inline constexpr int kHitVibrationMs = 60;
+inline constexpr int kHeadShotVibrationMs = 25;
+
 class Manage : public engine::Component {
   QV_COMPONENT(Manage)
  public:
@@ -59,6 +63,10 @@ class Manage : public engine::Component {
             Shoting, Three, Coin, NumberOfThreeArrows, NumberOfShield, NumberOfShootings,
             NumberOfLife, Win, Sound, Timer, HeadShot, Count, Lock, WinMenu, SelectLevel)
 
+  /// The level's objects are up and the menu gone, until the next load of "Play": while the
+  /// level runs (not won, lost or paused, time not stopped) the screen is kept awake.
+  bool InPlay = false;
+
   void start() override;   // start-up
   void update() override;  // intense shooting
 
@@ -70,9 +78,14 @@ class Manage : public engine::Component {
   void defend();
   void NoDefense();
   void PlayHeadShot();
+  /// A short vibration (the player hit, a head shot), unless the player turned vibration off.
+  void Vibrate(int ms);
 
   engine::Routine Logo();
   engine::Routine Playnow();
   engine::Routine EndLevel();
   engine::Routine isGameover();
+
+ private:
+  bool wonSeen_ = false;  // this level's win has been kept
 };

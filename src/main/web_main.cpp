@@ -160,7 +160,8 @@ void pass() {
 
 void frame(void*) {
   if (page->options.frameStats) frameRate.tick(page->app->world().log());
-  platform::web::followPage(page->session->window());
+  const platform::web::PageFit fit = platform::web::followPage(page->session->window());
+  page->app->world().setSafeInsets(platform::web::safeInsets(fit));
   pass();
 }
 

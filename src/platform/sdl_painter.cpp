@@ -215,6 +215,12 @@ void SdlPainter::keep(const raster::Primitive& p, std::size_t work) {
   work_ += work;
 }
 
+bool SdlPainter::clip(bool on, int x, int y, int w, int h) {
+  finish();  // what was kept for drawing by bands lands before the clip changes
+  const SDL_Rect r{x, y, w, h};
+  return SDL_RenderSetClipRect(renderer_, on ? &r : nullptr) == 0;
+}
+
 void SdlPainter::finish() {
   if (kept_.empty()) return;
   const int bands = (target_.height + kBandRows - 1) / kBandRows;

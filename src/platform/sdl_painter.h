@@ -60,6 +60,7 @@ class SdlPainter : public engine::Painter {
   /// Layers are textures the size of the output, at most kMaxLayers kept (the least recently
   /// used goes first): a scene with and without something in its still bottom, say.
   bool drawCachedLayer(std::uint64_t key) override;
+  bool clip(bool on, int x, int y, int w, int h) override;
   bool beginLayer(std::uint64_t key) override;
   void endLayer() override;
   static constexpr std::size_t kMaxLayers = 2;

@@ -284,7 +284,7 @@ class WindowLoop {
   engine::Vec2 toWorld(engine::Vec2 pixel) const {
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    engine::Vec2 w = engine::Camera::screenToWorld(pixel, engine::Camera::fit(pw, ph));
+    engine::Vec2 w = engine::Camera::screenToWorld(pixel, engine::Camera::fit(pw, ph, world_.safeInsets()));
     return {engine::Replay::snapPosition(w.x), engine::Replay::snapPosition(w.y)};
   }
 

@@ -142,6 +142,7 @@ void DragNShoot::onTrigger(engine::Object& other) {
   m.Life = m.Life - (boss ? zone.bossDamage : zone.enemyDamage);
   HitNumber = zone.hitNumber;
   m.hit = true;
+  m.Vibrate(kHitVibrationMs);
 
   if (m.Life <= 0) {
     other.remove();

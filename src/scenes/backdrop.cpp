@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenes/art.h"
@@ -39,6 +40,11 @@ using Profile = std::function<float(float)>;
 
 // Painted a little past the view's edges so that no edge ever shows.
 constexpr float kLeft = -9.1f, kRight = 9.1f, kTop = 5.1f, kBottom = -5.1f;
+// On a window wider than 16:9 the sides show the backdrop (the engine draws it on past the
+// view): the sky, the hills' profiles and the ground go on to here, as wide as a 2.8:1 screen.
+// The view's own art is the same whatever the width: the sides are painted as pieces of their
+// own, and the scattered details (trees, tufts, stones) stay in the view.
+constexpr float kFarLeft = -14.0f, kFarRight = 14.0f;
 constexpr float kGroundTop = -4.2f;
 constexpr float kRiseTop = -2.48f;
 constexpr float kRiseFace = -5.45f;  // x of the rise's face at its top
@@ -52,6 +58,18 @@ engine::Sprite& layer(World& w, Object& parent, const char* name, int order, Sha
   s.shapes = std::move(shapes);
   s.still = true;  // scenery: drawn once into a kept picture
   return s;
+}
+
+// The profile pieces over [kLeft, kRight], and again over each side beyond the view.
+void wideRidge(Shapes& s, float base, float step, const Profile& h, Color c) {
+  for (auto [x0, x1] : {std::pair{kLeft, kRight}, {kFarLeft, kLeft}, {kRight, kFarRight}}) art::ridge(s, x0, x1, base, step, h, c);
+}
+void wideBand(Shapes& s, float step, const Profile& lower, const Profile& upper, Color c) {
+  for (auto [x0, x1] : {std::pair{kLeft, kRight}, {kFarLeft, kLeft}, {kRight, kFarRight}}) art::band(s, x0, x1, step, lower, upper, c);
+}
+void wideRidgeLine(Shapes& s, float step, const Profile& h, float width, Color c, float dy = 0) {
+  for (auto [x0, x1] : {std::pair{kLeft, kRight}, {kFarLeft, kLeft}, {kRight, kFarRight}})
+    art::ridgeLine(s, x0, x1, step, h, width, c, dy);
 }
 
 /// Sum of sines: base + Σ a·sin(f·x + p).
@@ -93,7 +111,7 @@ Profile mesas(std::vector<Mesa> ms, Profile base, float side) {
 /// The sky gradient of a background.
 void sky(World& w, Object& root, std::vector<std::pair<float, Color>> stops) {
   Shapes s;
-  art::verticalGradient(s, kLeft, kRight, kBottom, kTop, std::move(stops), 72);
+  art::verticalGradient(s, kFarLeft, kFarRight, kBottom, kTop, std::move(stops), 72);
   layer(w, root, "Sky", art::kOrderSky, std::move(s));
 }
 
@@ -126,9 +144,9 @@ void treeLine(Shapes& s, const Profile& h, float x0, float x1, float spacing, fl
 
 /// The ground's painted face from the bottom of the view to its top, with a top band.
 void groundFace(Shapes& s, Color face, Color deep, Color band, Color rim) {
-  art::verticalGradient(s, kLeft, kRight, kBottom, kGroundTop, {{kBottom, deep}, {kGroundTop, face}}, 8);
-  s.push_back(art::rect({0, kGroundTop - 0.11f}, {kRight - kLeft, 0.22f}, band));
-  s.push_back(art::rect({0, kGroundTop - 0.02f}, {kRight - kLeft, 0.04f}, rim));
+  art::verticalGradient(s, kFarLeft, kFarRight, kBottom, kGroundTop, {{kBottom, deep}, {kGroundTop, face}}, 8);
+  s.push_back(art::rect({0, kGroundTop - 0.11f}, {kFarRight - kFarLeft, 0.22f}, band));
+  s.push_back(art::rect({0, kGroundTop - 0.02f}, {kFarRight - kFarLeft, 0.04f}, rim));
 }
 
 /// The rise's outline: a block from the left edge to its face, its top where the player stands,
@@ -136,13 +154,13 @@ void groundFace(Shapes& s, Color face, Color deep, Color band, Color rim) {
 /// face and the corner move left by that much (for the bevel of the lit body).
 std::vector<Vec2> riseOutline(float faceInset) {
   const float bottom = kGroundTop - 0.1f;  // the ground's face covers the foot
-  std::vector<Vec2> pts = {{kLeft, bottom}, {kRiseFace + 0.15f - faceInset, bottom}};
+  std::vector<Vec2> pts = {{kFarLeft, bottom}, {kRiseFace + 0.15f - faceInset, bottom}};
   const Vec2 c{kRiseFace - 0.22f - faceInset, kRiseTop - 0.22f};
   for (int i = 0; i <= 6; ++i) {
     float a = engine::kPi * 0.5f * float(i) / 6.0f;
     pts.push_back({c.x + 0.22f * std::cos(a), c.y + 0.22f * std::sin(a)});
   }
-  pts.push_back({kLeft, kRiseTop});
+  pts.push_back({kFarLeft, kRiseTop});
   return pts;
 }
 
@@ -152,9 +170,9 @@ void riseBody(Shapes& s, Color body, Color faceShade, Color cap, Color capRim) {
   s.push_back(art::polygon(riseOutline(0), faceShade));
   s.push_back(art::polygon(riseOutline(0.34f), body));
   // The cap: a band across the top with a rounded lip hanging over the face.
-  s.push_back(art::rect({(kLeft + kRiseFace - 0.15f) / 2, kRiseTop - 0.1f}, {kRiseFace - 0.15f - kLeft, 0.2f}, cap));
+  s.push_back(art::rect({(kFarLeft + kRiseFace - 0.15f) / 2, kRiseTop - 0.1f}, {kRiseFace - 0.15f - kFarLeft, 0.2f}, cap));
   s.push_back(art::capsule({kRiseFace - 0.2f, kRiseTop - 0.12f}, {0.42f, 0.24f}, cap));
-  s.push_back(art::rect({(kLeft + kRiseFace - 0.2f) / 2, kRiseTop - 0.015f}, {kRiseFace - 0.2f - kLeft, 0.03f}, capRim));
+  s.push_back(art::rect({(kFarLeft + kRiseFace - 0.2f) / 2, kRiseTop - 0.015f}, {kRiseFace - 0.2f - kFarLeft, 0.03f}, capRim));
 }
 
 // --- Background-1: a meadow by day ---------------------------------------------------------
@@ -183,11 +201,11 @@ void meadow(World& w, Object& root) {
     Profile m = peaks({{-7.0f, 0.7f, 0.55f}, {-3.2f, 1.2f, 0.62f}, {0.6f, 0.6f, 0.5f}, {4.1f, 1.35f, 0.6f},
                        {7.7f, 0.85f, 0.5f}},
                       -1.2f, 0.03f);
-    art::ridge(s, kLeft, kRight, -2.0f, 0.1f, m, {150, 184, 212, 255});
+    wideRidge(s, -2.0f, 0.1f, m, {150, 184, 212, 255});
     Profile snowLine = [](float x) { return 0.62f + 0.07f * std::sin(13.0f * x) + 0.04f * std::sin(31.0f * x); };
-    art::band(s, kLeft, kRight, 0.1f, snowLine, m, {224, 236, 248, 255});
+    wideBand(s, 0.1f, snowLine, m, {224, 236, 248, 255});
     Profile hills = waves(-0.65f, {{0.32f, 0.7f}, {0.18f, 1.7f}}, {1.0f, 0.3f});
-    art::ridge(s, kLeft, kRight, -2.5f, 0.2f, hills, {134, 184, 132, 255});
+    wideRidge(s, -2.5f, 0.2f, hills, {134, 184, 132, 255});
     treeLine(s, hills, kLeft, kRight, 0.5f, 0.28f, 0.42f, {{112, 164, 112, 255}, {104, 156, 106, 255}},
              {110, 120, 100, 255}, 1.08f, 11);
     layer(w, root, "FarHills", art::kOrderFar, std::move(s));
@@ -195,8 +213,8 @@ void meadow(World& w, Object& root) {
   {
     Shapes s;
     Profile hills = waves(-1.75f, {{0.3f, 0.5f}, {0.15f, 1.3f}}, {2.0f, 0.0f});
-    art::ridge(s, kLeft, kRight, -3.5f, 0.2f, hills, {108, 166, 84, 255});
-    art::ridgeLine(s, kLeft, kRight, 0.2f, hills, 0.04f, {136, 190, 100, 255}, -0.02f);
+    wideRidge(s, -3.5f, 0.2f, hills, {108, 166, 84, 255});
+    wideRidgeLine(s, 0.2f, hills, 0.04f, {136, 190, 100, 255}, -0.02f);
     const Color trunk{96, 72, 52, 255};
     for (float x : {-4.1f, -3.45f, 1.35f, 5.6f}) {
       float h = x == -3.45f ? 0.75f : 0.95f;
@@ -207,8 +225,8 @@ void meadow(World& w, Object& root) {
   {
     Shapes s;
     Profile hills = waves(-3.05f, {{0.24f, 0.9f}, {0.1f, 2.3f}}, {0.5f, 1.0f});
-    art::ridge(s, kLeft, kRight, -4.3f, 0.2f, hills, {92, 154, 66, 255});
-    art::ridgeLine(s, kLeft, kRight, 0.2f, hills, 0.05f, {130, 192, 90, 255}, -0.025f);
+    wideRidge(s, -4.3f, 0.2f, hills, {92, 154, 66, 255});
+    wideRidgeLine(s, 0.2f, hills, 0.05f, {130, 192, 90, 255}, -0.025f);
     art::grassTufts(s, -5.0f, kRight, -3.1f, 0.1f, {84, 142, 58, 255}, 40, 5);
     art::Scatter r(7);
     const Color petals[3] = {{255, 255, 255, 255}, {255, 220, 90, 255}, {240, 150, 190, 255}};
@@ -278,7 +296,7 @@ void autumn(World& w, Object& root) {
   {
     Shapes s;
     Profile hills = waves(-0.35f, {{0.4f, 0.45f}, {0.18f, 1.2f}}, {0.6f, 2.0f});
-    art::ridge(s, kLeft, kRight, -2.5f, 0.2f, hills, {156, 124, 136, 255});
+    wideRidge(s, -2.5f, 0.2f, hills, {156, 124, 136, 255});
     treeLine(s, hills, kLeft, kRight, 0.34f, 0.35f, 0.55f,
              {{170, 120, 118, 255}, {152, 112, 124, 255}, {176, 136, 118, 255}}, {130, 100, 110, 255}, 1.05f, 31);
     layer(w, root, "FarHills", art::kOrderFar, std::move(s));
@@ -286,7 +304,7 @@ void autumn(World& w, Object& root) {
   {
     Shapes s;
     Profile hills = waves(-1.55f, {{0.25f, 0.6f}, {0.12f, 1.7f}}, {1.3f, 0.0f});
-    art::ridge(s, kLeft, kRight, -3.5f, 0.2f, hills, {136, 88, 60, 255});
+    wideRidge(s, -3.5f, 0.2f, hills, {136, 88, 60, 255});
     const Color haze{150, 112, 104, 255};
     std::vector<Color> leaves;
     for (Color c : {Color{200, 104, 48, 255}, Color{180, 68, 44, 255}, Color{208, 158, 60, 255},
@@ -303,8 +321,8 @@ void autumn(World& w, Object& root) {
   {
     Shapes s;
     Profile hills = waves(-3.0f, {{0.2f, 0.8f}, {0.1f, 2.1f}}, {2.2f, 1.0f});
-    art::ridge(s, kLeft, kRight, -4.3f, 0.2f, hills, {116, 72, 42, 255});
-    art::ridgeLine(s, kLeft, kRight, 0.2f, hills, 0.05f, {172, 106, 52, 255}, -0.025f);
+    wideRidge(s, -4.3f, 0.2f, hills, {116, 72, 42, 255});
+    wideRidgeLine(s, 0.2f, hills, 0.05f, {172, 106, 52, 255}, -0.025f);
     const Color needles{58, 76, 50, 255}, trunk{70, 50, 36, 255};
     art::pine(s, {-4.7f, hills(-4.7f) - 0.1f}, 1.7f, needles, trunk);
     art::pine(s, {-4.05f, hills(-4.05f) - 0.1f}, 1.25f, art::shade(needles, 1.1f), trunk);
@@ -384,8 +402,8 @@ void desert(World& w, Object& root) {
     Shapes s;
     Profile far = mesas({{-8.6f, -6.3f, 0.65f}, {0.2f, 2.0f, 0.95f}, {4.6f, 5.5f, 0.45f}, {6.9f, 9.2f, 1.15f}},
                         waves(-0.3f, {{0.12f, 0.9f}, {0.06f, 2.3f}}, {0.3f, 1.0f}), 3.0f);
-    art::ridge(s, kLeft, kRight, -2.5f, 0.08f, far, {140, 76, 98, 255});
-    art::band(s, kLeft, kRight, 0.08f, [&](float x) { return far(x) - 0.1f; }, far, {162, 92, 108, 255});
+    wideRidge(s, -2.5f, 0.08f, far, {140, 76, 98, 255});
+    wideBand(s, 0.08f, [&](float x) { return far(x) - 0.1f; }, far, {162, 92, 108, 255});
     layer(w, root, "FarMesas", art::kOrderFar, std::move(s));
   }
   {
@@ -393,21 +411,21 @@ void desert(World& w, Object& root) {
     Profile walls = mesas({{-5.3f, -3.5f, -0.55f}, {2.6f, 4.1f, -0.85f}},
                           waves(-1.65f, {{0.18f, 0.6f}, {0.08f, 1.9f}}, {1.7f, 0.4f}), 4.0f);
     const Color rock{174, 88, 70, 255};
-    art::ridge(s, kLeft, kRight, -3.5f, 0.08f, walls, rock);
+    wideRidge(s, -3.5f, 0.08f, walls, rock);
     // Strata: thin darker bands at fixed heights, following the walls' outline.
     for (float y : {-2.3f, -1.9f, -1.45f, -1.05f, -0.75f}) {
-      art::band(s, kLeft, kRight, 0.08f, [y](float x) { return y + 0.03f * std::sin(1.3f * x); },
+      wideBand(s, 0.08f, [y](float x) { return y + 0.03f * std::sin(1.3f * x); },
                 [&, y](float x) { return std::min(walls(x) - 0.05f, y + 0.07f + 0.03f * std::sin(1.3f * x)); },
                 art::shade(rock, 0.88f));
     }
-    art::band(s, kLeft, kRight, 0.08f, [&](float x) { return walls(x) - 0.08f; }, walls, {204, 116, 84, 255});
+    wideBand(s, 0.08f, [&](float x) { return walls(x) - 0.08f; }, walls, {204, 116, 84, 255});
     layer(w, root, "Canyon", art::kOrderMiddle, std::move(s));
   }
   {
     Shapes s;
     Profile dunes = waves(-2.95f, {{0.22f, 0.7f}, {0.12f, 1.9f}}, {0.4f, 1.1f});
-    art::ridge(s, kLeft, kRight, -4.3f, 0.2f, dunes, {206, 130, 82, 255});
-    art::ridgeLine(s, kLeft, kRight, 0.2f, dunes, 0.05f, {236, 168, 108, 255}, -0.025f);
+    wideRidge(s, -4.3f, 0.2f, dunes, {206, 130, 82, 255});
+    wideRidgeLine(s, 0.2f, dunes, 0.05f, {236, 168, 108, 255}, -0.025f);
     const Color body{88, 96, 66, 255}, light{110, 120, 80, 255};
     art::cactus(s, {-3.9f, dunes(-3.9f) - 0.1f}, 1.15f, body, light);
     art::cactus(s, {-1.3f, dunes(-1.3f) - 0.1f}, 0.65f, body, light);
@@ -435,7 +453,7 @@ void desert(World& w, Object& root) {
     Shapes s;
     riseBody(s, {184, 98, 64, 255}, {158, 82, 54, 255}, {206, 124, 78, 255}, {226, 150, 98, 255});
     for (float y : {-3.0f, -3.55f})
-      s.push_back(art::rect({(kLeft + kRiseFace - 0.3f) / 2, y}, {kRiseFace - 0.3f - kLeft, 0.07f}, {160, 84, 56, 255}));
+      s.push_back(art::rect({(kFarLeft + kRiseFace - 0.3f) / 2, y}, {kRiseFace - 0.3f - kFarLeft, 0.07f}, {160, 84, 56, 255}));
     groundFace(s, {218, 156, 96, 255}, {186, 124, 76, 255}, {230, 174, 110, 255}, {244, 196, 132, 255});
     layer(w, root, "GroundArt", art::kOrderGround, std::move(s));
   }
@@ -490,8 +508,8 @@ void night(World& w, Object& root) {
     Profile far = peaks({{-7.8f, 0.85f, 0.6f}, {-5.1f, 1.55f, 0.7f}, {-1.6f, 1.05f, 0.62f}, {1.7f, 1.75f, 0.72f},
                          {4.9f, 1.15f, 0.62f}, {7.7f, 1.65f, 0.7f}},
                         -1.4f, 0.035f);
-    art::ridge(s, kLeft, kRight, -2.5f, 0.08f, far, {56, 74, 116, 255});
-    art::band(s, kLeft, kRight, 0.08f,
+    wideRidge(s, -2.5f, 0.08f, far, {56, 74, 116, 255});
+    wideBand(s, 0.08f,
               [](float x) { return 0.72f + 0.08f * std::sin(13.0f * x) + 0.05f * std::sin(29.0f * x); }, far,
               {160, 178, 216, 255});
     layer(w, root, "FarPeaks", art::kOrderFar, std::move(s));
@@ -500,8 +518,8 @@ void night(World& w, Object& root) {
     Shapes s;
     Profile mid = peaks({{-6.2f, -0.3f, 0.55f}, {-2.6f, 0.1f, 0.6f}, {2.7f, -0.2f, 0.55f}, {6.3f, 0.2f, 0.6f}},
                         -1.75f, 0.03f);
-    art::ridge(s, kLeft, kRight, -3.5f, 0.08f, mid, {48, 64, 104, 255});
-    art::band(s, kLeft, kRight, 0.08f,
+    wideRidge(s, -3.5f, 0.08f, mid, {48, 64, 104, 255});
+    wideBand(s, 0.08f,
               [](float x) { return -0.68f + 0.07f * std::sin(11.0f * x) + 0.04f * std::sin(27.0f * x); }, mid,
               {126, 146, 190, 255});
     art::Scatter r(67);
@@ -520,8 +538,8 @@ void night(World& w, Object& root) {
     // Moonlit snowfields in front of the forest: the archers of the lower rows stand out
     // against them.
     Profile fields = waves(-1.8f, {{0.16f, 0.6f}, {0.08f, 1.5f}}, {0.3f, 2.0f});
-    art::ridge(s, kLeft, kRight, -3.5f, 0.2f, fields, {92, 110, 156, 255});
-    art::ridgeLine(s, kLeft, kRight, 0.2f, fields, 0.04f, {148, 166, 208, 255}, -0.02f);
+    wideRidge(s, -3.5f, 0.2f, fields, {92, 110, 156, 255});
+    wideRidgeLine(s, 0.2f, fields, 0.04f, {148, 166, 208, 255}, -0.02f);
     for (float x : {-3.35f, -2.85f})
       art::pine(s, {x, fields(x) - 0.12f}, x < -3 ? 0.9f : 0.65f, {26, 42, 60, 255}, {24, 30, 44, 255},
                 {160, 178, 218, 255});
@@ -530,8 +548,8 @@ void night(World& w, Object& root) {
   {
     Shapes s;
     Profile drifts = waves(-3.0f, {{0.22f, 0.8f}, {0.1f, 2.2f}}, {1.0f, 0.0f});
-    art::ridge(s, kLeft, kRight, -4.3f, 0.2f, drifts, {142, 160, 200, 255});
-    art::ridgeLine(s, kLeft, kRight, 0.2f, drifts, 0.05f, {200, 214, 240, 255}, -0.025f);
+    wideRidge(s, -4.3f, 0.2f, drifts, {142, 160, 200, 255});
+    wideRidgeLine(s, 0.2f, drifts, 0.05f, {200, 214, 240, 255}, -0.025f);
     const Color needles{22, 40, 54, 255}, trunk{24, 30, 40, 255}, snow{186, 202, 234, 255};
     art::pine(s, {-4.8f, drifts(-4.8f) - 0.1f}, 1.6f, needles, trunk, snow);
     art::pine(s, {-4.15f, drifts(-4.15f) - 0.1f}, 1.15f, needles, trunk, snow);

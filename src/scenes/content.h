@@ -22,6 +22,9 @@ void registerPlayerTemplates(engine::World& world);
 void registerEnemyTemplates(engine::World& world);
 /// The splash scene's objects, among them "Manage" with "HeadShot-Audio" (splash_scene.cpp).
 void buildSplash(engine::World& world);
+/// The title card's emblem: a drawn bow with an arrow on the string, aimed to the right, in a
+/// gold ring 300 reference pixels across (also the app's icon).
+std::vector<engine::Shape> emblem();
 /// The consent component's object "GDPR" (survives scene loads) with its hidden pop-up
 /// "GDPR_Popup"; made by the splash, once per launch (consent_content.cpp).
 void buildConsent(engine::World& world);

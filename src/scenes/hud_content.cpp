@@ -20,6 +20,7 @@
 #include "scenes/palette.h"
 #include "enemies/level_plan.h"
 #include "ui/again.h"
+#include "ui/app_buttons.h"
 #include "ui/announcer.h"
 #include "ui/back_key.h"
 #include "ui/button_controller.h"
@@ -273,6 +274,13 @@ Shapes speakerIcon(Vec2 c, float h, bool on) {
     s.push_back(polyline({{c.x + 0.25f * h, c.y - 0.35f * h}, {c.x + 0.8f * h, c.y + 0.35f * h}}, 0.16f * h, red));
   }
   return s;
+}
+
+/// An arrow down onto a tray: "install".
+Shapes installIcon(Vec2 c, float h, Color col) {
+  return {rect({c.x, c.y + 0.12f * h}, {0.18f * h, 0.6f * h}, col),
+          polygon({{c.x - 0.34f * h, c.y - 0.02f * h}, {c.x + 0.34f * h, c.y - 0.02f * h}, {c.x, c.y - 0.4f * h}}, col),
+          rect({c.x, c.y - 0.52f * h}, {0.8f * h, 0.12f * h}, col)};
 }
 
 Shapes coinIcon(Vec2 c, float h) {
@@ -1048,6 +1056,11 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   Shapes soundOff = roundFace(84, kButtonBlue);
   append(soundOff, speakerIcon({-4, 2}, 30, false));
   Object& sound = button(w, start, "SoundButton", {-586, 312}, {84, 84}, soundOn, bind(sg, &StartGame::SoundButton));
+  // What the device offers: the install button, shown while the system offers installing.
+  auto& app = start.add<AppButtons>();
+  app.Install = &textButton(w, start, "InstallButton", {-500, -300}, {230, 70}, kButtonGreen,
+                            w.localization().getText(W::Install), 30, bind(app, &AppButtons::InstallButton),
+                            installIcon({-80, 2}, 34, engine::kWhite));
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
     textButton(w, start, "RewardButton", {0, -275}, {360, 78}, kOfferOrange,

@@ -46,7 +46,8 @@ Shape stroke(std::vector<Vec2> pts, float width, Color col) {
   return s;
 }
 
-/// A drawn bow with an arrow on the string, aimed to the right; reference pixels.
+}  // namespace
+
 std::vector<Shape> emblem() {
   std::vector<Shape> s;
   constexpr Color kRing{250, 200, 40, 60};
@@ -68,6 +69,8 @@ std::vector<Shape> emblem() {
   s.push_back(poly({{-78, -4}, {-48, -4}, {-60, -22}, {-88, -22}}, palette::kEnemyCloth));
   return s;
 }
+
+namespace {
 
 engine::Object& label(engine::World& w, engine::Object& parent, const char* name, std::string text,
                       Vec2 at, float size, Color color) {

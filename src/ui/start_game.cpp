@@ -40,6 +40,7 @@ void StartGame::start() {
   m.WinMenu = WinMenu;
   m.Shoting = false;
   m.Lose = false;
+  m.InPlay = false;
   m.AgainMenu = Again;
   m.Score = 0;
   m.ShowScore = Score;
@@ -80,6 +81,7 @@ void StartGame::ShowLevelObjects() {
   for (std::size_t i = 0; i < 7 && i < Items.size(); ++i) show(Items[i], true);
   // Every way into a level ends here; the line tells a watcher outside the process (the browser
   // test reads the page's console) which level began and what the player brought to it.
+  if (Manage) Manage->InPlay = true;
   if (Manage)
     world().log().info("level " + std::to_string(Manage->Level) + " starts with " +
                        std::to_string(Manage->Coin) + " coins");
@@ -148,6 +150,7 @@ void StartGame::Buy(int price, int& count) {
     ShowScore();
   }
   Manage->SaveScore();
+  world().settings().saveNow();  // a purchase is kept at once
 }
 
 void StartGame::BuyShield() {

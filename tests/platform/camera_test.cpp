@@ -74,3 +74,31 @@ TEST(Camera, AWindowWithNoAreaGivesFiniteValues) {
     EXPECT_GE(vp.h, 0);
   }
 }
+
+// A phone's notch and home indicator: the view keeps clear of the insets, centred as far as they
+// allow; insets narrower than the bars change nothing, and nonsense insets are bounded.
+TEST(Camera, KeepsTheViewClearOfTheSafeAreaInsets) {
+  struct Case {
+    const char* what;
+    int w, h;
+    engine::SafeInsets safe;
+    Viewport expected;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"none", 2532, 1170, {}, {226, 0, 2080, 1170}},
+      {"a notch narrower than the bar", 2532, 1170, {141, 0, 141, 0}, {226, 0, 2080, 1170}},
+      {"the home indicator", 2532, 1170, {141, 0, 141, 63}, {(2532 - 1968) / 2.0f, 0, 1968, 1107}},
+      {"a notch on a 16:9 screen", 1280, 720, {40, 0, 0, 0}, {40, 11.25f, 1240, 697.5f}},
+      // Not a number or below zero: none; beyond a quarter of the side: a quarter.
+      {"nonsense", 1280, 720, {nan, -5, 1e9f, 0}, {0, 90, 960, 540}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Viewport vp = Camera::fit(c.w, c.h, c.safe);
+    EXPECT_NEAR(vp.x, c.expected.x, 0.5f);
+    EXPECT_NEAR(vp.y, c.expected.y, 0.5f);
+    EXPECT_NEAR(vp.w, c.expected.w, 0.5f);
+    EXPECT_NEAR(vp.h, c.expected.h, 0.5f);
+  }
+}

@@ -175,6 +175,40 @@ TEST(Screenshot, WideAndTallPicturesAreLetterboxed) {
   }
 }
 
+// A window wider than the view shows the scene's backdrop in its sides instead of black bars,
+// and nothing else: a thing of the game that reaches past the view stays cut off. Above and
+// below a taller window's view the bars stay.
+TEST(Screenshot, TheBackdropGoesOnIntoTheSidesOfAWideWindowAndNothingElse) {
+  World w;
+  w.log().setEcho(false);
+  Sprite& back = w.create("Backdrop").add<Sprite>();
+  back.order = engine::kBackdropOrderBelow - 10;
+  Shape sky;
+  sky.size = {40, 40};
+  sky.color = kSky;
+  back.shapes.push_back(sky);
+  Shape past;  // a game object reaching from inside the view far into the sides
+  past.size = {30, 1};
+  past.color = kRed;
+  w.create("Beam").add<Sprite>().shapes.push_back(past);
+  w.frame(1.0 / 60);
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(platform::saveScreenshot(w, (dir / "wide.png").string(), 800, 360, "", &error)) << error;
+  PngFile wide(dir / "wide.png");
+  ASSERT_TRUE(wide.ok());
+  for (int x : {5, 40, 760, 795}) {
+    EXPECT_TRUE(near(wide.at(x, 30), kSky)) << x;
+    EXPECT_TRUE(near(wide.at(x, 180), kSky)) << "the game's beam shows in the side at " << x;
+  }
+  EXPECT_TRUE(near(wide.at(400, 180), kRed));
+  ASSERT_TRUE(platform::saveScreenshot(w, (dir / "tall.png").string(), 320, 400, "", &error)) << error;
+  PngFile tall(dir / "tall.png");
+  ASSERT_TRUE(tall.ok());
+  EXPECT_TRUE(near(tall.at(160, 50), kBlack));
+  EXPECT_TRUE(near(tall.at(160, 112), kSky));
+}
+
 TEST(Screenshot, FailuresSayWhy) {
   World w;
   w.log().setEcho(false);

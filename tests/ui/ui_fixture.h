@@ -98,6 +98,9 @@ class Game {
 
   int stored(std::string_view key) { return world.settings().getInt(key, -12345); }
 
+  /// The device's headless twin (what the game asked of the screen, vibration and installing).
+  engine::RecordingDevice& device() { return dynamic_cast<engine::RecordingDevice&>(world.device()); }
+
   engine::World world;
 };
 

@@ -33,4 +33,33 @@ module.exports = [
       strict: "off",
     },
   },
+  {
+    // The page's own scripts, loaded by index.html (app.js) and as its service worker (sw.js):
+    // scripts/web copies them beside index.html.
+    files: ["**/app.js"],
+    languageOptions: {
+      ecmaVersion: 2017,
+      sourceType: "script",
+      globals: {
+        console: "readonly", document: "readonly", location: "readonly", navigator: "readonly",
+        window: "readonly", matchMedia: "readonly", requestAnimationFrame: "readonly",
+        performance: "readonly", setTimeout: "readonly", getComputedStyle: "readonly",
+        innerWidth: "readonly", innerHeight: "readonly", devicePixelRatio: "readonly",
+      },
+    },
+    rules: { "no-var": "off", eqeqeq: "error", "no-undef": "error", "no-unused-vars": ["error", { args: "none" }] },
+  },
+  {
+    files: ["**/sw.js"],
+    languageOptions: {
+      ecmaVersion: 2017,
+      sourceType: "script",
+      globals: {
+        self: "readonly", caches: "readonly", fetch: "readonly", Request: "readonly",
+        Response: "readonly", URL: "readonly", console: "readonly", importScripts: "readonly",
+        __QUIVER_FILES__: "readonly",  // the build's files, written in by scripts/web
+      },
+    },
+    rules: { eqeqeq: "error", "no-undef": "error", "no-unused-vars": ["error", { args: "none" }] },
+  },
 ];

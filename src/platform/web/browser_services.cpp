@@ -3,6 +3,7 @@
 // there, so its answers could not enter the frame after the one that asked, as the desktop
 // runner's do; with the twin every request ends at the next poll as one with no network).
 #include "platform/platform_services.h"
+#include "platform/web/device.h"
 #include "platform/web/services.h"
 
 namespace platform {
@@ -13,6 +14,7 @@ std::function<void(engine::World&)> addPlatformServices(engine::Services& servic
   services.web = web::openFetchWeb();
   services.browser = web::makeTabBrowser();
   services.video = std::make_unique<web::BrowserVideo>();
+  services.device = web::makePageDevice();
   return [](engine::World& world) {
     world.setNotificationStore(std::make_unique<web::BrowserNotifications>(world.log()));
     // The page can vibrate: the settings panel offers it (stored as "Vibration", 1 or 0).

@@ -9,7 +9,10 @@ namespace platform::web {
 namespace {
 
 // One copy into the store runs at a time (two at once only do the work twice, and the browser
-// warns); writes during a copy are covered by one more copy after it.
+// warns); writes during a copy are covered by one more copy after it. Copies come in batches:
+// the first write after a quiet spell is copied at once, later ones at most once every
+// kBatchMs (a busy level writes its score at every hit), and at once again when it matters:
+// a won level or a purchase (saveNow), and the page going to the background or away.
 struct SaveState {
   unsigned long long written = 0;   // writes so far
   unsigned long long copying = 0;   // the writes the running copy covers
@@ -17,6 +20,9 @@ struct SaveState {
   bool running = false;
   bool failing = false;             // the last copy failed: said once until one works
   double retryAt = 0;               // after a failure, in emscripten_get_now() milliseconds
+  double copiedAt = -1e9;           // when the last copy started
+  bool urgent = false;              // the next copy may not wait for its batch
+  unsigned long long copies = 0;    // copies started so far
   // The console's "saved" line comes at most once a second (a busy level saves its score at
   // every hit); one held back is said later, so the last save is always reported.
   double saidAt = -1e9;
@@ -27,6 +33,7 @@ SaveState state;
 void (*whenLoaded)(bool) = nullptr;
 
 constexpr double kRetryMs = 1000;
+constexpr double kBatchMs = 2000;
 constexpr double kTellEveryMs = 1000;
 
 }  // namespace
@@ -39,7 +46,8 @@ void tellSaved() {
   if (now - state.saidAt < kTellEveryMs) return;
   state.untold = false;
   state.saidAt = now;
-  std::printf("stored settings saved (%llu write%s in all)\n", state.saved, state.saved == 1 ? "" : "s");
+  std::printf("stored settings saved (%llu write%s in all, %llu cop%s into the store)\n", state.saved,
+              state.saved == 1 ? "" : "s", state.copies, state.copies == 1 ? "y" : "ies");
 }
 
 }  // namespace platform::web
@@ -56,6 +64,7 @@ EMSCRIPTEN_KEEPALIVE void quiverStoreSaved(int ok, const char* error) {
     state.failing = false;
     state.untold = true;
     platform::web::tellSaved();
+    if (state.urgent) platform::web::saveStoreNow();
   } else {
     if (!state.failing)
       std::fprintf(stderr,
@@ -66,6 +75,9 @@ EMSCRIPTEN_KEEPALIVE void quiverStoreSaved(int ok, const char* error) {
     state.retryAt = emscripten_get_now() + platform::web::kRetryMs;
   }
 }
+
+// The page goes to the background or away (web/js/library_quiver_device.js): what is held is copied now.
+EMSCRIPTEN_KEEPALIVE void quiverStoreLeaving() { platform::web::saveStoreNow(); }
 
 EMSCRIPTEN_KEEPALIVE void quiverStoreLoaded(int ok) {
   if (platform::web::whenLoaded) platform::web::whenLoaded(ok != 0);
@@ -81,14 +93,22 @@ void quiver_store_copy();
 void quiver_store_mount(const char* folder);
 }
 
+// web/js/library_quiver_device.js: quiverStoreLeaving() when the page is hidden or goes away.
+extern "C" void quiver_store_watch_leaving();
+
 namespace platform::web {
 namespace {
 
 void startCopy() {
   if (state.running || state.saved == state.written) return;
-  if (state.failing && emscripten_get_now() < state.retryAt) return;
+  const double now = emscripten_get_now();
+  if (state.failing && now < state.retryAt) return;
+  if (!state.urgent && !state.failing && now - state.copiedAt < kBatchMs) return;  // sync() comes back
   state.running = true;
+  state.urgent = false;
+  state.copiedAt = now;
   state.copying = state.written;
+  ++state.copies;
   quiver_store_copy();
 }
 
@@ -113,11 +133,15 @@ class SavedSettings : public engine::Settings {
     inner_->remove(key);
     written();
   }
-  /// Once a frame: the file's own retries, and a copy after a write that could not start one.
+  /// Once a frame: the file's own retries, and the copy of a batch whose time has come.
   void sync() override {
     inner_->sync();
     startCopy();
     tellSaved();
+  }
+  void saveNow() override {
+    inner_->saveNow();
+    saveStoreNow();
   }
 
  private:
@@ -153,6 +177,7 @@ class SavedSettings : public engine::Settings {
 
 void mountBrowserStore(const std::string& folder, void (*loaded)(bool ok)) {
   whenLoaded = loaded;
+  quiver_store_watch_leaving();
   quiver_store_mount(folder.c_str());
 }
 
@@ -160,6 +185,12 @@ std::unique_ptr<engine::Settings> savedToBrowserStore(std::unique_ptr<engine::Se
   return std::make_unique<SavedSettings>(std::move(inner));
 }
 
-StoreProgress storeProgress() { return {state.written, state.saved}; }
+StoreProgress storeProgress() { return {state.written, state.saved, state.copies}; }
+
+void saveStoreNow() {
+  if (state.saved == state.written) return;
+  state.urgent = true;  // a running copy is followed by another at once
+  startCopy();
+}
 
 }  // namespace platform::web

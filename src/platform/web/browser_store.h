@@ -2,7 +2,8 @@
 // mounted on the browser's IndexedDB store (IDBFS) is copied there only when asked, and the copy
 // finishes later, asynchronously. So a write counts as saved only once the copy that followed it
 // has finished: every write starts one (or, while one is running, one more after it), and the
-// console says when what was written has been saved.
+// console says when what was written has been saved. Copies are batched: at most one every
+// couple of seconds, and one at once when it matters (saveStoreNow).
 #pragma once
 
 #include <memory>
@@ -24,7 +25,12 @@ std::unique_ptr<engine::Settings> savedToBrowserStore(std::unique_ptr<engine::Se
 /// Writes made so far, and how many of them the browser's store holds: equal when all is saved.
 struct StoreProgress {
   unsigned long long written = 0, saved = 0;
+  unsigned long long copies = 0;  // copies into the store started
 };
 StoreProgress storeProgress();
+
+/// Copies what the store does not hold yet at once, not waiting for its batch (a won level, a
+/// purchase, the page going to the background or away); after the running copy, if one is.
+void saveStoreNow();
 
 }  // namespace platform::web

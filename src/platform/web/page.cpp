@@ -16,6 +16,9 @@ void quiver_page_ready();
 int quiver_page_hidden();
 }
 
+// web/js/library_quiver_device.js: the page's safe-area insets in CSS pixels (left, top, right, bottom).
+extern "C" void quiver_page_safe_insets(float* out);
+
 namespace platform::web {
 
 namespace {
@@ -72,6 +75,13 @@ PageFit followPage(SDL_Window* window) {
   if (s.first) quiver_page_ready();
   s.first = false;
   return fit;
+}
+
+engine::SafeInsets safeInsets(const PageFit& fit) {
+  float css[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  quiver_page_safe_insets(css);
+  const float r = static_cast<float>(fit.pixelRatio);
+  return {css[0] * r, css[1] * r, css[2] * r, css[3] * r};
 }
 
 void onPageHidden(std::function<void()> hidden) {

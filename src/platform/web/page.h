@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/render.h"
 #include "platform/web/page_fit.h"
 
 struct SDL_Window;
@@ -19,6 +20,10 @@ namespace platform::web {
 /// screen and hides it on a landscape one. The first call also takes the
 /// page's loading note away: the first frame is drawn in the same paint. Returns the fit.
 PageFit followPage(SDL_Window* window);
+
+/// The screen's safe-area insets (a notch, rounded corners, the home indicator) in the pixels
+/// drawn at `fit`: what the game's view keeps clear of.
+engine::SafeInsets safeInsets(const PageFit& fit);
 
 /// `hidden` runs as the page is hidden (another tab, the phone's home screen, the tab closing),
 /// from the browser's event, outside any frame. A hidden page gets no more frames until it is
