@@ -395,6 +395,7 @@ struct WindowSession::Run {
         frequency(static_cast<double>(SDL_GetPerformanceFrequency())) {
     last = clock();
     deadline = last;
+    painter.setWholeFirstFrame(true);
   }
 
   double clock() const {
