@@ -74,14 +74,17 @@ bool looksLikeFont(const std::string& path) {
   return (tag[0] == 0 && tag[1] == 1 && tag[2] == 0 && tag[3] == 0) || is("OTTO") || is("true") || is("ttcf");
 }
 
-/// The path the memo holds, when it still names a font; "" otherwise.
-std::string remembered(const std::string& memo) {
+}  // namespace
+
+std::string rememberedFont(const std::string& memo) {
   if (memo.empty()) return {};
   std::ifstream in(memo);
   std::string path;
   if (!std::getline(in, path) || path.empty() || path[0] != '/') return {};
   return looksLikeFont(path) ? path : std::string();
 }
+
+namespace {
 
 /// Keeps `path` in the memo for the next launch (written whole, then put in place).
 void remember(const std::string& memo, const std::string& path) {
@@ -106,7 +109,7 @@ Lookup lookUp() {
   }
   // Fontconfig loads its configuration and caches of every font on the machine: most of the
   // time before the first text. The last launch's answer is taken while it still holds.
-  if (std::string path = remembered(memo); !path.empty()) {
+  if (std::string path = rememberedFont(memo); !path.empty()) {
     out.path = path;
     return out;
   }

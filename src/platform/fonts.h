@@ -15,6 +15,9 @@ std::string findFont(const std::string& overridePath, std::string* error);
 /// while the file there still is a font. Set before the first findFont(); "" (the default) keeps
 /// no memo.
 void rememberFontIn(const std::string& memoFile);
+/// The path a memo holds while it still names a readable TrueType or OpenType file; "" when the
+/// memo is missing or names anything else (findFont then asks fontconfig and writes it again).
+std::string rememberedFont(const std::string& memoFile);
 
 /// Whether a file can be read and holds anything (font_file.cpp, on every target).
 bool readableFontFile(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include "app/process.h"
 #include "platform/clip_files.h"
+#include "platform/fonts.h"
 #include "scenes/sounds.h"
 
 namespace {
@@ -62,6 +63,33 @@ TEST(ClipFiles, GiveBackTheSamplesMadeAndNothingThatDoesNotHold) {
   EXPECT_EQ(store->load("Coin-Audio"), nullptr);
   EXPECT_EQ(store->load("../HeadShot-Audio"), nullptr);
   EXPECT_TRUE(store->load("HeadShot-Audio"));
+}
+
+TEST(FontMemo, IsTakenOnlyWhileItNamesAFont) {
+  apptest::TempDir dir;
+  std::string error;
+  const std::string font = platform::findFont("", &error);
+  ASSERT_FALSE(font.empty()) << error;
+  const std::string memo = (dir.path() / "font-path").string();
+  const std::string text = dir.write("notes.txt", "not a font at all\n");
+  struct Case {
+    const char* what;
+    const char* memo;  // null: no memo file
+    std::string names;
+    std::string expected;
+  };
+  const Case cases[] = {{"a font", "", font, font},
+                        {"a text file", "", text, ""},
+                        {"a file gone", "", (dir.path() / "gone.ttf").string(), ""},
+                        {"a relative path", "", "fonts/DejaVuSans.ttf", ""},
+                        {"a folder", "", dir.path().string(), ""},
+                        {"no memo", nullptr, "", ""}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(memo);
+    if (c.memo) dir.write("font-path", c.names + "\n");
+    EXPECT_EQ(platform::rememberedFont(memo), c.expected) << c.what;
+  }
+  EXPECT_EQ(platform::rememberedFont(""), "");
 }
 
 }  // namespace
