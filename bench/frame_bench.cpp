@@ -4,9 +4,10 @@
 //   Frame/N          a frame of level 1 of "Play" with N player arrows ("Arrow" copies) in flight
 //   Raw/N            b2World::Step alone, on a copy of that frame's Box2D world made with Box2D
 //                    directly: the same bodies, shapes, filters and velocities
-//   FrameStuck       300 arrows in flight and 300 stuck in an object (kinematic, collider off,
-//                    under the object), as arrows are after they hit; compare with Frame/300
-//   RawStuck         Box2D alone with the same bodies as FrameStuck
+//   FrameStuck/N     300 arrows in flight and N (300, 3000) stuck in an object, stuck by the
+//                    arrow's own hit (kinematic, collider off, under the object, hasHit);
+//                    compare with Frame/300
+//   RawStuck/N       Box2D alone with the same bodies as FrameStuck/N
 //   FrameBusy        the busiest wave: 16 archers, 50 enemy arrows, 300 player arrows, 20 balloons
 //   RawBusy          Box2D alone with the same bodies as FrameBusy
 //   Step/300, StepBusy   Physics::step() alone in those worlds (sync, step, write-back,
@@ -18,8 +19,9 @@
 // shots (a body falling for minutes would reach Box2D's speed cap and measure something else).
 // In the frame the arrows also turn along their flight, as the game's arrows do.
 //
-// Counters: bodies in the Box2D world; allocs/frame, heap allocations through operator new per
-// timed iteration (steady state should be 0). At the end the ratios are printed.
+// Counters: bodies in the Box2D world; allocs/frame, heap allocations (malloc, calloc, realloc,
+// operator new among them) per timed iteration (steady state should be 0). At the end the
+// ratios are printed.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -28,7 +30,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -38,30 +39,36 @@
 #include "engine/physics_impl.h"
 #include "engine/world.h"
 #include "game/manage.h"
+#include "player/arrow.h"
 #include "player/destroy_this.h"
 #include "scenes/content.h"
 
 // --- counting heap allocations ---------------------------------------------------------------
 
+// Counted at malloc, so that what C libraries (Box2D, SDL, the C++ runtime's operator new)
+// take from the heap counts as well: the program's malloc, calloc and realloc stand in for the C
+// library's and hand over to it.
 namespace {
 std::atomic<long long> gAllocations{0};
 }
 
-// Replacing the global allocation functions: free() on what our operator new took from malloc is
-// the matching pair, whatever the compiler's heuristic says.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
+extern "C" {
+void* __libc_malloc(std::size_t) noexcept;
+void* __libc_calloc(std::size_t, std::size_t) noexcept;
+void* __libc_realloc(void*, std::size_t) noexcept;
+void* malloc(std::size_t n) noexcept {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+  return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+void* calloc(std::size_t n, std::size_t size) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+}
 
 using namespace engine;
 
@@ -144,15 +151,12 @@ std::vector<Object*> spawn(Level& l, const char* name, int n, Vec2 origin, Vec2 
   return out;
 }
 
-/// Arrows as they are once they hit: kinematic, collider off, under what they hit.
+/// Arrows stuck as a hit sticks them: the arrow's own collision hook runs against `into` (an
+/// untagged object: no blood, no sound), so they are kinematic, collider and trail off, under
+/// what they hit, and know they have hit.
 void stick(Level& l, const std::vector<Object*>& arrows, Object& into) {
-  for (Object* a : arrows) {
-    a->get<Body>()->setVelocity({0, 0});
-    a->get<Body>()->setType(BodyType::Kinematic);
-    a->get<Collider>()->setEnabled(false);
-    if (auto* t = a->get<Trail>()) t->setEnabled(false);
-    a->setParent(&into);
-  }
+  for (Object* a : arrows)
+    if (auto* arrow = a->get<Arrow>()) arrow->onCollision(into);
   l.keepPlaying();
   l.world->frame(kDt);
 }
@@ -163,10 +167,10 @@ Level plainLevel(int arrows) {
   return l;
 }
 
-Level stuckLevel() {
+Level stuckLevel(int stuckArrows) {
   Level l = level();
   spawn(l, "Arrow", 300, {200, 0}, {20, 6});
-  auto stuck = spawn(l, "Arrow", 300, {-200, 0}, {0, 0}, false);
+  auto stuck = spawn(l, "Arrow", stuckArrows, {-200, 0}, {0, 0}, false);
   stick(l, stuck, l.world->create("target"));
   return l;
 }
@@ -334,16 +338,16 @@ void Step(benchmark::State& state) {
 BENCHMARK(Step)->Apply(fixedIterations)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void FrameStuck(benchmark::State& state) {
-  Level l = stuckLevel();
+  Level l = stuckLevel(static_cast<int>(state.range(0)));
   runFrames(state, l);
 }
-BENCHMARK(FrameStuck)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameStuck)->Apply(fixedIterations)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 void RawStuck(benchmark::State& state) {
-  Level l = stuckLevel();
+  Level l = stuckLevel(static_cast<int>(state.range(0)));
   runRaw(state, l);
 }
-BENCHMARK(RawStuck)->Apply(fixedIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawStuck)->Apply(fixedIterations)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 void FrameBusy(benchmark::State& state) {
   Level l = busyLevel();
@@ -393,8 +397,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("frame / raw step, 0 arrows", "Frame/0", "Raw/0");
     ratio("frame / raw step, 100 arrows", "Frame/100", "Raw/100");
     ratio("frame / raw step, 300 arrows", "Frame/300", "Raw/300");
-    ratio("300 flying + 300 stuck / 300 flying", "FrameStuck", "Frame/300");
-    ratio("stuck frame / its raw step", "FrameStuck", "RawStuck");
+    ratio("300 flying + 300 stuck / 300 flying", "FrameStuck/300", "Frame/300");
+    ratio("stuck frame / its raw step, 300", "FrameStuck/300", "RawStuck/300");
+    ratio("300 flying + 3000 stuck / 300 flying", "FrameStuck/3000", "Frame/300");
+    ratio("stuck frame / its raw step, 3000", "FrameStuck/3000", "RawStuck/3000");
     ratio("busy frame / raw step", "FrameBusy", "RawBusy");
     ratio("physics step / raw step, 300 arrows", "Step/300", "Raw/300");
     ratio("physics step / raw step, busy", "StepBusy", "RawBusy");

@@ -21,9 +21,12 @@ struct KilledChild {
 
 /// Forks a child that runs `work(fd)`, which reports to `fd` and never returns. The parent reads
 /// the reports until `after` has passed, so the child never stalls on a full pipe, kills the
-/// child, then reads what is left. Use under ASSERT_NO_FATAL_FAILURE.
+/// child, then reads what is left. With `readyBytes`, `after` counts from the moment the child
+/// has reported that many bytes (its set-up is done), so the kill falls in the work that
+/// follows; a child that never gets ready is killed after 20 s. Use under
+/// ASSERT_NO_FATAL_FAILURE.
 template <class Work>
-void runAndKill(std::chrono::milliseconds after, Work work, KilledChild& out) {
+void runAndKill(std::chrono::milliseconds after, Work work, KilledChild& out, std::size_t readyBytes = 0) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   fflush(nullptr);
@@ -45,6 +48,21 @@ void runAndKill(std::chrono::milliseconds after, Work work, KilledChild& out) {
     out.reports.append(chunk, static_cast<std::size_t>(n));
     return true;
   };
+  if (readyBytes > 0) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out.reports.size() < readyBytes && std::chrono::steady_clock::now() < giveUp) {
+      if (!collect(100)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {  // died during its set-up
+          while (collect(0)) {
+          }
+          close(fds[0]);
+          out.status = status;
+          FAIL() << "the child ended before it was ready, status " << status;
+        }
+      }
+    }
+  }
   const auto killAt = std::chrono::steady_clock::now() + after;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());

@@ -34,7 +34,8 @@ engine::AdSdk& AdsController::sdk() {
 
 void AdsController::start() {
   sdk();
-  npaValue = world().settings().getInt("npa", 0);
+  // No answer stored yet: non-personalised until the player says otherwise.
+  npaValue = world().settings().getInt("npa", kNoConsentYet);
   sdk().setPauseOnBackground(true);
   std::vector<std::string> testDevices{kSimulatorDevice, AndroidTestDeviceId};
   engine::RequestConfiguration config;
@@ -89,6 +90,26 @@ void AdsController::queueHook(Hook& hook) {
     for (auto& h : handlers)
       if (h) h();
   });
+}
+
+void AdsController::ApplyConsent() {
+  if (!sdk_) return;  // not started yet: its start reads the answer
+  const int answer = world().settings().getInt("npa", kNoConsentYet);
+  if (answer == npaValue) return;
+  npaValue = answer;
+  // What was asked for with the old value is asked for again, once, with the new one.
+  if (bannerView) RequestBannerAd();
+  if (interstitialAd) RequestAndLoadInterstitialAd();
+  if (!isShowingAppOpenAd.load() && (appOpenAd.load() || appOpenLoading_.load())) {
+    appOpenLoad_.fetch_add(1);  // an answer still on its way for the old request is dropped
+    if (std::shared_ptr<engine::AppOpenAd> waiting = appOpenAd.load()) {
+      appOpenAd.store(nullptr);
+      waiting->destroy();
+    }
+    RequestAndLoadAppOpenAd();
+  }
+  if (rewardedAd) RequestAndLoadRewardedAd();
+  if (rewardedInterstitialAd.load()) RequestAndLoadRewardedInterstitialAd();
 }
 
 void AdsController::AllRequestAds() {
@@ -163,9 +184,17 @@ void AdsController::ShowRewardedAd() {
 // --- app-open ----------------------------------------------------------------------------------
 
 void AdsController::RequestAndLoadAppOpenAd() {
+  const unsigned load = appOpenLoad_.fetch_add(1) + 1;
+  appOpenLoading_.store(true);
   sdk().loadAppOpenAd(AndroidAppOpenId, engine::ScreenOrientation::Portrait, CreateAdRequest(),
-                      [this](std::shared_ptr<engine::AppOpenAd> ad, std::optional<engine::AdError> error) {
-                        // SDK thread. A failure is dropped: no retry until the next start.
+                      [this, load](std::shared_ptr<engine::AppOpenAd> ad, std::optional<engine::AdError> error) {
+                        // SDK thread. An answer to a request made again since is dropped.
+                        if (load != appOpenLoad_.load()) {
+                          if (ad) ad->destroy();
+                          return;
+                        }
+                        appOpenLoading_.store(false);
+                        // A failure is dropped: no retry until the next start.
                         if (error || !ad) return;
                         appOpenAd.store(std::move(ad));
                       });

@@ -3,7 +3,9 @@
 // shows the waiting app-open ad whenever the app returns from the background, offers request,
 // show and destroy operations for each ad kind to the scene, and passes the SDK's events of the
 // banner, the interstitial and the rewarded ad on through fourteen hooks bound in the scene.
-// Every ad request carries the stored consent answer "npa", read once per start.
+// Every ad request carries the stored consent answer "npa", read on start; with no answer stored
+// it carries "1" (non-personalised). An answer on the consent pop-up applies at once
+// (`ApplyConsent`): the ads already asked for are asked for again with the answer's value.
 //
 // Threads: SDK callbacks and events arrive on SDK threads. All of their work runs in routines
 // put on the SDK's main-thread queue, except three steps done at once on the SDK thread:
@@ -69,6 +71,11 @@ class AdsController : public engine::Component {
   /// Back from the background: the waiting app-open ad, if any.
   void onPause(bool paused) override;
 
+  /// The consent pop-up has been answered (bound to its buttons in the scene): reads "npa" again
+  /// and, when it differs from what the requests carried, asks once more, with the new value,
+  /// for every ad asked for so far (banner, interstitial, rewarded, a waiting or loading
+  /// app-open ad, a loaded rewarded interstitial). Before start it does nothing.
+  void ApplyConsent();
   void AllRequestAds();
   void RequestBannerAd();
   void DestroyBannerAd();
@@ -85,6 +92,8 @@ class AdsController : public engine::Component {
 
   /// Test device registered before any configured one (emulators and desktop builds).
   static constexpr const char* kSimulatorDevice = "SIMULATOR";
+  /// What requests carry while no consent answer is stored: non-personalised.
+  static constexpr int kNoConsentYet = 1;
 
  private:
   /// The SDK is ready (SDK thread).
@@ -99,5 +108,9 @@ class AdsController : public engine::Component {
   void queue(std::function<void(AdsController&)> work);
 
   engine::AdSdk* sdk_ = nullptr;
+  // The latest app-open load, whose answer is kept (earlier ones are dropped), and whether it
+  // is still on its way. Written on the main thread and the SDK's.
+  std::atomic<unsigned> appOpenLoad_{0};
+  std::atomic<bool> appOpenLoading_{false};
   engine::Ref<AdsController> self_;
 };

@@ -147,6 +147,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
 
   app->world_ = std::make_unique<engine::World>(std::move(services));
   engine::World& world = *app->world_;
+  world.log().setVerbose(setup.verbose);
   handOver(early, world.log());
   // Layout measures with the font the window and screenshots draw with, in sim as in the window.
   world.setTextMetrics(platform::openFontMetrics(setup.fontPath));

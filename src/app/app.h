@@ -33,6 +33,8 @@ struct AppSetup {
   std::string fontPath;
   /// --demo-services and its choices.
   DemoSetup demo;
+  /// --verbose: the log writes its debug lines too.
+  bool verbose = false;
   /// Wraps the stored settings once opened (the browser page keeps each write in the browser's
   /// own storage too). Empty: used as opened.
   std::function<std::unique_ptr<engine::Settings>(std::unique_ptr<engine::Settings>)> wrapSettings;

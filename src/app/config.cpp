@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/parse.h"
+#include "engine/web.h"
 
 namespace app {
 
@@ -25,6 +26,44 @@ std::string_view trim(std::string_view s) {
 bool validKeyChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '.' || c == '-';
+}
+
+// What a key's value must look like. An empty value is "not set" whatever the kind.
+enum class Kind { Text, Flag, Address, AdUnit, TestDevice };
+
+Kind kindOf(std::string_view key) {
+  if (key == "promo.enabled") return Kind::Flag;
+  if (key == "ads.test_device") return Kind::TestDevice;
+  if (key.substr(0, 4) == "ads.") return Kind::AdUnit;
+  if (key.size() > 4 && key.substr(key.size() - 4) == ".url") return Kind::Address;
+  if (key.substr(0, 10) == "promo.url.") return Kind::Address;
+  return Kind::Text;
+}
+
+bool digits(std::string_view s, std::size_t n) {
+  if (s.size() != n) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The ad SDK's form: a 16-digit account, a slash and a 10-digit unit.
+bool isAdUnit(std::string_view v) {
+  std::size_t slash = v.find('/');
+  return slash != std::string_view::npos && digits(v.substr(0, slash), 16) && digits(v.substr(slash + 1), 10);
+}
+
+// 16 upper-case letters and digits.
+bool isTestDevice(std::string_view v) {
+  if (v.size() != 16) return false;
+  for (char c : v)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// The value as an error line can show it: at most 60 bytes.
+std::string shown(std::string_view v) {
+  return "'" + std::string(v.substr(0, 60)) + (v.size() > 60 ? "...'" : "'");
 }
 
 }  // namespace
@@ -60,7 +99,35 @@ AppConfig AppConfig::parse(std::string_view text, const std::string& source) {
     for (std::string_view k : kKnownKeys) known = known || k == key;
     if (!known) throw fail("unknown key '" + std::string(key) + "'");
     if (config.values_.count(key)) throw fail("key '" + std::string(key) + "' is set twice");
-    config.values_.emplace(std::string(key), std::string(value));
+    // Values by kind. One that can never work (a switch that is neither on nor off, an address
+    // the web and the browser refuse) stops the launch; an identifier of another form than the
+    // ad SDK's may still be one it takes, so it is only warned about.
+    const std::string k(key);
+    if (!value.empty()) {
+      switch (kindOf(key)) {
+        case Kind::Flag:
+          if (!parseBool(value)) throw fail(k + " must be true or false, not " + shown(value));
+          break;
+        case Kind::Address:
+          if (!engine::isWebAddress(value))
+            throw fail(k + " must be an http or https address (with no control or format character), not " +
+                       shown(value));
+          break;
+        case Kind::AdUnit:
+          if (!isAdUnit(value))
+            config.warnings_.push_back(source + ":" + std::to_string(lineNo) + ": " + k + " " + shown(value) +
+                                       " is not an ad unit identifier (16 digits, '/', 10 digits)");
+          break;
+        case Kind::TestDevice:
+          if (!isTestDevice(value))
+            config.warnings_.push_back(source + ":" + std::to_string(lineNo) + ": " + k + " " + shown(value) +
+                                       " is not a test device identifier (16 upper-case letters and digits)");
+          break;
+        case Kind::Text:
+          break;
+      }
+    }
+    config.values_.emplace(k, std::string(value));
   }
   return config;
 }
@@ -96,7 +163,7 @@ std::string AppConfig::get(std::string_view key, std::string_view fallback) cons
 std::optional<bool> AppConfig::flag(std::string_view key) const {
   std::optional<std::string> v = get(key);
   if (!v) return std::nullopt;
-  return *v == "1" || parseBool(*v).value_or(false);
+  return parseBool(*v).value_or(false);  // true or false, checked when read; empty is off
 }
 
 }  // namespace app

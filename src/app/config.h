@@ -7,12 +7,18 @@
 // blanks, and may be empty. A key given twice is an error, since one of the two would be lost
 // silently, and so is a key the game does not know (kKnownKeys), since a typo would otherwise
 // turn a service off in silence. A UTF-8 byte-order mark at the start is skipped.
+//
+// Values are checked by kind; an empty value means "not set" and is never checked. The switch
+// `promo.enabled` is `true` or `false`, and every address (`*.url`, `promo.url.*`) an http or
+// https address: anything else is an error at its line. The ad units and the test device are
+// checked against the ad SDK's forms, and a value of another form is a warning naming the key.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -36,14 +42,17 @@ class AppConfig {
   std::optional<std::string> get(std::string_view key) const;
   /// The value of a key, or `fallback`.
   std::string get(std::string_view key, std::string_view fallback) const;
-  /// A switch: true for "true" or "1", false for any other value; nullopt when not set.
+  /// A switch: true for "true", false for "false" or an empty value; nullopt when not set.
   std::optional<bool> flag(std::string_view key) const;
   const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
+  /// Lines about values of doubtful form ("FILE:LINE: key 'value' is not ..."), in file order.
+  const std::vector<std::string>& warnings() const { return warnings_; }
   /// Sets a key as the app itself decides (the demo services point the addresses at themselves).
   void set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
 
  private:
   std::map<std::string, std::string, std::less<>> values_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace app

@@ -243,8 +243,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       only(!autoplay, "the window and quiver sim");
       if (hasInline) throw UsageError("--frame-stats takes no value");
       o.frameStats = true;
+    } else if (name == "--verbose") {
+      only(window || sim, "the window and quiver sim");
+      if (hasInline) throw UsageError("--verbose takes no value");
+      o.verbose = true;
     } else if (name == "--busy-level") {
-      only(window, "the window");
+      only(window || sim, "the window and quiver sim");
       if (hasInline) throw UsageError("--busy-level takes no value");
       o.busyLevel = true;
     } else if (name == "--fullscreen") {
@@ -378,7 +382,7 @@ options:
   }
   if (mode == Options::Mode::Sim) {
     return R"(usage: quiver sim [--seed N] [--dt S] [--size WxH] [--data-dir DIR] [--config FILE] [--font PATH] [--lang en|tr]
-                 [--demo-services] [--demo-country CC] [--demo-campaign N] SCRIPT
+                 [--demo-services] [--demo-country CC] [--demo-campaign N] [--busy-level] [--verbose] SCRIPT
 
 Runs the whole game headless at a fixed frame time, driven by SCRIPT (a file, or - to read
 standard input as lines arrive). Standard output carries only the lines of `dump`.
@@ -396,6 +400,10 @@ options:
   --demo-country CC country the stand-in reports (default DE)
   --demo-campaign N campaign number of the stand-in promo files (default 1)
   --frame-stats     at the end, frame times (update) on standard error as one line
+  --busy-level      (measuring) the window's busy level: every archer position filled, 300
+                    arrows, 50 enemy arrows and 20 balloons kept in the air; the script's
+                    frames run it (the level is full from about frame 280)
+  --verbose         the log's debug lines too (each shot), on standard error and in dumps
   --help            show this text
 
 script commands (one a line; # starts a comment):
@@ -448,6 +456,7 @@ options:
   --demo-campaign N campaign number of the stand-in promo files (default 1)
   --frame-stats     time every frame: F3 shows the figures, and the whole run's are printed
                     to standard error when the window closes
+  --verbose         the log's debug lines too (each shot)
   --busy-level      (measuring) go straight to a level kept at its busiest: every archer
                     position filled, 300 arrows, 50 enemy arrows and 20 balloons in the air
   --help            show this text

@@ -52,6 +52,8 @@ struct Options {
   bool fullscreen = false;
   /// --frame-stats (window and sim): frame times printed to standard error at the end.
   bool frameStats = false;
+  /// --verbose (window and sim): the log's debug lines too (every shot, say).
+  bool verbose = false;
   /// --busy-level (window only): a level kept at its busiest, for measuring the drawing.
   bool busyLevel = false;
   /// --font PATH. Empty: found through fontconfig.

@@ -35,6 +35,7 @@ engine::Routine GDPR::DetectCountry() {
   local = c->countryCode;
   textCountrycode = c->countryCode;
   if (c->status == "success") {
+    engine::SettingsBatch batch(s);  // the three describe one answer: kept together
     s.setText("CountryCode", c->countryCode);
     s.setText("Country", c->country);
     s.setText("City", c->city);
@@ -56,8 +57,10 @@ engine::Routine GDPR::CheckCountryLater() {
 void GDPR::CheckCountry() {
   if (isConsentCountry(local))
     EEAConnected();
-  else
+  else if (!local.empty())
     world().settings().setInt("npa", 0);
+  // An answer that names no country decides nothing: what is stored stays, and with nothing
+  // stored the ads stay non-personalised.
 }
 
 void GDPR::EEAConnected() {

@@ -7,7 +7,16 @@ namespace engine {
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
+  if (e && parked_ && !asleep_) object_->world_->unpark(this);
   onEnabledChanged();
+}
+
+void Component::sleepUntilParentScaleChanges() {
+  if (asleep_ || !updates_) return;
+  asleep_ = true;
+  parked_ = true;
+  ++object_->sleepers_;
+  ++object_->world_->sleepers_;
 }
 
 void Component::startRoutine(Routine r) {

@@ -28,6 +28,8 @@
 //   (g) draw
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -115,6 +117,12 @@ class Component {
  protected:
   /// Called when the enabled flag changes (colliders use it to drop or rebuild their shapes).
   virtual void onEnabledChanged() {}
+  /// Leaves the every-frame steps until the world scale of this object's parent may have
+  /// changed (the parent or an ancestor rescaled, this object or an ancestor re-parented); then
+  /// update() runs again from its own place in the order, in the frame the change happened if
+  /// its turn has not passed yet. For a step that only follows the parent's scale (a stuck
+  /// arrow): the frame then does nothing at all for it.
+  void sleepUntilParentScaleChanges();
 
  private:
   friend class Object;
@@ -124,6 +132,13 @@ class Component {
   bool started_ = false;
   bool created_ = false;
   bool updates_ = true;  // false once the base update() ran: nothing to step
+  // Every-frame steps skip disabled and sleeping components without visiting them: such a
+  // component is parked (taken out of World::updating_ at the end of the step) and put back at
+  // its place, found by its creation number, when it is enabled or woken.
+  bool listed_ = true;   // in World::updating_
+  bool parked_ = false;  // out of the steps (leaves World::updating_ at the end of step (d))
+  bool asleep_ = false;  // parked until the parent's world scale may have changed
+  std::uint64_t seq_ = 0;  // creation order within the world
 };
 
 // --- declaring components ----------------------------------------------------------------

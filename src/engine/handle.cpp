@@ -12,10 +12,7 @@ std::vector<std::uint32_t>& freeList() {
 }
 }  // namespace
 
-std::vector<Slot>& slots() {
-  static std::vector<Slot> table(1);  // slot 0 is never used, so an empty handle never matches
-  return table;
-}
+std::vector<Slot> slotTable(1);
 
 std::uint32_t allocSlot(Object* o) {
   auto& table = slots();

@@ -19,8 +19,10 @@ struct Slot {
   Object* object = nullptr;
   std::uint32_t generation = 1;
 };
-/// The slot table shared by every world of the process (there is normally one).
-std::vector<Slot>& slots();
+/// The slot table shared by every world of the process (there is normally one); slot 0 is never
+/// used, so an empty handle never matches. A plain global: handles read it for every `get()`.
+extern std::vector<Slot> slotTable;
+inline std::vector<Slot>& slots() { return slotTable; }
 /// Takes a free slot for a new object; returns its index.
 std::uint32_t allocSlot(Object* o);
 /// Frees a slot: every handle to its object now reports that it no longer exists.

@@ -61,6 +61,26 @@ void Object::setParent(Object* parent, bool keepWorld) {
     live_ = !l;  // force refreshLive to propagate
     refreshLive();
   }
+  wakeScaleSleepers(/*self=*/true);  // every world scale in the subtree may be another now
+}
+
+void Object::wakeScaleSleepers(bool self) {
+  if (world_->sleepers_ == 0) return;
+  auto& woken = world_->woken_;
+  auto visit = [&](auto& visitRef, Object& o, bool own) -> void {
+    if (own && o.sleepers_ > 0) {
+      for (auto& c : o.components_) {
+        if (!c->asleep_) continue;
+        c->asleep_ = false;
+        --o.sleepers_;
+        --world_->sleepers_;
+        woken.push_back(c.get());
+      }
+    }
+    for (Object* child : o.children_) visitRef(visitRef, *child, true);
+  };
+  visit(visit, *this, self);
+  world_->unparkWoken();
 }
 
 Object* Object::findChild(std::string_view name) const {

@@ -62,7 +62,10 @@ class Object {
   float localAngle() const { return localAngle_; }
   void setLocalAngle(float deg) { localAngle_ = deg; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    if (!children_.empty() && !(s == localScale_)) wakeScaleSleepers(/*self=*/false);
+    localScale_ = s;
+  }
 
   // A root object's world values are its local ones: those are read and written here, inline,
   // since the physics and the drawables ask for them for hundreds of objects every frame.
@@ -107,9 +110,13 @@ class Object {
  private:
   friend class World;
   friend class ObjectRef;
+  friend class Component;
   Object(World& world, std::uint64_t id, std::string_view name);
   Component& attach(std::unique_ptr<Component> c);
   void refreshLive();
+  /// Wakes the components asleep until their parent's scale changes, in this object's subtree
+  /// (with or without this object's own).
+  void wakeScaleSleepers(bool self);
   Vec3 positionUnderParent() const;
   void setPositionUnderParent(Vec3 world);
   Vec3 scaleUnderParent() const;
@@ -124,6 +131,7 @@ class Object {
   bool removing_ = false;
   bool removeHooksRun_ = false;
   bool surviveLoads_ = false;
+  int sleepers_ = 0;  // of its components, those asleep until the parent's scale changes
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   Vec3 localPos_{};

@@ -238,23 +238,37 @@ int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
 // --- 1. sync: objects to bodies ----------------------------------------------------------
 
 void Physics::Impl::syncBeforeStep() {
-  for (Node* n : nodes) {
-    if (n->enabledColliders == 0) continue;  // no shape in the world (a stuck arrow): no cost
+  // Nodes with no shape in the world (a stuck arrow) are not visited at all.
+  forShaped([this](Node& node) {
+    Node* n = &node;
     Object& o = *n->object;
     if (!o.live() || o.removing()) {
       setInWorld(*n, false);
-      continue;
+      return;
     }
     applySettings(*n);
     if (n->fixtureCount == 0) {  // every shape too small at this scale
       setInWorld(*n, false);
-      continue;
+      return;
     }
     if (n->inWorld)
       followObject(*n);
     else
       setInWorld(*n, true);  // syncs the pose on the way in
-  }
+  });
+}
+
+void Physics::Impl::markShaped(const Node& n) {
+  const std::size_t word = n.index / 64;
+  if (word >= shaped.size()) shaped.resize(word + 1, 0);
+  const std::uint64_t bit = std::uint64_t{1} << (n.index % 64);
+  const bool was = (shaped[word] & bit) != 0, is = n.enabledColliders > 0;
+  if (was == is) return;
+  shaped[word] ^= bit;
+  if (is)
+    ++shapedCount;
+  else
+    --shapedCount;
 }
 
 namespace {
@@ -357,8 +371,10 @@ void Physics::Impl::refresh(Node& n) {
 // --- 3. write-back: bodies to objects ----------------------------------------------------
 
 void Physics::Impl::writeBack() {
-  for (Node* n : nodes) {
-    if (!n->inWorld) continue;
+  // A node in the world has a shape, so only those are visited (no shape: out of the world).
+  forShaped([](Node& node) {
+    Node* n = &node;
+    if (!n->inWorld) return;
     b2Body* b = n->b2;
     if (n->steering) {
       // The body's own angular velocity, as the step would have left it: damped, plus whatever
@@ -374,12 +390,12 @@ void Physics::Impl::writeBack() {
       b->SetAngularVelocity(0);
       n->bodyPos = b->GetPosition();
       n->bodyAngle = b->GetAngle();
-      continue;
+      return;
     }
     const b2Vec2 pos = b->GetPosition();
     const float angle = b->GetAngle();
     // Static bodies, resting or sleeping bodies and implicit ones did not move: nothing to do.
-    if (pos == n->bodyPos && angle == n->bodyAngle) continue;
+    if (pos == n->bodyPos && angle == n->bodyAngle) return;
     Object& o = *n->object;
     const float deg = angle * kRadToDeg;
     o.setPosition({pos.x, pos.y, o.position().z});
@@ -390,7 +406,7 @@ void Physics::Impl::writeBack() {
     n->objectPose = o.parent() ? poseOf(o) : Pose{pos.x, pos.y, deg};
     n->bodyPos = pos;
     n->bodyAngle = angle;
-  }
+  });
 }
 
 // --- 4. dispatch: contact hooks after the step -------------------------------------------
@@ -478,15 +494,21 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
 
   n->index = nodes.size();
   nodes.push_back(n);
+  markShaped(*n);
   return n;
 }
 
 void Physics::Impl::releaseNode(Node& n) {
   b2.DestroyBody(n.b2);  // its fixtures go with it
   Node* last = nodes.back();
+  const std::size_t lastIndex = last->index;
   nodes[n.index] = last;
   last->index = n.index;
   nodes.pop_back();
+  markShaped(*last);
+  n.enabledColliders = 0;
+  n.index = lastIndex;
+  markShaped(n);  // the last place, now empty
   n.b2 = nullptr;
   n.object = nullptr;
   n.ref.reset();
@@ -562,6 +584,7 @@ void Physics::Impl::joinNode(Node& n, Collider& c) {
   n.colliders.push_back(&c);
   if (c.enabled()) {
     ++n.enabledColliders;
+    markShaped(n);
     buildFixtures(c);
   }
 }
@@ -572,7 +595,10 @@ void Physics::Impl::detachCollider(Collider& c) {
   ci.created = false;
   if (!n) return;
   destroyFixtures(c);
-  if (c.enabled()) --n->enabledColliders;
+  if (c.enabled()) {
+    --n->enabledColliders;
+    markShaped(*n);
+  }
   n->colliders.erase(std::remove(n->colliders.begin(), n->colliders.end(), &c),
                      n->colliders.end());
   ci.node = nullptr;
@@ -745,10 +771,12 @@ void Collider::onEnabledChanged() {
   if (!ci.node) return;  // not in the world yet: the flag is read when it joins
   if (enabled()) {
     ++ci.node->enabledColliders;
+    ci.physics->markShaped(*ci.node);
     ci.physics->buildFixtures(*this);
   } else {
     ci.physics->destroyFixtures(*this);
     --ci.node->enabledColliders;
+    ci.physics->markShaped(*ci.node);
   }
   ci.physics->refresh(*ci.node);
 }

@@ -147,6 +147,10 @@ struct Physics::Impl {
   bool dispatching = false;
 
   std::vector<physics_detail::Node*> nodes;  // every node in use, in no particular order
+  // Bit i: nodes[i] has an enabled collider. The step visits those alone, in the order of
+  // `nodes`, so a world of thousands of stuck arrows (no shape left) costs it nothing for them.
+  std::vector<std::uint64_t> shaped;
+  std::size_t shapedCount = 0;  // bits set in `shaped`
   std::vector<std::unique_ptr<physics_detail::Node>> pool;  // owns every node ever made
   std::vector<physics_detail::Node*> freeNodes;             // nodes ready for reuse
 
@@ -161,6 +165,21 @@ struct Physics::Impl {
   void buildFixtures(Collider& c);
   void destroyFixtures(Collider& c);
   void applySettings(physics_detail::Node& n);
+  /// Brings bit n.index of `shaped` up to date.
+  void markShaped(const physics_detail::Node& n);
+  /// Calls f(node) for every node with an enabled collider, in the order of `nodes`.
+  /// (A plain walk while most nodes have one: the same order either way.)
+  template <class F>
+  void forShaped(F&& f) {
+    if (2 * shapedCount >= nodes.size()) {
+      for (physics_detail::Node* n : nodes)
+        if (n->enabledColliders > 0) f(*n);
+      return;
+    }
+    for (std::size_t w = 0; w < shaped.size(); ++w)
+      for (std::uint64_t bits = shaped[w]; bits; bits &= bits - 1)
+        f(*nodes[w * 64 + std::size_t(__builtin_ctzll(bits))]);
+  }
   /// Puts the body in or out of the Box2D world: in when its object is live and not being
   /// removed, and it has a fixture. Syncs its pose before it goes in.
   void refresh(physics_detail::Node& n);

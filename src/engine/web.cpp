@@ -17,10 +17,68 @@ const char* webOutcomeName(WebOutcome o) {
   return "?";
 }
 
+namespace {
+
+// Unicode's format characters (category Cf, Unicode 15), as closed ranges in order.
+constexpr char32_t kFormat[][2] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+}  // namespace
+
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  int extra;
+  char32_t c;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    c = lead & 0x07;
+  } else {
+    return std::nullopt;  // a continuation byte, an overlong lead, or beyond U+10FFFF
+  }
+  if (text.size() - at <= static_cast<std::size_t>(extra)) return std::nullopt;
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char b = byte(at + i);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  // Overlong forms, UTF-16 surrogates and values beyond Unicode are not UTF-8.
+  if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+    return std::nullopt;
+  at += static_cast<std::size_t>(extra) + 1;
+  return c;
+}
+
+bool isControlOrFormat(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // Cc
+  if (c == 0x2028 || c == 0x2029) return true;             // Zl, Zp
+  for (const auto& r : kFormat) {
+    if (c < r[0]) return false;
+    if (c <= r[1]) return true;
+  }
+  return false;
+}
+
 bool isWebAddress(std::string_view url) {
-  for (char c : url) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return false;
+  // Nothing that can hide or reorder what the player would read: an address is valid UTF-8 with
+  // no control, format (a right-to-left override, say) or separator character.
+  for (std::size_t at = 0; at < url.size();) {
+    std::optional<char32_t> c = nextUtf8(url, at);
+    if (!c || isControlOrFormat(*c)) return false;
   }
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   std::size_t sep = url.find("://");

@@ -22,6 +22,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,18 @@ class Web {
   WebAwaiter getPicture(std::string url) { return {start(std::move(url), WebKind::Picture)}; }
 };
 
-/// True for an absolute `http://` or `https://` address (scheme in any case) with a host part
-/// and no control characters. The only addresses the web and the browser accept.
+/// True for an absolute `http://` or `https://` address (scheme in any case) with a host part,
+/// in valid UTF-8, with no Unicode control, format, line- or paragraph-separator character
+/// (categories Cc, Cf, Zl, Zp). The only addresses the web and the browser accept.
 bool isWebAddress(std::string_view url);
+
+/// The code point that starts at byte `at` of `text`, moving `at` past it; nullopt (and `at`
+/// left as it was) where the bytes there are not UTF-8: a stray or missing continuation byte,
+/// an overlong form, a surrogate, or a value beyond U+10FFFF. `at` must be below the size.
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at);
+
+/// True for a Unicode control, format, line- or paragraph-separator character (Cc, Cf, Zl, Zp).
+bool isControlOrFormat(char32_t c);
 
 /// The headless twin: answers from a script of responses by exact address, one poll after the
 /// request (or when released, for held addresses). An address with no scripted answer gets a

@@ -125,6 +125,7 @@ void World::renamed(Object* o, std::string_view oldName) {
 }
 
 void World::componentAdded(Component* c) {
+  c->seq_ = nextComponentSeq_++;
   components_.push_back(c);
   unstarted_.push_back(c);
   updating_.push_back(c);
@@ -134,6 +135,41 @@ void World::componentAdded(Component* c) {
     c->created_ = true;
     c->onCreate();
   }
+}
+
+void World::unpark(Component* c) {
+  woken_.push_back(c);
+  unparkWoken();
+}
+
+void World::unparkWoken() {
+  if (woken_.empty()) return;
+  auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
+  for (Component* c : woken_) c->parked_ = false;
+  // Still in the list (parked in this very step): it simply stays there.
+  woken_.erase(std::remove_if(woken_.begin(), woken_.end(), [](const Component* c) { return c->listed_; }),
+               woken_.end());
+  if (woken_.empty()) return;
+  std::sort(woken_.begin(), woken_.end(), bySeq);
+  // Where the running step (d) stands, as a component: it keeps its turn after the merge.
+  const Component* at = inUpdates_ && updatingAt_ < updating_.size() ? updating_[updatingAt_] : nullptr;
+  if (woken_.size() == 1) {
+    auto pos = std::lower_bound(updating_.begin(), updating_.end(), woken_[0], bySeq);
+    updating_.insert(pos, woken_[0]);
+  } else {
+    merged_.clear();
+    merged_.reserve(updating_.size() + woken_.size());
+    std::merge(updating_.begin(), updating_.end(), woken_.begin(), woken_.end(),
+               std::back_inserter(merged_), bySeq);
+    updating_.swap(merged_);
+  }
+  for (Component* c : woken_) c->listed_ = true;
+  if (inUpdates_) {
+    // Every woken component existed when the step began, so each one is inside its range.
+    updatingEnd_ += woken_.size();
+    if (at) updatingAt_ = std::size_t(std::lower_bound(updating_.begin(), updating_.end(), at, bySeq) - updating_.begin());
+  }
+  woken_.clear();
 }
 
 void World::runCreateHooks(std::size_t from) {
@@ -236,20 +272,40 @@ void World::frame(double realDt) {
   // (c) physics, with contact hooks after each fixed step
   physics_->advance(time_.dt());
 
-  // (d) every-frame steps
+  // (d) every-frame steps. Disabled and sleeping components leave the list at the end, and
+  // come back at their place when enabled or woken (unpark), even within this loop.
   {
-    std::size_t n = updating_.size();
+    updatingEnd_ = updating_.size();
+    inUpdates_ = true;
     bool stopped = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    // The place is kept in a local and handed to updatingAt_ around each step, where unpark may
+    // move it.
+    for (std::size_t i = 0; i < updatingEnd_; ++i) {
       Component* c = updating_[i];
-      if (c->updates_ && c->started_ && c->enabled_ && c->object_->live_ && !c->object_->removing_) {
+      if (c->parked_) {
+        stopped = true;
+        continue;
+      }
+      if (!c->enabled_) {
+        c->parked_ = true;
+        stopped = true;
+        continue;
+      }
+      if (c->updates_ && c->started_ && c->object_->live_ && !c->object_->removing_) {
+        updatingAt_ = i;
         c->update();
-        stopped = stopped || !c->updates_;
+        i = updatingAt_;
+        stopped = stopped || !c->updates_ || c->parked_;
       }
     }
+    inUpdates_ = false;
     if (stopped)
       updating_.erase(std::remove_if(updating_.begin(), updating_.end(),
-                                     [](const Component* c) { return !c->updates_; }),
+                                     [](Component* c) {
+                                       const bool out = !c->updates_ || c->parked_;
+                                       if (out) c->listed_ = false;
+                                       return out;
+                                     }),
                       updating_.end());
   }
 
@@ -268,6 +324,7 @@ void World::frame(double realDt) {
   }
   notifications_->commit();
   settings_->sync();
+  log_.endFrame();
 }
 
 void World::flushRemovals() {
@@ -290,6 +347,7 @@ void World::flushRemovals() {
 
   for (Object* o : order_) {
     if (!o->removing_) continue;
+    sleepers_ -= o->sleepers_;
     if (o->parent_ && !o->parent_->removing_) {
       auto& sib = o->parent_->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());

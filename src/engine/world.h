@@ -169,6 +169,10 @@ class World {
   friend class Component;
   void renamed(Object* o, std::string_view oldName);
   void componentAdded(Component* c);
+  /// Puts a parked component back into the every-frame steps at its place.
+  void unpark(Component* c);
+  /// The same for every component in woken_ (in any order); empties it.
+  void unparkWoken();
   void runCreateHooks(std::size_t from);
   void flushRemovals();
   void destroy(Object* o);
@@ -206,6 +210,14 @@ class World {
   // bodies, colliders) started long ago and have no step.
   std::vector<Component*> unstarted_;
   std::vector<Component*> updating_;
+  // While step (d) runs: the place of the component being stepped, and the end of those that
+  // existed when the step began (components put back into updating_ move both).
+  std::size_t updatingAt_ = 0, updatingEnd_ = 0;
+  bool inUpdates_ = false;
+  std::uint64_t nextComponentSeq_ = 0;
+  int sleepers_ = 0;                // components asleep until their parent's scale changes
+  std::vector<Component*> woken_;   // going back into updating_ (reused)
+  std::vector<Component*> merged_;  // scratch for putting many back at once (reused)
   std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
   int buildDepth_ = 0;
   bool anyRemoving_ = false;

@@ -75,7 +75,7 @@ void Manage::newArrow() {
   // The copy is turned before its start runs; the arrow launches along its facing direction.
   engine::Object& arrow = world().spawn(Arrow[index], shotpoint->position(), 0);
   arrow.setAngle(AngleZ);
-  world().log().info("arrow shot");
+  world().log().debug("arrow shot");  // every shot: for --verbose only
   if (!Three) {
     if (Count >= 1) Count = 0;
   } else {
@@ -99,6 +99,8 @@ void Manage::SaveLevel() {
 
 void Manage::SaveScore() {
   engine::Settings& s = world().settings();
+  // One commit: a purchase that stopped half-way would keep the power-up and lose the payment.
+  engine::SettingsBatch batch(s);
   s.setInt("NumberOfThreeArrows", NumberOfThreeArrows);
   s.setInt("NumberOfShield", NumberOfShield);
   s.setInt("NumberOfShootings", NumberOfShootings);

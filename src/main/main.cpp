@@ -39,7 +39,11 @@ app::AppSetup setupFrom(const app::Options& o) {
   setup.demo.on = o.demoServices;
   setup.demo.country = o.demoCountry;
   setup.demo.campaign = o.demoCampaign;
-  if (!o.configPath.empty()) setup.config = app::AppConfig::load(o.configPath);
+  setup.verbose = o.verbose;
+  if (!o.configPath.empty()) {
+    setup.config = app::AppConfig::load(o.configPath);
+    for (const std::string& w : setup.config.warnings()) std::fprintf(stderr, "quiver: warning: %s\n", w.c_str());
+  }
   return setup;
 }
 
@@ -99,6 +103,7 @@ int runSim(const app::Options& o) {
   s.height = o.height;
   s.fontPath = o.fontPath;
   s.frameStats = o.frameStats;
+  if (o.busyLevel) s.beforeFrame = app::BusyLevel{};
   int status = app::runScript(*a, s, *in, o.script, out);
   a.reset();
   std::fclose(out);

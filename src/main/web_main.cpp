@@ -127,6 +127,7 @@ void start(bool storeLoaded) {
   setup.dataDir = kDataFolder;
   if (!o.lang.empty()) setup.language = engine::parseLanguageCode(o.lang);
   setup.fontPath = o.fontPath;
+  setup.verbose = o.verbose;
   if (storeLoaded) setup.wrapSettings = platform::web::savedToBrowserStore;
   try {
     page->app = app::buildApp(setup);

@@ -24,6 +24,20 @@ std::optional<PictureSize> pngSize(std::span<const std::uint8_t> b) {
   return PictureSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
+// Whether every chunk lies whole in the bytes, up to the end chunk. libpng, fed through SDL,
+// reads on past the end of a chunk that claims more than is there and may never finish.
+bool pngChunksWhole(std::span<const std::uint8_t> b) {
+  std::size_t i = 8;
+  while (b.size() - i >= 12) {
+    const std::uint64_t len = be32(b.data() + i);
+    if (len > b.size() - i - 12) return false;
+    const bool end = std::memcmp(b.data() + i + 4, "IEND", 4) == 0;
+    i += 12 + static_cast<std::size_t>(len);
+    if (end) return true;
+  }
+  return false;
+}
+
 std::optional<PictureSize> jpegSize(std::span<const std::uint8_t> b) {
   // Walk the marker segments up to the first start-of-frame, which holds the size.
   std::size_t i = 2;
@@ -113,9 +127,13 @@ engine::PictureRef decodePicture(std::span<const std::uint8_t> bytes, int maxSid
   std::optional<PictureSize> size = sniffPictureSize(bytes);
   if (!size || size->width > maxSide || size->height > maxSide) return nullptr;
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  if (isPng(bytes) && !pngChunksWhole(bytes)) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
-  SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, isPng(bytes) ? "PNG" : "JPG");
+  // The format's own loader: IMG_LoadTyped_RW would go by SDL_image's guess of the format, and
+  // hand bytes that sniff as a JPEG but hold "<svg" to its SVG reader (which leaks on bad ones).
+  SDL_Surface* loaded = isPng(bytes) ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+  SDL_RWclose(rw);
   if (!loaded) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);

@@ -9,7 +9,8 @@
 // window remembers its place and size between launches (see WindowPlace).
 //
 // Pause: losing focus, minimising or hiding the window sends the app to the background; getting
-// it back (shown, not minimised, focused) brings it back. While in the background no frames run
+// it back (shown, not minimised, focused) brings it back, and so does a press on the window when
+// only the focus was lost (no window manager gives focus on a click). While in the background no frames run
 // unless the world asks for it (a video that keeps playing); the loop sleeps on the event queue.
 // Closing the window (or a quit request) is going to the background for good: unless the app is
 // there already, one last frame runs to deliver that pause change before the loop ends, so what
@@ -105,6 +106,7 @@ class WindowLoop {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+          comeBackOnPress();
           mouseDown_ = true;
           world_.input().pushPress(toWorld(windowToPixels(e.button.x, e.button.y)));
         }
@@ -121,6 +123,7 @@ class WindowLoop {
         break;
       case SDL_FINGERDOWN:
         if (!fingerDown_ && !mouseDown_) {
+          comeBackOnPress();
           fingerDown_ = true;
           finger_ = e.tfinger.fingerId;
           world_.input().pushPress(toWorld(fingerToPixels(e.tfinger.x, e.tfinger.y)));
@@ -257,6 +260,15 @@ class WindowLoop {
   }
 
   void setBackground(bool b) { background_ = b; }
+
+  /// A press on the window while it is in the background only for want of focus (shown, not
+  /// minimised) means the player is back. Without a window manager a click gives no focus, so
+  /// the game would stay paused under its veil however often it is clicked.
+  void comeBackOnPress() {
+    if (!background_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
+    setBackground(false);
+    SDL_RaiseWindow(window_);  // and the keys (Esc) come to it too
+  }
 
   engine::Vec2 windowToPixels(int x, int y) const {
     int ww = 0, wh = 0, pw = 0, ph = 0;
@@ -505,6 +517,10 @@ struct WindowSession::Run {
 
 std::unique_ptr<WindowSession> WindowSession::open(engine::World& world, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");     // a mouse is not a touch screen
+  // The click that gives the window focus is a click too. Without this SDL drops a press that
+  // comes within a few milliseconds of the window getting focus (X11), and with it the release:
+  // the player's click on a button is lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");   // text textures scale smoothly
   // Drawing in software (asked for, or no GPU): the window's pixels then need no GL texture
   // behind them, whose start-up (loading a software GL) would cost the first frame ~100 ms.

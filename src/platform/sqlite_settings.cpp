@@ -4,9 +4,10 @@
 // and a CHECK keeps the two in step so a hand-edited row cannot smuggle in the other type. Keys
 // and values only ever travel as bound parameters of statements prepared once.
 //
-// Durability: WAL journal with synchronous=NORMAL and autocommit, so every write is its own
-// transaction. A write that has returned is in the WAL file and survives a kill of the process at
-// any later moment; the file stays consistent whatever moment the kill comes at.
+// Durability: WAL journal with synchronous=NORMAL; every write is committed as it returns, in a
+// transaction of its own, and the writes of a batch in one transaction together. A write that
+// has returned is in the WAL file and survives a kill of the process at any later moment; the
+// file stays consistent whatever moment the kill comes at, and holds a batch whole or not at all.
 //
 // A file that cannot be used (cannot be opened, is not a database, fails `PRAGMA quick_check`,
 // or holds a table of another shape) is never repaired in place or deleted: it is renamed aside
@@ -304,7 +305,7 @@ class SqliteSettings : public engine::Settings {
 
   void sync() override {
     std::lock_guard lock(mutex_);
-    if (dirty_.empty() || readOnly_ || !db_) return;
+    if (dirty_.empty() || readOnly_ || !db_ || batchDepth_ > 0) return;
     if (std::chrono::steady_clock::now() < retryAt_) return;
     flush(false);
   }
@@ -351,42 +352,56 @@ class SqliteSettings : public engine::Settings {
     if (mem == memory_.end()) mem = memory_.emplace(std::string(key), std::nullopt).first;
     mem->second = std::move(v);
     dirty_.insert(mem->first);
+    if (batchDepth_ > 0) return;  // written with the rest of the batch when it ends
     if (readOnly_ || !db_) return;
     if (Clock::now() < retryAt_) return;  // the file refused a write a moment ago: wait for sync()
     flush(false);
   }
 
-  // Writes the changes kept in memory, oldest key first, until one cannot be written now.
+  void beginBatch() override {
+    std::lock_guard lock(mutex_);
+    ++batchDepth_;
+  }
+
+  void endBatch() override {
+    std::lock_guard lock(mutex_);
+    if (--batchDepth_ > 0 || dirty_.empty() || readOnly_ || !db_) return;
+    if (Clock::now() < retryAt_) return;
+    flush(false);
+  }
+
+  // Writes every change kept in memory in one transaction, so the writes of a batch (and any
+  // held back from before) reach the file together or not at all. Each pass commits, drops a
+  // change that can never be written, or stops, so the loop ends.
   void flush(bool closing) {
     while (!dirty_.empty() && db_ && !readOnly_) {
-      std::string key = *dirty_.begin();
-      const std::optional<Value>& v = memory_.find(key)->second;
-      int rc = v ? store(key, *v) : erase(key);
-      if (rc == SQLITE_DONE) {
-        dirty_.erase(key);
+      Failure f;
+      int rc = writeAll(f);
+      if (rc == SQLITE_OK) {
+        dirty_.clear();
         if (held_) {
           held_ = false;
           std::fprintf(stderr, "info: stored settings in '%s' are written again\n", path_.c_str());
         }
-        continue;
+        return;
       }
       int primary = rc & 0xff;
       if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         // The file went bad under us: set it aside as at launch and write into the fresh one.
-        failed(v ? "store" : "remove", key, rc);
+        failed(f);
         if (closing || replaced_) {
-          dirty_.erase(key);
-          continue;
+          dirty_.clear();
+          return;
         }
         replaced_ = true;
-        replace(errorText(db_, rc),
+        replace(f.reason,
                 [](const std::string& line) { std::fprintf(stderr, "error: %s\n", line.c_str()); });
         continue;
       }
       if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
           primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN ||
           primary == SQLITE_PROTOCOL) {
-        // Not this value's fault: keep it, say so once, try again later.
+        // Not the values' fault: keep them, say so once, try again later.
         retryAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(kRetrySeconds));
         if (!held_ && !closing) {
@@ -395,14 +410,59 @@ class SqliteSettings : public engine::Settings {
                        "warning: stored settings in '%s' cannot be written now (%s); changes are "
                        "kept in memory and written when the file takes them, and are lost if the "
                        "game ends first\n",
-                       path_.c_str(), errorText(db_, rc).c_str());
+                       path_.c_str(), f.reason.c_str());
         }
         return;
       }
-      // Anything else is this one write's own failure: reported, and not tried again.
-      failed(v ? "store" : "remove", key, rc);
-      dirty_.erase(key);
+      // Anything else is one write's own failure: reported, and not tried again; the others
+      // are written without it. A failure of the transaction itself drops what it held.
+      failed(f);
+      if (f.key.empty())
+        dirty_.clear();
+      else
+        dirty_.erase(f.key);
     }
+  }
+
+  // Why a transaction failed: the key whose write failed (empty when the transaction itself
+  // failed), whether that write was a removal, and SQLite's words, taken before the rollback.
+  struct Failure {
+    std::string key;
+    bool removal = false;
+    std::string reason;
+  };
+
+  // One transaction holding every change kept in memory. SQLITE_OK once committed; otherwise
+  // the transaction is rolled back, the file is as before and `f` says what failed.
+  int writeAll(Failure& f) {
+    auto fail = [&](int rc) {
+      f.reason = errorText(db_, rc);
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return rc;
+    };
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    for (const std::string& key : dirty_) {
+      const std::optional<Value>& v = memory_.find(key)->second;
+      rc = v ? store(key, *v) : erase(key);
+      if (rc != SQLITE_DONE) {
+        f.key = key;
+        f.removal = !v;
+        return fail(rc);
+      }
+    }
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    return SQLITE_OK;
+  }
+
+  void failed(const Failure& f) {
+    if (f.key.empty())
+      std::fprintf(stderr, "error: stored settings in '%s': cannot write %zu changes (%s)\n", path_.c_str(),
+                   dirty_.size(), f.reason.c_str());
+    else
+      std::fprintf(stderr, "error: stored settings in '%s': cannot %s key '%s' (%s)\n", path_.c_str(),
+                   f.removal ? "remove" : "store", f.key.c_str(), f.reason.c_str());
   }
 
   int store(const std::string& key, const Value& v) {
@@ -660,6 +720,7 @@ class SqliteSettings : public engine::Settings {
   Clock::time_point retryAt_{};
   bool held_ = false;      // said that changes are held in memory; says so again once written
   bool replaced_ = false;  // the file was set aside once during play
+  int batchDepth_ = 0;     // open batches: their writes wait in memory until the last one ends
   std::mutex mutex_;
 };
 

@@ -1,4 +1,4 @@
-// Stored settings in one SQLite file (WAL, synchronous=NORMAL, every write its own commit).
+// Stored settings in one SQLite file (WAL, synchronous=NORMAL, every write or batch its own commit).
 #pragma once
 
 #include <memory>

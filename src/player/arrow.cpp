@@ -115,10 +115,14 @@ void Arrow::start() {
 }
 
 void Arrow::update() {
-  if (!hasHit)
+  if (!hasHit) {
     arrow_parts::turnAlongVelocity(object(), rb.get());
-  else
-    stuckSize_.hold(object());
+    return;
+  }
+  // Stuck: all that is left is holding the size, which only a change of the parent's scale
+  // can undo. Until then the frame costs this arrow nothing.
+  stuckSize_.hold(object());
+  sleepUntilParentScaleChanges();
 }
 
 void Arrow::onCollision(engine::Object& other) {

@@ -14,10 +14,14 @@ void ThreeArrow::start() {
 }
 
 void ThreeArrow::update() {
-  if (!hasHit)
+  if (!hasHit) {
     arrow_parts::turnAlongVelocity(object(), rb.get());
-  else
-    stuckSize_.hold(object());
+    return;
+  }
+  // Stuck: all that is left is holding the size, which only a change of the parent's scale
+  // can undo. Until then the frame costs this arrow nothing.
+  stuckSize_.hold(object());
+  sleepUntilParentScaleChanges();
 }
 
 void ThreeArrow::onCollision(engine::Object& other) {

@@ -54,6 +54,7 @@ std::optional<std::string> FileLoader::ReadFileContent(const std::string& text) 
     return std::nullopt;
   }
   engine::World& w = world();
+  engine::SettingsBatch batch(w.settings());  // one promo file's values: stored whole
   SaveValues::SaveGameName(w, f->gameName);
   SaveValues::SaveVideoUrl(w, f->VideoUrls);
   SaveValues::AdsCount(w, f->adsCounts);

@@ -2,6 +2,8 @@
 
 void SaveValues::SaveGameName(engine::World& w, const std::string& gameName) {
   auto& s = w.settings();
+  // A new campaign's name and its reset counts go together: never the name with the old counts.
+  engine::SettingsBatch batch(s);
   if (s.has("GameName") && s.getText("GameName", "") != gameName) {
     s.setInt("GameExtries", 0);
     s.setInt("PromoClicked", 0);

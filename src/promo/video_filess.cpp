@@ -16,8 +16,11 @@ std::string VideoFiless::countdownLabel(double secondsLeft) {
 }
 
 void VideoFiless::start() {
-  world().settings().setInt("EndReached", 0);
-  world().settings().setInt("VideoPlayer_errorReceived", 0);
+  {
+    engine::SettingsBatch batch(world().settings());
+    world().settings().setInt("EndReached", 0);
+    world().settings().setInt("VideoPlayer_errorReceived", 0);
+  }
   world().setRunInBackground(true);
   startRoutine(playVideo());
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_controller.h"
 #include "consent/gdpr.h"
 #include "engine/test_ads.h"
 #include "scenes/art.h"
@@ -83,6 +84,15 @@ std::function<void()> bind(GDPR& g, void (GDPR::*fn)()) {
   };
 }
 
+// An answer button: the consent component stores the answer, then the ad controller (if there
+// is one) applies it to the ads it has asked for, so it counts from this moment on.
+std::function<void()> answer(World& w, GDPR& g, void (GDPR::*fn)()) {
+  return [store = bind(g, fn), &w] {
+    store();
+    if (auto* ads = engine::findComponent<AdsController>(w, "AdsController")) ads->ApplyConsent();
+  };
+}
+
 }  // namespace
 
 void buildConsent(World& world) {
@@ -123,9 +133,9 @@ void buildConsent(World& world) {
         Color{180, 190, 210, 255});
 
   button(world, panel, "ConsentAcceptButton", {-170, -110}, {280, 80}, kAccept, t(W::Accept), 34,
-         bind(gdpr, &GDPR::OnUserClickAccept));
+         answer(world, gdpr, &GDPR::OnUserClickAccept));
   button(world, panel, "ConsentDeclineButton", {170, -110}, {280, 80}, kDecline, t(W::Decline), 34,
-         bind(gdpr, &GDPR::OnUserClickCancel));
+         answer(world, gdpr, &GDPR::OnUserClickCancel));
   button(world, panel, "PrivacyPolicyButton", {0, -185}, {300, 46}, kLink, t(W::PrivacyPolicy), 24,
          bind(gdpr, &GDPR::OnUserClickPrivacyPolicy));
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "enemies/balloon.h"
 #include "enemies/boss.h"
@@ -114,7 +115,30 @@ std::optional<float> forceSumFor(float speed) {
 
 /// Where to press for a drag so that press and finger stay in the view and the press lands in
 /// the play area, away from every control; nothing when the drag does not fit.
-std::optional<Vec2> pressFor(World& world, Vec2 drag) {
+/// The controls a press could land on, as they stand while a plan is made: a press anywhere
+/// else is a press on the game. Taken once per plan (the world does not change while one is
+/// made), so the many presses tried are not each a search of every object; the answer is the
+/// one Ui::buttonAt gives (some control, or none).
+class Controls {
+ public:
+  explicit Controls(World& world) {
+    for (Object* o : world.objects()) {
+      if (!o->live() || o->removing()) continue;
+      engine::Button* b = o->get<engine::Button>();
+      if (b && b->enabled() && b->interactable) buttons_.push_back(b);
+    }
+  }
+  bool anyAt(Vec2 p) const {
+    for (const engine::Button* b : buttons_)
+      if (b->contains(p)) return true;
+    return false;
+  }
+
+ private:
+  std::vector<const engine::Button*> buttons_;
+};
+
+std::optional<Vec2> pressFor(const Controls& controls, Vec2 drag) {
   const float xlo = std::max(-kViewHalfWidth, -kViewHalfWidth - drag.x);
   const float xhi = std::min(kViewHalfWidth, kViewHalfWidth - drag.x);
   const float ylo = std::max(kPressFloor, -kViewHalfHeight - drag.y);
@@ -128,20 +152,20 @@ std::optional<Vec2> pressFor(World& world, Vec2 drag) {
       {xlo, yhi},
       {xhi, yhi}};
   for (Vec2 p : tries)
-    if (!world.ui().buttonAt(world, p)) return p;
+    if (!controls.anyAt(p)) return p;
   return std::nullopt;
 }
 
 /// A drag that launches at this angle and speed, or nothing. Drags whose x is 3 or less all
 /// face (3, y), so they set the angle by their y alone and the speed by their x; longer drags
 /// to the right face along themselves.
-std::optional<Vec2> dragFor(World& world, float angleDeg, float speed, const PowerBounds& b) {
+std::optional<Vec2> dragFor(const Controls& controls, float angleDeg, float speed, const PowerBounds& b) {
   const std::optional<float> sum = forceSumFor(speed);
   if (!sum) return std::nullopt;
   const float t = std::tan(angleDeg * engine::kDegToRad);
   auto good = [&](Vec2 d) {
     if (std::fabs(speedFor(d, b) - speed) >= 0.02f) return false;
-    return std::fabs(angleDiff(launchFor(d, b).angle, angleDeg)) < 0.01f && pressFor(world, d).has_value();
+    return std::fabs(angleDiff(launchFor(d, b).angle, angleDeg)) < 0.01f && pressFor(controls, d).has_value();
   };
   {
     const float dy = 3 * t;
@@ -154,9 +178,44 @@ std::optional<Vec2> dragFor(World& world, float angleDeg, float speed, const Pow
       }
     }
   }
-  for (float dx = 3.02f; dx <= 2 * kViewHalfWidth; dx += 0.02f) {
-    const Vec2 d{dx, dx * t};
-    if (good(d)) return d;
+  // Longer drags, from 3.02 on in steps of 0.02: the first good one. Its speed must match
+  // first, and along the drag the speed only grows, except for one drop where the force turns
+  // up far enough to earn its extra unit across (speedFor), when the bounds hold the origin.
+  // So the drags of matching speed are found by halving on each side of the drop, and only
+  // they are tried, in order: the same drag as trying them all.
+  static const std::vector<float> steps = [] {
+    std::vector<float> out;
+    for (float dx = 3.02f; dx <= 2 * kViewHalfWidth; dx += 0.02f) out.push_back(dx);
+    return out;
+  }();
+  const bool monotone = std::isfinite(t) && b.min.x <= -1 && b.max.x >= 0 && b.min.y <= 0 && b.max.y >= 0;
+  if (!monotone) {
+    for (float dx : steps) {
+      const Vec2 d{dx, dx * t};
+      if (good(d)) return d;
+    }
+    return std::nullopt;
+  }
+  auto at = [&](std::size_t i) { return Vec2{steps[i], steps[i] * t}; };
+  auto first = [](std::size_t lo, std::size_t hi, auto&& pred) {  // first of [lo, hi) with pred
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (pred(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  };
+  const std::size_t n = steps.size();
+  const std::size_t drop =
+      first(0, n, [&](std::size_t i) { return engine::clampf(-at(i).y, b.min.y, b.max.y) > 1.5f; });
+  for (auto [from, to] : {std::pair{std::size_t(0), drop}, std::pair{drop, n}}) {
+    auto off = [&](std::size_t i) { return speedFor(at(i), b) - speed; };
+    const std::size_t lo = first(from, to, [&](std::size_t i) { return off(i) > -0.02f; });
+    const std::size_t hi = first(lo, to, [&](std::size_t i) { return off(i) >= 0.02f; });
+    for (std::size_t i = lo; i < hi; ++i)
+      if (good(at(i))) return at(i);
   }
   return std::nullopt;
 }
@@ -259,6 +318,37 @@ struct Snapshot {
   /// or -1.
   std::vector<int> riderTarget;
 
+  /// Where a shape is over one fixed step of a flight (the k-th after the lead time): the same
+  /// for every arrow tried in a plan, so worked out once per step and shape, when a flight first
+  /// gets that far.
+  struct Placed {
+    Vec2 c0, c1;         // centre at the step's start and end
+    float k0 = 1, k1 = 1;  // scale at the step's start and end
+    Vec2 middle;         // (c0 + c1) / 2
+    float spread = 0;    // how far from `middle` it reaches during the step
+  };
+  const Placed* placed(int k) const {
+    const std::size_t per = balloons.size() + solids.size();
+    while (placedSteps_ < k) {
+      const int at = ++placedSteps_;
+      const float tau0 = leadTime + float(at - 1) * step, tau1 = tau0 + step;
+      for (const std::vector<Shape>* shapes : {&balloons, &solids})
+        for (const Shape& sh : *shapes) {
+          Placed pl;
+          pl.c0 = moved(sh.center, sh.motion, tau0);
+          pl.c1 = moved(sh.center, sh.motion, tau1);
+          pl.k0 = grown(sh, tau0);
+          pl.k1 = grown(sh, tau1);
+          pl.spread = sh.bound * std::max(pl.k0, pl.k1) + (pl.c1 - pl.c0).length() * 0.5f;
+          pl.middle = (pl.c0 + pl.c1) * 0.5f;
+          placed_.push_back(pl);
+        }
+    }
+    return placed_.data() + std::size_t(k - 1) * per;  // balloons first, then solids
+  }
+  mutable std::vector<Placed> placed_;
+  mutable int placedSteps_ = 0;
+
   /// A point of a moving tree after tau seconds.
   Vec2 moved(Vec2 p, int motion, float tau) const {
     return motion >= 0 ? motions[std::size_t(motion)].move(p, tau) : p;
@@ -315,27 +405,26 @@ Outcome fly(const Snapshot& s, const Launch& l) {
     const Vec2 u = v.normalized();
     v = v + s.gravity * s.step;
     const Vec2 next = p + v * s.step;
-    const float tau0 = s.leadTime + float(k - 1) * s.step, tau1 = tau0 + s.step;
+    const float tau0 = s.leadTime + float(k - 1) * s.step;
     const Vec2 mid = (p + next) * 0.5f;
     const float travel = (next - p).length() * 0.5f;
     near.clear();
-    auto gather = [&](const std::vector<Shape>& shapes, bool balloon) {
+    const Snapshot::Placed* placed = s.placed(k);
+    auto gather = [&](const std::vector<Shape>& shapes, bool balloon, const Snapshot::Placed* at) {
       for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Shape& sh = shapes[i];
         if (balloon && popped[i]) continue;
-        Near n{&sh,
-               int(i),
-               balloon,
-               s.moved(sh.center, sh.motion, tau0),
-               s.moved(sh.center, sh.motion, tau1),
-               s.grown(sh, tau0),
-               s.grown(sh, tau1)};
-        const float spread = sh.bound * std::max(n.k0, n.k1) + (n.c1 - n.c0).length() * 0.5f;
-        if ((mid - (n.c0 + n.c1) * 0.5f).length() <= spread + reach + travel) near.push_back(n);
+        const Snapshot::Placed& pl = at[i];
+        const float within = pl.spread + reach + travel;
+        // A distance is never shorter than its x alone (and `within` is at least the arrow's
+        // reach): most shapes are left out here without the square root.
+        if (std::fabs(mid.x - pl.middle.x) > within) continue;
+        if ((mid - pl.middle).length() <= within)
+          near.push_back({&sh, int(i), balloon, pl.c0, pl.c1, pl.k0, pl.k1});
       }
     };
-    gather(s.balloons, true);
-    gather(s.solids, false);
+    gather(s.balloons, true, placed);
+    gather(s.solids, false, placed + s.balloons.size());
     for (int sub = 1; sub <= kSubsteps && !near.empty(); ++sub) {
       const float f = float(sub) / kSubsteps;
       const Vec2 c = p + (next - p) * f;
@@ -363,9 +452,18 @@ Outcome fly(const Snapshot& s, const Launch& l) {
   return out;
 }
 
-/// Height of the arrow's centre above `aim` (moving by `motion`) when it reaches the aim's x;
-/// NaN when it never does.
-float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
+/// Where an aim point (moving by `motion`) is at the end of each fixed step of a flight: [k] for
+/// the k-th step. Worked out once per target, for all the flights tried at it.
+std::vector<Vec2> aimPath(const Snapshot& s, Vec2 aim, int motion) {
+  const int steps = int(kMaxFlight / s.step);
+  std::vector<Vec2> out(std::size_t(steps) + 1);
+  for (int k = 1; k <= steps; ++k) out[std::size_t(k)] = s.moved(aim, motion, s.leadTime + float(k) * s.step);
+  return out;
+}
+
+/// Height of the arrow's centre above the aim (`path`, from aimPath) when it reaches the aim's
+/// x; NaN when it never does.
+float heightAt(const Snapshot& s, const Launch& l, const std::vector<Vec2>& path) {
   const Vec2 facing = engine::rotate({1, 0}, l.angle);
   Vec2 p = s.shotPoint(l.angle);
   Vec2 v = facing * l.speed;
@@ -373,8 +471,7 @@ float heightAt(const Snapshot& s, const Launch& l, Vec2 aim, int motion) {
   for (int k = 1; k <= steps; ++k) {
     v = v + s.gravity * s.step;
     const Vec2 next = p + v * s.step;
-    const float tau = s.leadTime + float(k) * s.step;
-    const Vec2 target = s.moved(aim, motion, tau);
+    const Vec2 target = path[std::size_t(k)];
     if (next.x >= target.x) {
       const float f = next.x > p.x ? (target.x - p.x) / (next.x - p.x) : 1;
       return p.y + (next.y - p.y) * f - target.y;
@@ -456,19 +553,20 @@ constexpr float kMinAngle = -60, kMaxAngle = 80;
 
 /// The best shot at one target: for each launch speed, the angles whose path meets the aim
 /// point (low and high arcs), then a fine sweep around each for the widest run of the best grade.
-std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<Target>& targets,
+std::optional<Plan> planFor(const Controls& controls, const Snapshot& s, const std::vector<Target>& targets,
                             const Target& t) {
   std::optional<Plan> best;
+  const std::vector<Vec2> path = aimPath(s, t.aim, t.motion);
   for (float speed : speedSamples()) {
     // Coarse sweep for the sign changes of the height at the aim.
-    float prevA = kMinAngle, prevH = heightAt(s, {engine::wrapDegrees(kMinAngle), speed}, t.aim, t.motion);
+    float prevA = kMinAngle, prevH = heightAt(s, {engine::wrapDegrees(kMinAngle), speed}, path);
     for (float a = kMinAngle + kCoarseStep; a <= kMaxAngle + 1e-3f; a += kCoarseStep) {
-      const float h = heightAt(s, {engine::wrapDegrees(a), speed}, t.aim, t.motion);
+      const float h = heightAt(s, {engine::wrapDegrees(a), speed}, path);
       if (!std::isnan(h) && !std::isnan(prevH) && (h >= 0) != (prevH >= 0)) {
         float lo = prevA, hi = a, hlo = prevH;
         for (int i = 0; i < 12; ++i) {
           const float mid = (lo + hi) / 2;
-          const float hm = heightAt(s, {engine::wrapDegrees(mid), speed}, t.aim, t.motion);
+          const float hm = heightAt(s, {engine::wrapDegrees(mid), speed}, path);
           if (std::isnan(hm)) break;
           if ((hm >= 0) == (hlo >= 0)) {
             lo = mid;
@@ -488,7 +586,7 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
         Sample samples[2 * kFineHalf + 1];
         for (int k = -kFineHalf; k <= kFineHalf; ++k) {
           const float angle = root + float(k) * kFineStep;
-          std::optional<Vec2> d = dragFor(world, engine::wrapDegrees(angle), speed, s.bounds);
+          std::optional<Vec2> d = dragFor(controls, engine::wrapDegrees(angle), speed, s.bounds);
           if (!d) continue;
           Sample& sm = samples[k + kFineHalf];
           sm.drag = *d;
@@ -515,7 +613,7 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
           // Find the run's edges between the sweep's samples, and aim at the middle.
           auto sampleAt = [&](float angle) {
             Sample sm;
-            if (std::optional<Vec2> d = dragFor(world, engine::wrapDegrees(angle), speed, s.bounds)) {
+            if (std::optional<Vec2> d = dragFor(controls, engine::wrapDegrees(angle), speed, s.bounds)) {
               sm.drag = *d;
               sm.launch = launchFor(*d, s.bounds);
               sm.outcome = fly(s, sm.launch);
@@ -539,7 +637,7 @@ std::optional<Plan> planFor(World& world, const Snapshot& s, const std::vector<T
           if (mid.grade != topGrade) mid = samples[bestStart + bestLen / 2];
           Plan p;
           p.drag = mid.drag;
-          p.press = *pressFor(world, mid.drag);
+          p.press = *pressFor(controls, mid.drag);
           p.launch = mid.launch;
           p.grade = topGrade;
           p.width = hi - lo;
@@ -646,6 +744,36 @@ class Autoplayer {
   std::vector<Pending> pending_;
   ArrowShape arrowShape_;
 
+  // The components the player reads of an object, looked up once per object: the object's
+  // components are all there once it is built, and every frame would otherwise search them
+  // again for each of the hundreds of objects of a level. By id, which is never reused.
+  struct Parts {
+    engine::Collider* collider = nullptr;
+    ::Arrow* arrow = nullptr;
+    ::ThreeArrow* three = nullptr;
+    ::Balloon* balloon = nullptr;
+    ::Enemy* enemy = nullptr;
+    ::Boss* boss = nullptr;
+    ::EnemyArrow* enemyArrow = nullptr;
+    Move* move = nullptr;
+  };
+  std::unordered_map<std::uint64_t, Parts> parts_;
+  const Parts& parts(const Object& o) {
+    auto [it, fresh] = parts_.try_emplace(o.id());
+    if (fresh) {
+      Parts& p = it->second;
+      p.collider = o.get<engine::Collider>();
+      p.arrow = o.get<::Arrow>();
+      p.three = o.get<::ThreeArrow>();
+      p.balloon = o.get<::Balloon>();
+      p.enemy = o.get<::Enemy>();
+      p.boss = o.get<::Boss>();
+      p.enemyArrow = o.get<::EnemyArrow>();
+      p.move = o.get<Move>();
+    }
+    return it->second;
+  }
+
   // The finger.
   Finger finger_ = Finger::Free;
   Plan plan_;
@@ -740,22 +868,23 @@ void Autoplayer::observe(LevelResult& r) {
   }
   for (Object* o : world_.objects()) {
     if (o->removing()) continue;
-    if (o->get<::Arrow>() || o->get<::ThreeArrow>()) {
+    const Parts& parts = this->parts(*o);
+    if (parts.arrow || parts.three) {
       if (arrows_.count(o->id())) continue;
       arrows_[o->id()] = o->ref();
-      if (auto* c = o->get<engine::Collider>()) {
+      if (auto* c = parts.collider) {
         const float half = std::max(c->size.x, c->size.y) / 2;
         arrowShape_.radius = std::min(c->size.x, c->size.y) / 2;
         arrowShape_.back = c->offset.x - (half - arrowShape_.radius);
         arrowShape_.front = c->offset.x + (half - arrowShape_.radius);
       }
       ++r.shots;
-    } else if (auto* b = o->get<::Balloon>()) {
+    } else if (auto* b = parts.balloon) {
       BalloonTrack& t = balloons_[o->id()];
       t.ref = o->ref();
       t.y = o->position().y;
       t.speed = b->Speed;
-    } else if (auto* e = o->get<::Enemy>()) {
+    } else if (auto* e = parts.enemy) {
       const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
       RiderTrack& t = riders_[o->id()];
       if (!t.ref) t.life = e->Life;
@@ -765,7 +894,7 @@ void Autoplayer::observe(LevelResult& r) {
       t.zones[2] = -::Enemy::kLegDamage[row];
       if (e->Life < t.life - 0.01f) r.hits += hitsIn(t.life - e->Life, t.zones);
       t.life = e->Life;
-    } else if (auto* b = o->get<::Boss>()) {
+    } else if (auto* b = parts.boss) {
       RiderTrack& t = riders_[o->id()];
       if (!t.ref) t.life = b->Life;
       t.ref = o->ref();
@@ -844,7 +973,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     mo.origin = root->position().xy();
     mo.scale = root->localScale().x;
     bool moves = false;
-    if (auto* m = root->get<Move>()) {
+    if (auto* m = parts(*root).move) {
       // Move bobs and grows by one unit (of position, of scale) per second of game time.
       if (m->Loop) {
         mo.bob = moves = true;
@@ -855,7 +984,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
         mo.growth = 1;
         moves = true;
       }
-    } else if (auto* b = root->get<::Balloon>()) {
+    } else if (auto* b = parts(*root).balloon) {
       mo.velocity = {0, b->Speed};
       moves = true;
     }
@@ -870,7 +999,8 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
   const std::uint16_t cat = layers::kPlayerArrow, mask = layers::kPlayerArrowMask;
   for (Object* o : world_.objects()) {
     if (!o->live() || o->removing()) continue;
-    auto* c = o->get<engine::Collider>();
+    const Parts& parts = this->parts(*o);
+    auto* c = parts.collider;
     if (!c || !c->enabled() || !(c->category & mask) || !(cat & c->mask)) continue;
     const engine::Vec3 sc = o->lossyScale();
     if (sc.x == 0 || sc.y == 0) continue;  // no shape in the world yet
@@ -888,9 +1018,9 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
       sh.half = {c->size.x * std::fabs(sc.x) / 2, c->size.y * std::fabs(sc.y) / 2};
       sh.bound = sh.half.length();
     }
-    sh.rider = o->get<::Enemy>() || o->get<::Boss>();
+    sh.rider = parts.enemy || parts.boss;
     if (c->trigger) {
-      if (o->get<::Balloon>()) s.balloons.push_back(sh);
+      if (parts.balloon) s.balloons.push_back(sh);
       continue;
     }
     s.solids.push_back(sh);
@@ -912,7 +1042,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     const Object* root = o;
     while (root->parent()) root = root->parent();
     // A platform still hidden has not begun to grow; one growing in is aimed at as it will be.
-    if (auto* m = root->get<Move>(); m && !m->ChangeScale && root->localScale().x < Move::kFullScale - 1e-3f)
+    if (auto* m = parts(*root).move; m && !m->ChangeScale && root->localScale().x < Move::kFullScale - 1e-3f)
       continue;
     Target t;
     t.id = o->id();
@@ -921,7 +1051,8 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     t.x = o->position().x;
     t.y = o->position().y;
     float life = 0;
-    if (auto* e = o->get<::Enemy>()) {
+    const Parts& parts = this->parts(*o);
+    if (auto* e = parts.enemy) {
       t.urgency = e->Shooting ? 0 : std::max(0.0f, e->ShootTime - e->ShootTimer);
       t.kind = Target::Kind::Archer;
       const std::size_t row = e->EnemyLevel >= 1 && e->EnemyLevel <= 4 ? std::size_t(e->EnemyLevel - 1) : 0;
@@ -931,7 +1062,7 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
       t.headLine = ::Enemy::kHeadLine;
       t.legLine = ::Enemy::kLegLine;
       life = e->Life;
-    } else if (auto* b = o->get<::Boss>()) {
+    } else if (auto* b = parts.boss) {
       t.kind = Target::Kind::Boss;
       t.urgency = b->Shooting ? 0 : std::max(0.0f, b->ShootTime - b->ShootTimer);
       t.headDamage = b->Damage1;
@@ -971,8 +1102,9 @@ std::optional<Plan> Autoplayer::choosePlan() {
   std::vector<Target> targets;
   if (!snapshot(s, targets) || targets.empty()) return std::nullopt;
   std::optional<Plan> best;
+  const Controls controls(world_);
   for (const Target& t : targets) {
-    std::optional<Plan> p = planFor(world_, s, targets, t);
+    std::optional<Plan> p = planFor(controls, s, targets, t);
     if (!p) continue;
     // Against an archer or a boss that will not shoot soon, only a sure head shot is taken: a
     // better one comes as its platform grows in or moves (what is up now stays the same).
@@ -1016,10 +1148,11 @@ const char* Autoplayer::powerUpToUse(const ::Manage& m) {
   bool boss = false, threat = false;
   for (Object* o : world_.objects()) {
     if (!o->live() || o->removing()) continue;
-    if (o->get<::Enemy>()) ++archers;
-    if (o->get<::Boss>()) boss = true;
+    const Parts& parts = this->parts(*o);
+    if (parts.enemy) ++archers;
+    if (parts.boss) boss = true;
     if (!shieldUp && m.NumberOfShield > 0 && !threat)
-      if (auto* e = o->get<::EnemyArrow>(); e && !e->hasHit && !e->SecondaryArrow)
+      if (auto* e = parts.enemyArrow; e && !e->hasHit && !e->SecondaryArrow)
         threat = arrowThreatens(*o, *player);
   }
   if (threat && liveControl("ShieldButton")) return "ShieldButton";
@@ -1121,10 +1254,13 @@ Autoplayer::TryEnd Autoplayer::playTry(LevelResult& r) {
 
 void Autoplayer::run(AutoplaySummary& summary, const std::function<void(const LevelResult&)>& onLevel) {
   // Stored progress, as for a player who has unlocked the first level of the range.
-  world_.settings().setInt("Lock", settings_.firstLevel);
-  if (settings_.powerUps > 0)
-    for (const char* key : {"NumberOfShield", "NumberOfLife", "NumberOfShootings", "NumberOfThreeArrows"})
-      world_.settings().setInt(key, settings_.powerUps);
+  {
+    engine::SettingsBatch batch(world_.settings());
+    world_.settings().setInt("Lock", settings_.firstLevel);
+    if (settings_.powerUps > 0)
+      for (const char* key : {"NumberOfShield", "NumberOfLife", "NumberOfShootings", "NumberOfThreeArrows"})
+        world_.settings().setInt(key, settings_.powerUps);
+  }
   waitForControl("PlayButton", 30);
   bool onMenu = true;
   for (int level = settings_.firstLevel; level <= settings_.lastLevel; ++level) {

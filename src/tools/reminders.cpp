@@ -1,5 +1,7 @@
 #include "tools/reminders.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,35 @@ fs::path settingsFile(const Options& o) {
   return dir / "settings.db";
 }
 
+/// Why the data folder cannot be used, or "" when it can. A folder that is not there yet but
+/// could be made is fine (nothing has been stored in it, so nothing is pending); one that could
+/// never be there (a file stands in its path), is not a folder or cannot be read is not.
+std::string folderProblem(const Options& o) {
+  const fs::path dir = o.dataDir.empty() ? defaultDataDir() : fs::path(o.dataDir);
+  const std::string name = "the data folder '" + dir.string() + "'";
+  std::error_code ec;
+  fs::file_status st = fs::status(dir, ec);
+  if (ec && st.type() != fs::file_type::not_found) return name + " cannot be reached (" + ec.message() + ")";
+  if (st.type() == fs::file_type::directory) {
+    if (access(dir.c_str(), R_OK | X_OK) != 0) return name + " cannot be read (" + std::strerror(errno) + ")";
+    return "";
+  }
+  if (st.type() != fs::file_type::not_found) return name + " is not a folder";
+  // Not there: can it ever be? The nearest part of the path that exists must be a folder.
+  for (fs::path up = fs::absolute(dir, ec).parent_path(); !ec && !up.empty(); up = up.parent_path()) {
+    fs::file_status parent = fs::status(up, ec);
+    if (ec && parent.type() != fs::file_type::not_found) break;
+    ec.clear();
+    if (parent.type() == fs::file_type::not_found) {
+      if (up == up.parent_path()) break;
+      continue;
+    }
+    if (parent.type() != fs::file_type::directory) return name + " cannot exist: '" + up.string() + "' is not a folder";
+    break;
+  }
+  return "";
+}
+
 bool fileMissing(const fs::path& file) {
   std::error_code ec;
   return !fs::exists(file, ec);
@@ -52,6 +83,10 @@ std::string count(std::size_t n, const char* one, const char* many) {
 }
 
 int listPending(const Options& o, std::FILE* out) {
+  if (std::string why = folderProblem(o); !why.empty()) {
+    fail(why);
+    return kUsageExit;
+  }
   const fs::path file = settingsFile(o);
   if (fileMissing(file)) {
     std::fprintf(out, "no reminders are pending\n");
@@ -79,6 +114,10 @@ int listPending(const Options& o, std::FILE* out) {
 }
 
 int deliver(const Options& o, std::FILE* out) {
+  if (std::string why = folderProblem(o); !why.empty()) {
+    fail(why + "; no reminders can be delivered from it");
+    return kUsageExit;
+  }
   const fs::path file = settingsFile(o);
   if (fileMissing(file)) {
     std::fprintf(out, "no reminders are pending\n");

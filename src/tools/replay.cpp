@@ -183,7 +183,7 @@ LoadedReplay loadReplay(const std::string& path) {
   r.header = Json::parse(r.file.header, nullptr, false);
   const Json& h = r.header;
   auto damaged = [&](const char* what) { return fail(std::string("damaged replay: ") + what); };
-  if (!h.is_object() || h.value("game", "") != "quiver") throw damaged("its header is not a session's");
+  if (!h.is_object() || !h.contains("game") || h["game"] != "quiver") throw damaged("its header is not a session's");
   if (!h.contains("seed") || !h["seed"].is_number_unsigned()) throw damaged("its header has no seed");
   r.seed = h["seed"].get<std::uint64_t>();
   if (!h.contains("settings") || !h["settings"].is_object()) throw damaged("its header has no stored settings");

@@ -177,6 +177,7 @@ void ScriptRunner::runFrames(std::int64_t n) {
   for (std::int64_t i = 0; i < n && !world.quitRequested(); ++i) {
     // Wall-clock time goes to standard error alone: nothing of it reaches the game or a dump.
     const auto start = stats_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    if (settings_.beforeFrame) settings_.beforeFrame(world);
     world.frame(settings_.dt);
     ++frames_;
     if (stats_)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <stdexcept>
@@ -30,6 +31,8 @@ struct SimSettings {
   int width = 1280, height = 720;  // screenshots
   std::string fontPath;            // screenshots; empty: fontconfig
   bool frameStats = false;         // each frame's update timed; the line printed at the end
+  /// Runs before every frame's update (the busy level's driver, as in the window).
+  std::function<void(engine::World&)> beforeFrame;
 };
 
 class ScriptRunner {

@@ -27,7 +27,9 @@ void FirstHint::start() {
 
 engine::Vec2 FirstHint::pullToward(engine::Vec2 from, engine::Vec2 target) const {
   engine::Vec2 d{target.x - from.x, target.y - from.y};
-  d.y += kLift * std::hypot(d.x, d.y);
+  // Lengths are plain square roots: the C libraries' hypot rounds differently from build to
+  // build, and the hint's pose is in every dump.
+  d.y += kLift * std::sqrt(d.x * d.x + d.y * d.y);
   const float big = std::max(std::fabs(d.x), std::fabs(d.y));
   if (!(big > 0)) return {FullPull, 0};
   return {d.x / big * FullPull, d.y / big * FullPull};
@@ -58,7 +60,7 @@ const engine::Object* FirstHint::nearestArcher(engine::Vec2 from) const {
       for (const engine::Object* rider : copy->children()) {
         if (!rider->get<::Enemy>() && !rider->get<::Boss>()) continue;
         const engine::Vec3 p = rider->position();
-        const float d = std::hypot(p.x - from.x, p.y - from.y);
+        const float d = std::sqrt((p.x - from.x) * (p.x - from.x) + (p.y - from.y) * (p.y - from.y));
         if (d < bestD) {
           bestD = d;
           best = rider;
@@ -101,7 +103,7 @@ void FirstHint::update() {
   const engine::Vec2 pull = pullToward(press, {archer->position().x, archer->position().y});
   const float k = smooth((t - 0.15f) / 0.45f);
   const engine::Vec2 at{press.x - pull.x * k, press.y - pull.y * k};
-  const float length = std::hypot(pull.x, pull.y);
+  const float length = std::sqrt(pull.x * pull.x + pull.y * pull.y);
   if (Root) Root->setPosition({press.x, press.y, 0});
   if (Finger) Finger->setPosition({at.x, at.y, 0});
   if (Pull) {

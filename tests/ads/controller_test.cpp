@@ -13,7 +13,8 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::string load(const char* kind, const char* unit, const char* npa = "0") {
+// With no consent answer stored, requests are non-personalised: "1".
+std::string load(const char* kind, const char* unit, const char* npa = "1") {
   return std::string("load ") + kind + " " + unit + " #game npa=" + npa;
 }
 
@@ -21,7 +22,7 @@ TEST(AdsController, StartsUpThenLoadsFourKindsOnceTheSdkIsReady) {
   AdsLaunch a;
   a.frames(1);  // start: configure and initialise, nothing loaded before the SDK is ready
   EXPECT_EQ(a.calls(), (Strings{"configure SIMULATOR," + std::string(adstest::kDevice), "initialize"}));
-  EXPECT_EQ(a.ads().npaValue, 0);
+  EXPECT_EQ(a.ads().npaValue, 1);
   a.frames(1);  // the ready callback queues the requests: banner first, then AllRequestAds
   EXPECT_EQ(a.calls(), (Strings{load("banner", adstest::kBanner), load("interstitial", adstest::kInterstitial),
                                 load("appOpen", adstest::kAppOpen), load("rewarded", adstest::kRewarded)}));
@@ -75,7 +76,7 @@ TEST(AdsController, EveryRequestCarriesTheConsentReadAtStart) {
     std::optional<int> stored;
     const char* want;
   };
-  for (const Case& c : {Case{"nothing stored", std::nullopt, "0"}, Case{"declined", 1, "1"},
+  for (const Case& c : {Case{"nothing stored", std::nullopt, "1"}, Case{"declined", 1, "1"},
                         Case{"accepted", 0, "0"}}) {
     auto settings = std::make_unique<engine::MemorySettings>();
     if (c.stored) settings->setInt("npa", *c.stored);
@@ -88,21 +89,67 @@ TEST(AdsController, EveryRequestCarriesTheConsentReadAtStart) {
   }
 }
 
-TEST(AdsController, AConsentAnswerReachesRequestsFromTheNextLaunchOn) {
+TEST(AdsController, AStoredValueAloneReachesRequestsFromTheNextLaunchOn) {
   AdsLaunch first;
   first.ready();
   first.calls();
-  first.world().settings().setInt("npa", 1);  // the consent pop-up answers while ads run
+  first.world().settings().setInt("npa", 0);  // written behind the controller's back
   first.ads().ShowInterstitialAd();           // shows the loaded one
   first.ads().ShowInterstitialAd();           // the flag is cleared: a fresh request
   EXPECT_EQ(first.calls(), (Strings{"show interstitial", "destroy interstitial",
-                                    load("interstitial", adstest::kInterstitial, "0")}));
+                                    load("interstitial", adstest::kInterstitial, "1")}));
   AdsLaunch second(first.keepSettings());
   second.ready();
   Strings calls = second.calls();
   ASSERT_EQ(calls.size(), 6u);
-  EXPECT_EQ(calls[2], load("banner", adstest::kBanner, "1"));
-  EXPECT_EQ(calls[5], load("rewarded", adstest::kRewarded, "1"));
+  EXPECT_EQ(calls[2], load("banner", adstest::kBanner, "0"));
+  EXPECT_EQ(calls[5], load("rewarded", adstest::kRewarded, "0"));
+}
+
+TEST(AdsController, AConsentAnswerAppliesAtOnceToTheAdsAskedForOnce) {
+  AdsLaunch a;
+  a.ads().ApplyConsent();  // before start: nothing to apply, start reads the answer
+  a.ready();
+  a.frames(1);  // loaded: the app-open ad waits
+  a.calls();
+  a.world().settings().setInt("npa", 0);  // accepted on the pop-up
+  a.ads().ApplyConsent();
+  EXPECT_EQ(a.calls(), (Strings{"destroy banner", load("banner", adstest::kBanner, "0"),
+                                "destroy interstitial", load("interstitial", adstest::kInterstitial, "0"),
+                                "destroy appOpen", load("appOpen", adstest::kAppOpen, "0"),
+                                load("rewarded", adstest::kRewarded, "0")}));
+  a.ads().ApplyConsent();  // the same answer again: nothing more
+  EXPECT_EQ(a.calls(), Strings{});
+  a.frames(2);
+  EXPECT_TRUE(a.ads().appOpenAd.load());  // the new app-open ad waits to be shown
+
+  // Declined: the value stays "1", so nothing is asked for again.
+  AdsLaunch declined;
+  declined.ready();
+  declined.calls();
+  declined.world().settings().setInt("npa", 1);
+  declined.ads().ApplyConsent();
+  EXPECT_EQ(declined.calls(), Strings{});
+}
+
+TEST(AdsController, AnAnswerWhileTheAppOpenAdLoadsKeepsOnlyTheNewOne) {
+  AdsLaunch a;
+  a.frames(2);  // requests made, not answered yet
+  a.calls();
+  a.world().settings().setInt("npa", 0);
+  a.ads().ApplyConsent();
+  Strings calls = a.calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), load("appOpen", adstest::kAppOpen, "0")), calls.end());
+  a.frames(3);
+  // The one asked for with the old value is ended as it arrives; the new one waits.
+  calls = a.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "destroy appOpen"), 1) << ::testing::PrintToString(calls);
+  ASSERT_TRUE(a.ads().appOpenAd.load());
+  a.world().postPause(true);
+  a.world().postPause(false);
+  a.frames(1);
+  calls = a.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "show appOpen"), 1) << ::testing::PrintToString(calls);
 }
 
 TEST(AdsController, AppOpenAdShowsOnceOnReturnFromTheBackground) {

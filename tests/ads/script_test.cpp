@@ -68,8 +68,9 @@ TEST_F(AdsScript, StartUpLoadsThenTheRewardPaysThirtyCoins) {
       "frames 4\ndump\n"
       "wait 4\ntap RewardButton\nad reward\nad close\nframes 1\ndump\n");
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(ops(d[0]), (Strings{"configure", "initialize", "load banner npa=0", "load interstitial npa=0",
-                                "load appOpen npa=0", "load rewarded npa=0"}));
+  // No consent answer stored: non-personalised requests.
+  EXPECT_EQ(ops(d[0]), (Strings{"configure", "initialize", "load banner npa=1", "load interstitial npa=1",
+                                "load appOpen npa=1", "load rewarded npa=1"}));
   const json& banner = d[0]["ads"]["calls"][2];
   EXPECT_EQ(banner["unit"], "2222222222222222/0000000001");
   EXPECT_EQ(banner["keywords"], json::array({"game"}));
@@ -78,7 +79,7 @@ TEST_F(AdsScript, StartUpLoadsThenTheRewardPaysThirtyCoins) {
   EXPECT_EQ(d[0]["ads"]["screen"], nullptr);
 
   // Once it closes, the scene asks for the next rewarded ad, so the offer works again.
-  EXPECT_EQ(ops(d[1]), (Strings{"show rewarded", "load rewarded npa=0"}));
+  EXPECT_EQ(ops(d[1]), (Strings{"show rewarded", "load rewarded npa=1"}));
   EXPECT_EQ(d[1]["manage"]["Coin"], 30);
   EXPECT_EQ(d[1]["settings"]["Coin"], 30);
   EXPECT_EQ(d[1]["ads"]["screen"], nullptr);
@@ -92,15 +93,16 @@ TEST_F(AdsScript, TheOfferPaysEveryTimeItIsWatched) {
 }
 
 TEST_F(AdsScript, ConsentStoredDuringARunReachesTheNextLaunch) {
-  // The answer arrives after this launch read "npa": its requests still carry "0".
-  auto first = sim("frames 2\nsetting int npa 1\nframes 2\ndump\n", {"--data-dir", dataDir()});
+  // A value stored behind the controller's back (not through the pop-up) after this launch read
+  // "npa": its requests still carry the value read.
+  auto first = sim("frames 2\nsetting int npa 0\nframes 2\ndump\n", {"--data-dir", dataDir()});
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(ops(first[0])[2], "load banner npa=0");
+  EXPECT_EQ(ops(first[0])[2], "load banner npa=1");
   auto second = sim("frames 4\ndump\n", {"--data-dir", dataDir()});
   ASSERT_EQ(second.size(), 1u);
   Strings calls = ops(second[0]);
   ASSERT_EQ(calls.size(), 6u);
-  for (std::size_t i = 2; i < 6; ++i) EXPECT_NE(calls[i].find("npa=1"), std::string::npos) << calls[i];
+  for (std::size_t i = 2; i < 6; ++i) EXPECT_NE(calls[i].find("npa=0"), std::string::npos) << calls[i];
 }
 
 TEST_F(AdsScript, AppOpenAdOnTheFirstReturnOnly) {
@@ -137,7 +139,7 @@ TEST_F(AdsScript, TheControllerShowsItsFieldsInDeclarationOrder) {
                             "isShowingAppOpenAd", "npaValue"}));
   EXPECT_EQ(fields[0]["AndroidTestDeviceId"], "FEDCBA9876543210");
   EXPECT_EQ(fields[0]["AndroidAppOpenId"], "2222222222222222/0000000005");
-  EXPECT_EQ(fields[0]["npaValue"], 0);
+  EXPECT_EQ(fields[0]["npaValue"], 1);
   // The flag follows the app-open ad on and off the screen.
   EXPECT_EQ(fields[0]["isShowingAppOpenAd"], false);
   EXPECT_EQ(fields[1]["isShowingAppOpenAd"], true);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "app/process.h"
@@ -87,7 +88,7 @@ TEST(CommandLine, BadOptionsGiveOneLineAndExitTwo) {
       {"sim", "--dt", "nan", script},
       {"sim", "--dt", script},
       {"sim", "--fullscreen", script},
-      {"sim", "--busy-level", script},  // a driver for the window alone
+      {"autoplay", "--busy-level"},  // the bot plays levels of its own
       {"sim", "--frame-stats=yes", script},
       {"autoplay", "--frame-stats"},
       {"sim", "--unknown", script},
@@ -139,6 +140,10 @@ TEST(CommandLine, ConfigFileIsParsedStrictly) {
   Result ok = run({"sim", "--config", good, script});
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ(lines(ok.out).size(), 1u);
+  // An ad unit of another form runs, with a warning at its line naming the key.
+  EXPECT_NE(ok.err.find("warning: " + good + ":3: ads.banner 'unit-1/2' is not an ad unit identifier"),
+            std::string::npos)
+      << ok.err;
 
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"no equals sign\n", "expected"},
@@ -146,6 +151,8 @@ TEST(CommandLine, ConfigFileIsParsedStrictly) {
       {"bad key = 1\n", "bad key"},
       {"ads.banner = 1\nads.banner = 2\n", "twice"},
       {"ads.baner = 1\n", "unknown key 'ads.baner'"},
+      {"promo.enabled = yes please\n", "promo.enabled must be true or false, not 'yes please'"},
+      {"geolocation.url = file:///etc/passwd\n", "geolocation.url must be an http or https address"},
   };
   for (const auto& [text, reason] : bad) {
     std::string cfg = dir.write("bad.cfg", "# header\n" + text);
@@ -312,6 +319,28 @@ TEST(Script, FrameStatsLineGoesToStandardErrorAtTheEnd) {
   EXPECT_NE(bad.err.find("frame-stats: frames=3 "), std::string::npos) << bad.err;
 }
 
+TEST(Script, BusyLevelFillsLevelOneAndKeepsItFull) {
+  // The window's measuring driver, headless: the script's frames run it.
+  Result r = run({"sim", "--busy-level", "-"}, "frames 300\ndump\nframes 100\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 2u);
+  for (const auto& l : ls) {
+    json j = json::parse(l);
+    EXPECT_EQ(j["scene"], "Play");
+    std::map<std::string, int> live;
+    for (const auto& o : j["objects"])
+      if (o["active"] == true) ++live[o["name"].get<std::string>()];
+    // The replacements of those that stuck or left come in a share at a time.
+    EXPECT_GE(live["Arrow"], 250);
+    EXPECT_GE(live["EnemyArrow"], 40);
+    EXPECT_GE(live["Balloon-1"], 15);
+    EXPECT_FALSE(j["manage"]["Lose"].get<bool>());
+  }
+  // The same run twice is the same run.
+  EXPECT_EQ(run({"sim", "--busy-level", "-"}, "frames 300\ndump\nframes 100\ndump\n").out, r.out);
+}
+
 TEST(Script, WaitRunsSecondsOverDtRoundedUp) {
   struct Case {
     std::string dt, wait;
@@ -426,6 +455,27 @@ TEST(Script, SameSeedAndScriptGiveIdenticalOutput) {
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(lines(a.out).size(), 4u);
   EXPECT_EQ(a.out, b.out);
+}
+
+TEST(Script, ShotsAreLoggedOnlyWithVerbose) {
+  const std::string script =
+      "wait 3.5\ntap PlayButton\nwait 1.5\n"
+      "press -5 0\nframes 3\nmove -7.5 -1\nframes 3\nrelease -7.5 -1\nframes 2\n"
+      "press -5 0\nframes 3\nmove -7.5 -1\nframes 3\nrelease -7.5 -1\nframes 2\ndump\n";
+  auto shots = [](const Result& r) {
+    const json log = json::parse(r.out)["log"];
+    return std::vector<std::string>(log.begin(), log.end());
+  };
+  Result quiet = run({"sim", "-"}, script);
+  Result verbose = run({"sim", "--verbose", "-"}, script);
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  std::vector<std::string> q = shots(quiet), v = shots(verbose);
+  EXPECT_EQ(std::count(q.begin(), q.end(), "arrow shot"), 0);
+  EXPECT_EQ(std::count(v.begin(), v.end(), "arrow shot"), 2) << verbose.out;
+  EXPECT_EQ(quiet.err.find("arrow shot"), std::string::npos);
+  EXPECT_NE(verbose.err.find("debug: arrow shot"), std::string::npos) << verbose.err;
+  EXPECT_EQ(run({"sim", "--verbose", "-"}, script).out, verbose.out);  // the same every time
 }
 
 TEST(Script, StandardInputIsAnsweredLineByLine) {

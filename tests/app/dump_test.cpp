@@ -190,7 +190,8 @@ TEST(Config, KeepsValuesAsTheyStand) {
   EXPECT_EQ(c.get("ads.test_device"), "");
   EXPECT_EQ(c.get("missing"), std::nullopt);
   EXPECT_EQ(c.get("missing", "fallback"), "fallback");
-  for (auto [text, on] : {std::pair{"true", true}, {"1", true}, {"false", false}, {"0", false}, {"yes", false}, {"", false}})
+  // (Any other value of a switch is refused when the file is read: ValuesAreCheckedByKind.)
+  for (auto [text, on] : {std::pair{"true", true}, {"false", false}, {"", false}})
     EXPECT_EQ(app::AppConfig::parse(std::string("promo.enabled = ") + text + "\n", "cfg").flag("promo.enabled"), on) << text;
   EXPECT_EQ(c.flag("promo.enabled"), std::nullopt);
   try {
@@ -198,6 +199,52 @@ TEST(Config, KeepsValuesAsTheyStand) {
     ADD_FAILURE();
   } catch (const app::UsageError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("deploy.cfg:3: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(Config, ValuesAreCheckedByKind) {
+  struct Case {
+    const char* line;
+    const char* error;    // "" when the line is taken
+    const char* warning;  // "" when nothing is said
+  } cases[] = {
+      {"promo.enabled = true", "", ""},
+      {"promo.enabled = false", "", ""},
+      {"promo.enabled =", "", ""},  // empty: not set
+      {"promo.enabled = yes please", "promo.enabled must be true or false, not 'yes please'", ""},
+      {"promo.enabled = 1", "promo.enabled must be true or false", ""},
+      {"promo.enabled = True", "promo.enabled must be true or false", ""},
+      {"geolocation.url = https://geo.test/json", "", ""},
+      {"privacy_policy.url = HTTP://policy.test", "", ""},
+      {"geolocation.url = ftp://geo.test/json", "geolocation.url must be an http or https address", ""},
+      {"privacy_policy.url = javascript:alert(1)", "privacy_policy.url must be an http or https address", ""},
+      {"promo.url.us = promo.test/us.json", "promo.url.us must be an http or https address", ""},
+      {"promo.url.tr = https://promo.test/\u202Etr.json", "promo.url.tr must be an http or https address", ""},
+      {"ads.banner = 0000000000000000/0000000001", "", ""},
+      {"ads.app_open = 123/456", "", "cfg:1: ads.app_open '123/456' is not an ad unit identifier"},
+      {"ads.rewarded = 0000000000000000-0000000001", "", "ads.rewarded '0000000000000000-0000000001' is not"},
+      {"ads.interstitial = 0000000000000000/000000000a", "", "ads.interstitial"},
+      {"ads.test_device = 0123456789ABCDEF", "", ""},
+      {"ads.test_device = 0123456789abcdef", "", "ads.test_device '0123456789abcdef' is not a test device"},
+      {"ads.test_device = 0123456789ABCDE", "", "ads.test_device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    try {
+      app::AppConfig config = app::AppConfig::parse(std::string(c.line) + "\n", "cfg");
+      EXPECT_STREQ(c.error, "") << "taken";
+      if (*c.warning) {
+        ASSERT_EQ(config.warnings().size(), 1u);
+        EXPECT_NE(config.warnings()[0].find(c.warning), std::string::npos) << config.warnings()[0];
+        EXPECT_EQ(config.warnings()[0].rfind("cfg:1: ", 0), 0u) << config.warnings()[0];
+      } else {
+        EXPECT_TRUE(config.warnings().empty()) << config.warnings()[0];
+      }
+    } catch (const app::FileLineError& e) {
+      ASSERT_STRNE(c.error, "") << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("cfg:1: ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -71,7 +71,9 @@ TEST(Consent, TheListDecidesByExactCode) {
       {"DE", -1, true, -1},  {"SK", -1, true, -1},  {"CY", -1, true, -1},
       {"US", -1, false, 0},  {"TR", -1, false, 0},
       {"de", -1, false, 0},  // lower case is not in the list
-      {"AT", -1, false, 0},  {"GB", -1, false, 0}, {"", -1, false, 0},
+      {"AT", -1, false, 0},  {"GB", -1, false, 0},
+      {"", -1, false, -1},   // an answer that names no country decides nothing
+      {"", 1, false, 1},
       {" DE", -1, false, 0}, {"DEU", -1, false, 0},
       {"US", 1, false, 0},   // a player who declined, now outside the list: 0 without a question
       {"DE", 1, false, 1},   // already answered in a listed country: the answer stays

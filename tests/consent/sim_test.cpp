@@ -97,7 +97,7 @@ TEST(ConsentSim, FailuresLeaveTheGameRunning) {
       // 10 s) as a failure, in the frame after the one that asked: the same at every run.
       {s.url("/stall"), 0},
       {"http://127.0.0.1:1/", 0},
-      {"file:///etc/passwd", 0},
+      // (An address that is not http or https never gets this far: the deployment file refuses it.)
   };
   for (const Case& k : cases) {
     SimRun r(k.url, "wait 1.5\ndump\n");
@@ -112,5 +112,50 @@ TEST(ConsentSim, FailuresLeaveTheGameRunning) {
       EXPECT_FALSE(d["settings"].contains("internetkontrol")) << k.url;
     else
       EXPECT_EQ(d["settings"]["internetkontrol"], k.internetkontrol) << k.url;
+  }
+}
+
+namespace {
+
+// "kind npa=V" of every ad load in a dump.
+std::vector<std::string> adLoads(const Json& d) {
+  std::vector<std::string> out;
+  for (const Json& c : d["ads"]["calls"])
+    if (c["op"] == "load") out.push_back(c["kind"].get<std::string>() + " npa=" + c["extras"]["npa"].get<std::string>());
+  return out;
+}
+
+}  // namespace
+
+TEST(ConsentSim, NoPersonalisedAdBeforeTheAnswerAndTheAnswerCountsAtOnce) {
+  LoopbackServer s;
+  s.server.Get("/json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(consenttest::answer("success", "DE"), "application/json");
+  });
+  s.run();
+  using Strings = std::vector<std::string>;
+  const Strings personal{"banner npa=0", "interstitial npa=0", "appOpen npa=0", "rewarded npa=0"};
+  for (const char* button : {"ConsentAcceptButton", "ConsentDeclineButton"}) {
+    SCOPED_TRACE(button);
+    apptest::TempDir dir;
+    std::string config = dir.write("quiver.conf", "geolocation.url = " + s.url("/json") +
+                                                      "\nads.banner = 2222222222222222/0000000001"
+                                                      "\nads.interstitial = 2222222222222222/0000000002"
+                                                      "\nads.rewarded = 2222222222222222/0000000003"
+                                                      "\nads.app_open = 2222222222222222/0000000005\n");
+    apptest::Result r = apptest::run({"sim", "--config", config, "-"},
+                                     "wait 2\ndump\ntap " + std::string(button) + "\nframes 3\ndump\nwait 2\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Json> d = dumps(r.out);
+    ASSERT_EQ(d.size(), 3u);
+    ASSERT_TRUE(popupUp(d[0]));
+    // A first run in a listed country: every request before the answer is non-personalised.
+    EXPECT_EQ(adLoads(d[0]), (Strings{"banner npa=1", "interstitial npa=1", "appOpen npa=1", "rewarded npa=1"}));
+    if (std::string(button) == "ConsentAcceptButton") {
+      EXPECT_EQ(adLoads(d[1]), personal);  // asked again with the answer, once
+    } else {
+      EXPECT_EQ(adLoads(d[1]), Strings{});  // still "1": nothing to ask again
+    }
+    EXPECT_EQ(adLoads(d[2]), Strings{});
   }
 }

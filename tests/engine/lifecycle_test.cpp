@@ -251,3 +251,112 @@ TEST(LifeCycle, OnShownRunsAtOnceWhenAHiddenObjectComesLiveAndOnlyThen) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Writes its name into a shared journal each update; a sleeper goes to sleep after each one,
+/// until its parent's scale changes; a toggler switches another component in its update.
+class Step : public Component {
+  QV_COMPONENT(Step)
+ public:
+  Step(std::string* out, char name, bool sleeper) : out_(out), name_(name), sleeper_(sleeper) {}
+  Component* toggles = nullptr;
+  bool toggleTo = true;
+  Object* rescales = nullptr;
+  void update() override {
+    *out_ += name_;
+    if (toggles) toggles->setEnabled(toggleTo), toggles = nullptr;
+    if (rescales) rescales->setLocalScale({2, 2, 1}), rescales = nullptr;
+    if (sleeper_) sleepUntilParentScaleChanges();
+  }
+
+ private:
+  std::string* out_;
+  char name_;
+  bool sleeper_;
+};
+
+}  // namespace
+
+TEST(Lifecycle, DisabledStepsComeBackAtTheirPlaceEvenWithinTheFrame) {
+  std::string out;
+  World w;
+  auto& a = w.create("a").add<Step>(&out, 'a', false);
+  auto& b = w.create("b").add<Step>(&out, 'b', false);
+  auto& c = w.create("c").add<Step>(&out, 'c', false);
+  w.frame(kDt);
+  EXPECT_EQ(out, "abc");  // started and stepped in the first frame
+  out.clear();
+  b.setEnabled(false);
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "acac");
+  out.clear();
+  // Enabled by one that steps before it: it steps in the same frame, in its place.
+  a.toggles = &b;
+  w.frame(kDt);
+  EXPECT_EQ(out, "abc");
+  out.clear();
+  // Disabled and enabled again by one that steps after it: it missed this frame's turn only.
+  c.toggles = &b;
+  c.toggleTo = false;
+  w.frame(kDt);
+  c.toggles = &b;
+  c.toggleTo = true;
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "abc" "ac" "abc");
+}
+
+TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
+  std::string out;
+  World w;
+  Object& platform = w.create("platform");
+  Object& holder = w.create("holder", &platform);
+  Object& stuck = w.create("stuck", &holder);
+  auto& first = w.create("first").add<Step>(&out, '1', false);
+  stuck.add<Step>(&out, 's', true);
+  auto& last = w.create("last").add<Step>(&out, '2', false);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1s2");  // the sleeper steps once and sleeps
+  out.clear();
+  w.frame(kDt);
+  // Moves, turns and its own scale do not wake it.
+  holder.setPosition({1, 1, 0});
+  holder.setAngle(30);
+  stuck.setLocalScale({3, 3, 1});
+  platform.setLocalScale({1, 1, 1});  // no change
+  w.frame(kDt);
+  EXPECT_EQ(out, "1212");
+  out.clear();
+  // A grandparent rescaled outside the steps: it steps in the next frame, then sleeps again.
+  platform.setLocalScale({0.5f, 0.5f, 1});
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1s212");
+  out.clear();
+  // Rescaled by a step before its turn: it steps in this frame; after its turn: in the next.
+  first.rescales = &holder;
+  w.frame(kDt);
+  EXPECT_EQ(out, "1s2");
+  out.clear();
+  last.rescales = &platform;
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "12" "1s2");
+  out.clear();
+  // Re-parented (itself or an ancestor): awake again.
+  holder.setParent(nullptr);
+  w.frame(kDt);
+  stuck.setParent(&platform);
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1s2" "1s2" "12");
+  out.clear();
+  // Removed while asleep: nothing is left to wake.
+  stuck.remove();
+  w.frame(kDt);
+  platform.setLocalScale({4, 4, 1});
+  w.frame(kDt);
+  EXPECT_EQ(out, "1212");
+}

@@ -3,6 +3,7 @@
 // systemd user timer that delivers them every hour.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,37 @@ TEST_F(Reminders, ASessionLeavesSixThatAreListed) {
   apptest::Result d = reminders({"deliver"}, noBus_);
   EXPECT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.out.rfind("no reminder is due (6 pending, the next at ", 0), 0u) << d.out;
+}
+
+TEST_F(Reminders, AFolderThatCannotBeUsedIsSaid) {
+  const std::string file = (dir_.path() / "plain-file").string();
+  { std::ofstream(file) << "x"; }
+  const std::string locked = (dir_.path() / "locked").string();
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::none);
+  struct Case {
+    std::string dir;
+    std::string why;
+  } cases[] = {
+      {file + "/sub/deeper", "cannot exist: '" + file + "' is not a folder"},
+      {file, "is not a folder"},
+      {locked, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    if (c.dir == locked && getuid() == 0) continue;  // root reads any folder
+    for (const char* command : {"deliver", ""}) {
+      std::vector<std::string> args{"notifications"};
+      if (*command) args.push_back(command);
+      args.push_back("--data-dir");
+      args.push_back(c.dir);
+      apptest::Result r = run(args, "", noBus_);
+      EXPECT_EQ(r.status, 2) << c.dir << " " << command;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("quiver: the data folder '" + c.dir + "' ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    }
+  }
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(Reminders, ALaunchWithdrawsWhatAnEarlierSessionLeft) {

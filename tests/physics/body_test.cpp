@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "physics/physics_fixture.h"
 
@@ -217,6 +219,47 @@ TEST(Body, ABodyWithoutShapesIsOutOfTheSimulation) {
   o.add<Body>();
   frames(w, 30);
   EXPECT_EQ(o.position(), Vec3(0, 10, 0));
+}
+
+TEST(Body, ManyBodiesComingAndGoingEachStepWhileTheyHaveAShape) {
+  // Hundreds of bodies (several words of the step's list of bodies with shapes), colliders
+  // turned off and on, bodies removed from the middle and the end, new ones taking their places:
+  // every body with a shape falls, every one without stays put.
+  World w;
+  std::vector<Object*> balls;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    balls.push_back(&ball(w, name.c_str(), {float(i % 20) * 2, 100 + float(i / 20) * 2}));
+  }
+  frames(w, 1);
+  auto shapeless = [](int i) { return i % 3 == 0; };
+  for (int i = 0; i < 200; ++i)
+    if (shapeless(i)) balls[std::size_t(i)]->get<Collider>()->setEnabled(false);
+  for (int i : {199, 120, 64, 63, 0, 1})
+    balls[std::size_t(i)]->remove();
+  frames(w, 1);
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "late" + std::to_string(i);
+    balls.push_back(&ball(w, name.c_str(), {float(i) * 2, 200}));
+  }
+  std::vector<Vec3> before;
+  for (Object* b : balls) before.push_back(b->position());
+  frames(w, 10);
+  for (std::size_t i = 0; i < balls.size(); ++i) {
+    if (i < 200 && (i == 199 || i == 120 || i == 64 || i == 63 || i == 0 || i == 1)) continue;
+    const bool falls = i >= 200 || !shapeless(int(i));
+    if (falls)
+      EXPECT_LT(balls[i]->position().y, before[i].y) << balls[i]->name();
+    else
+      EXPECT_EQ(balls[i]->position(), before[i]) << balls[i]->name();
+  }
+  // Their shapes back: they fall again.
+  balls[3]->get<Collider>()->setEnabled(true);
+  balls[198]->get<Collider>()->setEnabled(true);
+  const float y3 = balls[3]->position().y, y198 = balls[198]->position().y;
+  frames(w, 5);
+  EXPECT_LT(balls[3]->position().y, y3);
+  EXPECT_LT(balls[198]->position().y, y198);
 }
 
 TEST(Body, HiddenObjectsBodiesLeaveTheWorldAndComeBack) {

@@ -223,6 +223,56 @@ TEST(Window, ClosingFromTheBackgroundTellsTheWorldNothingMore) {
 }
 
 namespace {
+/// Loses the focus, then presses and releases on the window from another thread while the loop
+/// sleeps in the background (no window manager gives the focus back on a click).
+class PressInBackground : public Component {
+  QV_COMPONENT(PressInBackground)
+ public:
+  std::vector<std::pair<bool, std::uint64_t>> pauses;
+  std::vector<std::uint64_t> pressed, released;
+  std::thread helper;
+  void update() override {
+    const std::uint64_t f = world().time().frame();
+    if (world().input().pressed()) pressed.push_back(f);
+    if (world().input().released()) released.push_back(f);
+    if (f == 3) pushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+    if (f == 5 + 60) {  // well after the release
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  }
+  void onPause(bool paused) override {
+    pauses.push_back({paused, world().time().frame()});
+    if (paused && !helper.joinable())
+      helper = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pushMouse(SDL_MOUSEBUTTONDOWN, 640, 360);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pushMouse(SDL_MOUSEBUTTONUP, 640, 360);
+      });
+  }
+};
+}  // namespace
+
+TEST(Window, APressOnTheWindowBringsItBackFromALostFocusAndIsTaken) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  World w;
+  w.log().setEcho(false);
+  PressInBackground& d = w.create("Driver").add<PressInBackground>();
+  EXPECT_EQ(platform::runWindow(w, platform::WindowOptions{}), 0);
+  if (d.helper.joinable()) d.helper.join();
+  // Paused in frame 4; the press woke the loop, came back in frame 5 and was seen there.
+  ASSERT_GE(d.pauses.size(), 2u);
+  EXPECT_EQ(d.pauses[0], std::make_pair(true, std::uint64_t{4}));
+  EXPECT_EQ(d.pauses[1], std::make_pair(false, std::uint64_t{5}));
+  ASSERT_EQ(d.pressed.size(), 1u);
+  EXPECT_EQ(d.pressed[0], 5u);
+  ASSERT_EQ(d.released.size(), 1u);
+  EXPECT_GE(d.released[0], 5u);
+}
+
+namespace {
 /// Turns the overlay on with F3, then ends the run with SIGTERM, as a bench driver does.
 class StatsDriver : public Component {
   QV_COMPONENT(StatsDriver)

@@ -359,7 +359,8 @@ TEST_F(PromoTest, APopupGoneWithItsSceneGivesGameTimeBack) {
 }
 
 TEST_F(PromoTest, OnlyWebAddressesFromTheFileReachTheBrowser) {
-  for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "store.test/tower", "https://store.test/a b\n"}) {
+  for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "store.test/tower", "https://store.test/a b\n",
+                           "https://store.test/\u202Ekpa.exe"}) {
     settings_ = std::make_shared<engine::MemorySettings>();
     launch();
     nlohmann::json f = {{"gameName", "Tower"}, {"storeLink", link}, {"adsCounts", "1"},

@@ -30,6 +30,10 @@ class SharedSettings : public engine::Settings {
   bool has(std::string_view k) override { return m_->has(k); }
   std::map<std::string, Value> all() override { return m_->all(); }
 
+ protected:
+  void beginBatch() override {}
+  void endBatch() override {}
+
  private:
   std::shared_ptr<engine::MemorySettings> m_;
 };

@@ -119,6 +119,15 @@ TEST(VideoFiless, AFailureShowsThePictureAndIsStored) {
     EXPECT_TRUE(p.picture->activeSelf()) << c.what;
     EXPECT_FALSE(p.video->activeSelf()) << c.what;
     EXPECT_FALSE(p.close->activeSelf()) << c.what;
+    // Said every frame (500 frames here, two lines each while it plays): a few counts, not a
+    // thousand lines.
+    auto log = w->log().take();
+    EXPECT_LE(std::count(log.begin(), log.end(), "Video Not Play"), 2) << c.what;  // before and after playing
+    auto folded = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("\"Video Not Play\" repeated ", 0) == 0;
+    });
+    ASSERT_NE(folded, log.end()) << c.what;
+    EXPECT_LE(log.size(), 30u) << c.what << ": " << ::testing::PrintToString(log);
   }
   // No address: the twin refuses it like the real reader, so the picture shows.
   auto w = worldWith({});

@@ -276,6 +276,17 @@ TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
   apptest::Result r = apptest::run({"replay", "--headless", (dir.path() / "missing.qvr").string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+  // A whole file whose header is JSON but not a session's, its fields of the wrong kind.
+  for (std::string header : {R"({"game":1,"seed":1,"settings":{}})", R"({"game":null})", R"({"seed":1})"}) {
+    std::string bytes = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) +
+                                     char(header.size()) + header);
+    ASSERT_TRUE(engine::Replay::parse(bytes, nullptr)) << header;
+    std::string path = dir.write("header.qvr", bytes);
+    apptest::Result h = apptest::run({"replay", "--headless", path});
+    EXPECT_EQ(h.status, 2) << header << ": " << h.err;
+    EXPECT_NE(h.err.find("not a session's"), std::string::npos) << h.err;
+  }
 }
 
 TEST(Replay, ReaderSurvivesDamageThatTheChecksumDoesNotCatch) {

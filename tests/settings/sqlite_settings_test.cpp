@@ -280,3 +280,55 @@ TEST_F(SettingsFolder, ARelativeNameIsAPathNotAUri) {
 
 }  // namespace
 }  // namespace settings_test
+
+namespace settings_test {
+namespace {
+
+// The value of `key` as another connection to the file sees it, or -1.
+int seenByOthers(const std::string& path, const char* key) {
+  sqlite3* db = nullptr;
+  int out = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      out = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close_v2(db);
+  return out;
+}
+
+TEST_F(SettingsFolder, ABatchReachesTheFileWholeWhenItsOutermostScopeEnds) {
+  const std::string path = file();
+  auto s = open(path);
+  ASSERT_TRUE(s);
+  s->setInt("Coin", 50);
+  {
+    engine::SettingsBatch outer(*s);
+    s->setInt("Coin", 40);
+    {
+      engine::SettingsBatch inner(*s);
+      s->setInt("NumberOfShield", 2);
+      s->remove("Lock");
+    }
+    // Inside the batch the game reads its own writes; the file has none of them yet.
+    EXPECT_EQ(s->getInt("Coin", 0), 40);
+    EXPECT_EQ(s->getInt("NumberOfShield", 0), 2);
+    EXPECT_EQ(seenByOthers(path, "Coin"), 50);
+    EXPECT_EQ(seenByOthers(path, "NumberOfShield"), -1);
+    s->sync();  // a frame passing inside a batch does not split it
+    EXPECT_EQ(seenByOthers(path, "NumberOfShield"), -1);
+  }
+  EXPECT_EQ(seenByOthers(path, "Coin"), 40);
+  EXPECT_EQ(seenByOthers(path, "NumberOfShield"), 2);
+  s.reset();
+  auto again = open(path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->getInt("Coin", 0), 40);
+  EXPECT_EQ(again->getInt("NumberOfShield", 0), 2);
+  EXPECT_TRUE(log_.take().empty());
+}
+
+}  // namespace
+}  // namespace settings_test

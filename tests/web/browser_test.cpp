@@ -45,6 +45,26 @@ TEST(Browser, TheRecordingTwinOpensOnlyWebAddressesAndLogsRefusals) {
   EXPECT_NE(lines[1].find("\\x0a"), std::string::npos) << "control characters are shown escaped: " << lines[1];
 }
 
+TEST(Browser, AnAddressThatReadsAsAnotherIsNotOpened) {
+  // U+202E turns what follows right to left: ".../\u202Efdp.exe" reads as ".../exe.pdf".
+  engine::World w;
+  w.log().setEcho(false);
+  auto& b = dynamic_cast<engine::RecordingBrowser&>(w.browser());
+  EXPECT_FALSE(w.browser().open("https://example.test/\u202Efdp.exe"));
+  EXPECT_FALSE(w.browser().open("https://example.test/a\u2028b"));
+  EXPECT_FALSE(w.browser().open("https://example.test/\xff"));
+  EXPECT_TRUE(b.take().empty());
+  std::vector<std::string> lines = w.log().take();
+  ASSERT_EQ(lines.size(), 3u);
+  // The log names the character and shows it escaped, so the line itself is not turned round.
+  EXPECT_NE(lines[0].find("U+202E"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\\u202e"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("\u202E"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("U+2028"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("not valid UTF-8"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("\\xff"), std::string::npos) << lines[2];
+}
+
 TEST(Browser, TheLauncherGetsTheAddressAsOneArgumentAndIsReaped) {
   fs::path dir = fs::path(testing::TempDir()) / ("quiver-browser-" + std::to_string(getpid()));
   fs::create_directories(dir);

@@ -297,6 +297,9 @@ TEST(CurlWeb, PictureSizesAreReadFromTheHeaderAlone) {
   // The side cap refuses before decoding.
   EXPECT_FALSE(platform::decodePicture(bytes(png), 299));
   EXPECT_TRUE(platform::decodePicture(bytes(png), 300));
+  // A chunk that claims more bytes than follow (libpng would read on past the end for ever).
+  std::string longChunk = png.substr(0, 33) + std::string("\0\0\x01\x09pHYs", 8) + "12345678";
+  EXPECT_FALSE(platform::decodePicture(bytes(longChunk), 300));
 }
 
 TEST(CurlWeb, ARequestNobodyWaitsForIsDropped) {

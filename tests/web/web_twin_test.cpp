@@ -85,7 +85,7 @@ TEST(WebTwin, AHeldRequestWaitsWhileTheGameRunsAndEndsWithItsObject) {
   EXPECT_EQ(t.twin->requested(), std::vector<std::string>{"http://slow.test/"});
 }
 
-TEST(WebAddress, OnlyHttpAndHttpsWithAHostAndNoControlCharacters) {
+TEST(WebAddress, OnlyHttpAndHttpsWithAHostAndNoControlOrFormatCharacters) {
   struct Case {
     const char* url;
     bool ok;
@@ -108,6 +108,28 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHostAndNoControlCharacters) {
       {"https://example.test/\t", false},
       {" https://example.test/", false},
       {"-https://example.test/", false},
+      // Unicode: letters of any script pass; C1 controls (U+0085), the line and paragraph
+      // separators, bidirectional overrides and other format characters do not.
+      {"https://b\u00fccher.test/\u00e9t\u00e9", true},
+      {"https://\u4f8b\u3048.test/\U0001F3F9", true},
+      {"https://example.test/\u0085", false},
+      {"https://example.test/\u009f", false},
+      {"https://example.test/a\u2028b", false},
+      {"https://example.test/a\u2029b", false},
+      {"https://example.test/\u202egpj.exe", false},
+      {"https://example.test/\u2066x\u2069", false},
+      {"https://example.test/\u200b", false},
+      {"https://example.test/\u00ad", false},
+      {"https://example.test/\ufeff", false},
+      {"https://example.test/\U000E0041", false},
+      // Bytes that are not UTF-8: a stray continuation, an overlong slash, a cut sequence, an
+      // encoded surrogate, a value beyond U+10FFFF.
+      {"https://example.test/\x80", false},
+      {"https://example.test/\xc0\xaf", false},
+      {"https://example.test/\xe2\x80", false},
+      {"https://example.test/\xed\xa0\x80", false},
+      {"https://example.test/\xf4\x90\x80\x80", false},
+      {"https://example.test/\xe0\x80\xaf", false},
   };
   for (const Case& k : cases) EXPECT_EQ(isWebAddress(k.url), k.ok) << '"' << k.url << '"';
 }

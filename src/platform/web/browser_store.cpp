@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace platform::web {
 namespace {
@@ -120,11 +121,32 @@ class SavedSettings : public engine::Settings {
   }
 
  private:
+  // A batch is committed to the file as one and then copied to the browser's store in one copy,
+  // so the store never holds half of it either.
+  void beginBatch() override {
+    if (depth_++ == 0) batch_.emplace(*inner_);
+  }
+  void endBatch() override {
+    if (--depth_ > 0) return;
+    batch_.reset();
+    if (pending_) {
+      pending_ = false;
+      written();
+    }
+  }
+
   void written() {
+    if (depth_ > 0) {
+      pending_ = true;
+      return;
+    }
     ++state.written;
     startCopy();
   }
   std::unique_ptr<engine::Settings> inner_;
+  std::optional<engine::SettingsBatch> batch_;  // the inner file's batch while one is open
+  int depth_ = 0;
+  bool pending_ = false;  // written during the batch: one copy when it ends
 };
 
 }  // namespace
