@@ -116,8 +116,11 @@ if(QUIVER_TARGET STREQUAL "web")
   endif()
   set_property(TARGET quiver APPEND PROPERTY LINK_DEPENDS ${QUIVER_JS_LIBRARIES})
   set_target_properties(quiver PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${QUIVER_WEB_OUT})
+  # reminders_sw.js: the reminders' part of the page's service worker, which imports it.
   add_custom_command(TARGET quiver POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E rename ${QUIVER_WEB_OUT}/quiver.html ${QUIVER_WEB_OUT}/index.html)
+    COMMAND ${CMAKE_COMMAND} -E rename ${QUIVER_WEB_OUT}/quiver.html ${QUIVER_WEB_OUT}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/reminders_sw.js
+            ${QUIVER_WEB_OUT}/reminders_sw.js)
 elseif(QUIVER_TARGET STREQUAL "node")
   # quiver-sim.js: the command line's script runner (and the other headless modes) for node,
   # on the real file system, ending with the run.

@@ -265,6 +265,10 @@ void AdsController::ShowRewardedInterstitialAd() {
 
 // --- inspector ---------------------------------------------------------------------------------
 
+void AdsController::update() {
+  if (world().input().keyPressed(engine::Key::AdInspector)) OpenAdInspector();
+}
+
 void AdsController::OpenAdInspector() {
   sdk().openAdInspector([](std::optional<engine::AdError>) {});  // a closing error is ignored
 }

@@ -70,6 +70,8 @@ class AdsController : public engine::Component {
   void start() override;
   /// Back from the background: the waiting app-open ad, if any.
   void onPause(bool paused) override;
+  /// The ad inspector key opens the inspector.
+  void update() override;
 
   /// The consent pop-up has been answered (bound to its buttons in the scene): reads "npa" again
   /// and, when it differs from what the requests carried, asks once more, with the new value,

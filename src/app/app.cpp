@@ -127,7 +127,7 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
     if (!services.audio) early.info("no audio device; the game runs silent");
   }
   // The window's test ads come and go on the SDK's own clock; headless runs step them per frame.
-  services.ads = std::make_unique<engine::TestAdSdk>(sim ? engine::TestAdSdk::Pace::Stepped
+  services.ads = std::make_unique<engine::TestAdSdk>(sim && !setup.windowAds ? engine::TestAdSdk::Pace::Stepped
                                                          : engine::TestAdSdk::Pace::Live);
   services.pictures = platform::makeSdlPictureCodec();
   // Web requests, the system browser, video and the reminders' store: whatever the platform this

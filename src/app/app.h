@@ -35,6 +35,10 @@ struct AppSetup {
   DemoSetup demo;
   /// --verbose: the log writes its debug lines too.
   bool verbose = false;
+  /// A replay of a window session: the test ads keep the window's pace (they fall due on the
+  /// unscaled clock, whose recorded frame times bring them back at the same frames), though the
+  /// rest is built as for a headless run.
+  bool windowAds = false;
   /// Wraps the stored settings once opened (the browser page keeps each write in the browser's
   /// own storage too). Empty: used as opened.
   std::function<std::unique_ptr<engine::Settings>(std::unique_ptr<engine::Settings>)> wrapSettings;

@@ -133,7 +133,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (replay && name != "--headless" && name != "--size" && name != "--fullscreen" && name != "--font")
       throw UsageError(name + " is not for quiver replay: the replay holds its seed and settings (see quiver replay --help)");
     if (balance && name != "--levels" && name != "--seeds" && name != "--out" && name != "--csv" &&
-        name != "--jobs")
+        name != "--jobs" && name != "--plan" && name != "--write-plan" && name != "--shard" && name != "--merge")
       throw UsageError("unknown option '" + name + "' (see quiver balance --help)");
     auto count = [&](int lo, int hi) {
       const std::string v = value();
@@ -150,6 +150,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "--seeds") {
       only(balance, "quiver balance");
       o.seeds = count(1, Options::kMaxSeeds);
+      o.seedsGiven = true;
     } else if (name == "--out") {
       only(balance, "quiver balance");
       o.outDir = value();
@@ -160,6 +161,31 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--jobs") {
       only(balance, "quiver balance");
       o.jobs = count(1, Options::kMaxJobs);
+    } else if (name == "--plan") {
+      only(balance || autoplay, "quiver balance and quiver autoplay");
+      if (autoplay && !o.planFiles.empty()) throw UsageError("quiver autoplay plays one --plan");
+      if (int(o.planFiles.size()) == Options::kMaxPlans)
+        throw UsageError("at most " + std::to_string(Options::kMaxPlans) + " --plan variants");
+      o.planFiles.push_back(value());
+      if (o.planFiles.back().empty()) throw UsageError("--plan needs a file");
+    } else if (name == "--write-plan") {
+      only(balance, "quiver balance");
+      o.writePlan = value();
+      if (o.writePlan.empty()) throw UsageError("--write-plan needs a file");
+    } else if (name == "--shard") {
+      only(balance, "quiver balance");
+      const std::string v = value();
+      const std::size_t slash = v.find('/');
+      std::optional<int> n = slash == std::string::npos ? std::nullopt : wholeIn(v.substr(slash + 1), 1, Options::kMaxShards);
+      std::optional<int> k = n ? wholeIn(v.substr(0, slash), 1, *n) : std::nullopt;
+      if (!k)
+        throw UsageError("--shard needs K/N: part K of N, 1 <= K <= N <= " + std::to_string(Options::kMaxShards) +
+                         ", not '" + v + "'");
+      o.shardIndex = *k;
+      o.shardCount = *n;
+    } else if (name == "--merge") {
+      only(balance, "quiver balance");
+      flag(o.merge);
     } else if (name == "--profile") {
       only(autoplay, "quiver autoplay");
       const std::string v = value();
@@ -202,6 +228,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--levels") {
       only(autoplay || balance, "quiver autoplay and quiver balance");
       parseLevels(value(), o.firstLevel, o.lastLevel);
+      o.levelsGiven = true;
     } else if (name == "--tries") {
       only(autoplay, "quiver autoplay");
       const std::string v = value();
@@ -271,7 +298,20 @@ Options parseOptions(const std::vector<std::string>& args) {
     throw UsageError("unexpected argument '" + positional[0] +
                      "' (quiver notifications takes deliver or install-timer; see its --help)");
   } else if (balance) {
-    if (!positional.empty()) throw UsageError("unexpected argument '" + positional[0] + "' (see quiver balance --help)");
+    if (!o.writePlan.empty()) {
+      // Writing the built-in plan is a command of its own.
+      if (!positional.empty() || o.merge || !o.outDir.empty() || !o.planFiles.empty() || o.shardCount)
+        throw UsageError("--write-plan FILE takes no other options (see quiver balance --help)");
+      return o;
+    }
+    if (!o.merge && !positional.empty())
+      throw UsageError("unexpected argument '" + positional[0] + "' (see quiver balance --help)");
+    if (o.merge) {
+      if (positional.empty()) throw UsageError("--merge needs the folders of the shards");
+      if (o.shardCount || !o.planFiles.empty() || o.levelsGiven || o.seedsGiven || o.jobs)
+        throw UsageError("--merge takes the sweep from its shards: only the folders, --out and --csv");
+      o.mergeDirs = positional;
+    }
     if (o.outDir.empty()) throw UsageError("balance needs --out DIR: the folder for report.html");
   } else if (replay) {
     if (positional.empty()) throw UsageError("replay needs a FILE: a replay from the replays folder");
@@ -309,23 +349,40 @@ options:
 )";
   }
   if (mode == Options::Mode::Balance) {
-    return R"(usage: quiver balance [--levels A-B] [--seeds N] [--jobs N] [--csv] --out DIR
+    return R"(usage: quiver balance [--levels A-B] [--seeds N] [--jobs N] [--plan FILE]... [--shard K/N] [--csv] --out DIR
+       quiver balance --merge DIR... [--csv] --out DIR
+       quiver balance --write-plan FILE
 
 Plays each level of the range with the autoplayer over N seeds, once as the bot and once as a
 beginner (slower aim, a spread of error), one try each from a fresh start at the level with one
 of each power-up, in parallel processes (one per core). Writes DIR/report.html: a table per
 profile with a row per level (win rate, game time, shots, hits, damage taken, power-ups used,
 coins earned) and plots (difficulty along the levels, coins earned against the shop's prices,
-the time to clear each wave).
-Exit status: 0 when the report is written, 1 when it cannot be, 2 for a bad command line.
+the time to clear each wave). With several --plan variants the page first sets them side by
+side (win rate and damage taken per level, a line per variant).
+A sweep can be cut into shards played anywhere (one machine each, a job array) and merged: the
+merged report and rows are those of the whole sweep on one machine.
+Exit status: 0 when the report is written, 1 when it cannot be, 2 for a bad command line, a bad
+plan file or shards that are not one whole sweep.
 
 options:
   --levels A-B      the levels to play, 1 to 40 (default 1-40)
   --seeds N         seeds per level and profile, 1 to 1000 (default 8); seeds 1 to N
   --jobs N          processes at once (default: one per core)
-  --csv             the raw rows on standard output, one per level, seed and profile
+  --plan FILE       play the level plan in FILE instead of the built-in one; give it again
+                    for more variants (the runs: variant, level, profile, seed)
+  --write-plan FILE write the built-in plan to FILE in the plan format, as a start for variants
+  --shard K/N       play only part K of N (runs number i with i mod N = K - 1) and write it to
+                    DIR/shard-K-of-N.txt (its rows and which sweep it belongs to), no report
+  --merge DIR...    the report of the N shards of one sweep found in the folders; refuses a
+                    shard missing, given twice or from another sweep
+  --csv             the raw rows on standard output, one per variant, level, seed and profile
   --out DIR         the folder for report.html (made when missing)
   --help            show this text
+
+plan format: 'plan 1', then for each band of levels 'band A-B enemy E' and five lines
+'wave empty|balloons|enemies SPAWN...|boss B SPAWN [out N] [last]', a SPAWN being a range of
+target positions F-T (1 to 16) with an optional :E for another archer (see --write-plan).
 )";
   }
   if (mode == Options::Mode::Replay) {
@@ -375,6 +432,8 @@ options:
   --power-ups N     start with N of each power-up (stored in memory, like the level)
   --figures         after each level line, its figures: damage taken, power-ups used,
                     coins earned and the time each wave took to clear
+  --plan FILE       play the level plan in FILE (see quiver balance --help) instead of the
+                    game's own
   --trace           each shot (target, aim, drag) and each kill on standard error
   --config FILE     deployment settings, `key = value` lines
   --help            show this text

@@ -83,6 +83,17 @@ struct Options {
   std::string outDir;
   bool csv = false;
   int jobs = 0;
+  /// balance and autoplay --plan FILE: a level plan from a file (balance: once per variant);
+  /// balance --write-plan FILE: the built-in plan in that format; --shard K/N: only the K-th of
+  /// N parts of the sweep; --merge DIR...: the report of shards played elsewhere.
+  std::vector<std::string> planFiles;
+  std::string writePlan;
+  int shardIndex = 0, shardCount = 0;
+  bool merge = false;
+  bool levelsGiven = false, seedsGiven = false;
+  std::vector<std::string> mergeDirs;
+  static constexpr int kMaxShards = 100000;
+  static constexpr int kMaxPlans = 100;
   /// replay: the replay file, and --headless (play it to the end and print the dump).
   std::string replayFile;
   bool headless = false;

@@ -1,5 +1,8 @@
 #include "enemies/level_plan.h"
 
+#include <iterator>
+#include <utility>
+
 namespace level_plan {
 namespace {
 
@@ -71,10 +74,23 @@ constexpr Band kPlan[] = {
     {40, 40, 3, {k1to4_5to8_9to12, k1to4_5to8_9to12, kAllFour, kAllFour, BossWave(3)}},
 };
 
+/// The plan in play: the built-in one unless use() replaced it.
+Plan& active() {
+  static Plan plan(std::begin(kPlan), std::end(kPlan));
+  return plan;
+}
+
 }  // namespace
 
+const Plan& builtIn() {
+  static const Plan plan(std::begin(kPlan), std::end(kPlan));
+  return plan;
+}
+
+void use(Plan plan) { active() = std::move(plan); }
+
 const Band* bandOf(int level) {
-  for (const Band& b : kPlan)
+  for (const Band& b : active())
     if (level >= b.firstLevel && level <= b.lastLevel) return &b;
   return nullptr;
 }

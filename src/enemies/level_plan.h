@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 namespace level_plan {
 
@@ -38,6 +39,16 @@ struct Band {
   int enemy;                  // element of the `Enemy` list used by the band
   std::array<Wave, 5> waves;
 };
+
+/// A whole plan: bands in level order, covering levels 1-40 once each.
+using Plan = std::vector<Band>;
+
+/// The plan the game is built with.
+const Plan& builtIn();
+/// Puts another plan in the built-in one's place for the rest of the process (the balance
+/// report's runs play variants read from a file). Called before any level starts; the plan
+/// must cover levels 1-40 (the reader of plan files checks that).
+void use(Plan plan);
 
 /// The band of a game level, or nullptr for a level outside 1-40 (only empty entries).
 const Band* bandOf(int level);

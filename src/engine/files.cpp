@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/replay.h"
+
 namespace engine {
 
 bool DataFolder::validName(std::string_view name) {
@@ -16,13 +18,49 @@ bool DataFolder::validName(std::string_view name) {
 
 std::string DataFolder::pathOf(std::string_view name) const { return path_.string() + "/" + std::string(name); }
 
+namespace {
+constexpr const char* kFilesChannel = "files";
+}
+
+// A finding is recorded as "e NAME\n" and one byte '0' or '1' (exists), or "r NAME\n" and
+// '0' (none) or '1' followed by the bytes (read).
 bool DataFolder::exists(std::string_view name) const {
+  const std::string head = "e " + std::string(name) + "\n";
+  if (replay_ && replay_->playing() && replay_->hasRecord(kFilesChannel)) {
+    if (std::optional<std::string> p = replay_->takeOne(kFilesChannel);
+        p && p->size() == head.size() + 1 && p->compare(0, head.size(), head) == 0)
+      return p->back() == '1';
+  }
+  const bool found = onDisk(name);
+  if (replay_) replay_->record(kFilesChannel, head + (found ? '1' : '0'));
+  return found;
+}
+
+std::optional<std::vector<std::uint8_t>> DataFolder::read(std::string_view name, std::size_t maxBytes) const {
+  const std::string head = "r " + std::string(name) + "\n";
+  if (replay_ && replay_->playing() && replay_->hasRecord(kFilesChannel)) {
+    if (std::optional<std::string> p = replay_->takeOne(kFilesChannel);
+        p && p->size() > head.size() && p->compare(0, head.size(), head) == 0) {
+      if ((*p)[head.size()] != '1' || p->size() - head.size() - 1 > maxBytes) return std::nullopt;
+      return std::vector<std::uint8_t>(p->begin() + static_cast<std::ptrdiff_t>(head.size() + 1), p->end());
+    }
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = readDisk(name, maxBytes);
+  if (replay_ && replay_->recording()) {
+    std::string payload = head + (bytes ? '1' : '0');
+    if (bytes) payload.append(bytes->begin(), bytes->end());
+    replay_->record(kFilesChannel, payload);
+  }
+  return bytes;
+}
+
+bool DataFolder::onDisk(std::string_view name) const {
   std::error_code ec;
   return !path_.empty() && validName(name) && std::filesystem::is_regular_file(path_ / name, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> DataFolder::read(std::string_view name, std::size_t maxBytes) const {
-  if (!exists(name)) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> DataFolder::readDisk(std::string_view name, std::size_t maxBytes) const {
+  if (!onDisk(name)) return std::nullopt;
   std::ifstream in(path_ / name, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes;

@@ -17,8 +17,16 @@
 
 namespace engine {
 
+class Replay;
+
+/// Seen through the replay (engine/replay.h): while a session records, what exists() and read()
+/// found is recorded on channel "files" (the folder holds what earlier sessions left, which the
+/// replay's private folder does not); while a replay plays, the recorded findings are the
+/// answers, in the same order. Writes go to the folder either way.
 class DataFolder {
  public:
+  /// The World's replay; null (the default) for a folder used on its own.
+  void setReplay(Replay* replay) { replay_ = replay; }
   /// The folder; empty until the app sets it (then nothing can be written or read).
   const std::filesystem::path& path() const { return path_; }
   void setPath(std::filesystem::path p) { path_ = std::move(p); }
@@ -33,7 +41,10 @@ class DataFolder {
   static bool validName(std::string_view name);
 
  private:
+  bool onDisk(std::string_view name) const;
+  std::optional<std::vector<std::uint8_t>> readDisk(std::string_view name, std::size_t maxBytes) const;
   std::filesystem::path path_;
+  Replay* replay_ = nullptr;
 };
 
 }  // namespace engine

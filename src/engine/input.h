@@ -16,7 +16,9 @@
 
 namespace engine {
 
-enum class Key { Back };
+/// Back: Esc, a phone's back button. AdInspector: the desktop's F10, which opens the ad
+/// inspector (a key like the others, so a replay brings it back at its frame).
+enum class Key { Back, AdInspector };
 
 class Input {
  public:

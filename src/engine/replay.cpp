@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -134,11 +136,192 @@ std::vector<std::string> Replay::take(std::string_view channel) {
   return out;
 }
 
+std::optional<std::string> Replay::takeOne(std::string_view channel) {
+  if (mode_ != Mode::Playing) return std::nullopt;
+  for (std::size_t i = 0; i < current_.size(); ++i)
+    if (current_[i].channel == channel && !taken_[i]) {
+      taken_[i] = true;
+      return current_[i].payload;
+    }
+  return std::nullopt;
+}
+
 std::uint32_t Replay::channelIndex(std::string_view channel) {
   for (std::size_t i = 0; i < channels_.size(); ++i)
     if (channels_[i] == channel) return static_cast<std::uint32_t>(i);
   channels_.emplace_back(channel);
   return static_cast<std::uint32_t>(channels_.size() - 1);
+}
+
+// --- privacy --------------------------------------------------------------------------------
+
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {  // splitmix64's finaliser
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+bool hasLetterOrDigit(std::string_view s) {
+  for (unsigned char c : s)
+    if (std::isalnum(c) || c >= 0x80) return true;
+  return false;
+}
+
+/// Calls `value(begin, end, isString)` for every string and number of a JSON text that is not
+/// under one of the top-level keys `kept` (keys themselves are not values). Reads the text as
+/// it stands, with no document built and no recursion, so any depth or size costs only a pass;
+/// a text that is not JSON is read as far as it goes.
+template <class F>
+void forEachPrivateValue(std::string_view t, const std::vector<std::string>& kept, F&& value) {
+  std::vector<char> stack;  // '{' or '['
+  bool expectKey = false, keptValue = false;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '{' || c == '[') {
+      stack.push_back(c);
+      expectKey = c == '{';
+      ++i;
+    } else if (c == '}' || c == ']') {
+      if (!stack.empty()) stack.pop_back();
+      if (stack.empty()) keptValue = false;
+      expectKey = false;
+      ++i;
+    } else if (c == ',') {
+      expectKey = !stack.empty() && stack.back() == '{';
+      if (stack.size() == 1) keptValue = false;
+      ++i;
+    } else if (c == '"') {
+      std::size_t j = i + 1;
+      while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
+      const std::size_t end = std::min(j, t.size());
+      if (expectKey) {
+        if (stack.size() == 1) {
+          std::string_view key = t.substr(i + 1, end - i - 1);
+          keptValue = std::find(kept.begin(), kept.end(), key) != kept.end();
+        }
+        expectKey = false;
+      } else if (!keptValue) {
+        value(i + 1, end, true);
+      }
+      i = end + 1;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t j = i;
+      while (j < t.size() && (std::isdigit(static_cast<unsigned char>(t[j])) || std::strchr("+-.eE", t[j]))) ++j;
+      if (!keptValue && !expectKey) value(i, j, false);
+      i = j;
+    } else {
+      ++i;  // white space, ':', literals
+    }
+  }
+}
+
+}  // namespace
+
+std::string Replay::standIn(std::string_view value) const {
+  std::string out(value);
+  // An address keeps its scheme and its host and port (which name a service, not a person, and
+  // keep the address one that parses); a user name and password before the host, the path, the
+  // query and the fragment are replaced.
+  std::size_t schemeEnd = 0, hostFrom = 0, hostTo = 0;
+  if (std::size_t sep = value.find("://"); sep != std::string_view::npos && sep < 16) {
+    schemeEnd = sep + 3;
+    hostTo = std::min(value.find_first_of("/?#", schemeEnd), value.size());
+    std::size_t at = value.rfind('@', hostTo);
+    hostFrom = at != std::string_view::npos && at >= schemeEnd ? at + 1 : schemeEnd;
+  }
+  std::uint64_t h = privacyKey_;
+  for (unsigned char c : value) h = mix(h ^ c);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i < schemeEnd || (i >= hostFrom && i < hostTo)) continue;
+    h = mix(h + i);
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 'a' && c <= 'z') out[i] = char('a' + h % 26);
+    else if (c >= 'A' && c <= 'Z') out[i] = char('A' + h % 26);
+    else if (c >= '0' && c <= '9') out[i] = char('0' + h % 10);
+    else if (c >= 0x80) out[i] = char('a' + h % 26);  // a letter of another script: ASCII ones, as many as its bytes
+  }
+  return out;
+}
+
+void Replay::keepPrivate(std::string_view value) {
+  if (mode_ != Mode::Recording || value.size() < kMinPrivate || !hasLetterOrDigit(value)) return;
+  for (const Private& p : private_)
+    if (p.value == value) return;
+  std::string s = standIn(value);
+  for (int tries = 0; s == value && tries < 8; ++tries) s = standIn(s);
+  private_.push_back({std::string(value), std::move(s), value.size() >= 8});
+  std::stable_sort(private_.begin(), private_.end(),
+                   [](const Private& a, const Private& b) { return a.value.size() > b.value.size(); });
+}
+
+void Replay::keepPrivateFields(std::string address, std::vector<std::string> kept) {
+  if (mode_ != Mode::Recording || address.empty()) return;
+  privateFields_.emplace_back(std::move(address), std::move(kept));
+}
+
+std::string Replay::redact(std::string_view text) const {
+  std::string out(text);
+  for (const Private& p : private_) {
+    if (!p.anywhere) {
+      if (out == p.value) return p.standIn;
+      continue;
+    }
+    for (std::size_t at = out.find(p.value); at != std::string::npos; at = out.find(p.value, at + p.standIn.size()))
+      out.replace(at, p.value.size(), p.standIn);
+  }
+  return out;
+}
+
+std::string Replay::redactAnswer(std::string_view address, std::string_view text) {
+  if (mode_ != Mode::Recording) return std::string(text);
+  for (const auto& [a, kept] : privateFields_) {
+    if (a != address) continue;
+    // Register the values first (a string as the game reads it, escapes decoded), then write
+    // the text with each in place: escapes are kept as they stand, so the stand-in decodes to
+    // the stand-in of the decoded value.
+    std::string out(text);
+    forEachPrivateValue(text, kept, [&](std::size_t b, std::size_t e, bool isString) {
+      std::string_view raw = text.substr(b, e - b);
+      if (raw.size() < kMinPrivate || !hasLetterOrDigit(raw)) return;
+      std::string stand = standIn(raw);
+      for (std::size_t i = 0; i + 1 < raw.size(); ++i)  // escapes stay as they are
+        if (raw[i] == '\\') {
+          const std::size_t n = raw[i + 1] == 'u' ? 6 : 2;
+          for (std::size_t k = i; k < std::min(i + n, raw.size()); ++k) stand[k] = raw[k];
+          i += n - 1;
+        }
+      if (isString) {
+        nlohmann::json v = nlohmann::json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+        nlohmann::json sv = nlohmann::json::parse("\"" + stand + "\"", nullptr, false);
+        if (v.is_string() && sv.is_string() && v.get<std::string>().size() >= kMinPrivate)
+          private_.push_back({v.get<std::string>(), sv.get<std::string>(), false});
+      } else {
+        // A number stays a number: only its digits change, and a first digit keeps being
+        // zero or not.
+        std::size_t first = raw.find_first_of("0123456789");
+        for (std::size_t i = 0; i < raw.size(); ++i)
+          if (!std::isdigit(static_cast<unsigned char>(raw[i]))) stand[i] = raw[i];
+        if (first != std::string_view::npos && (raw[first] == '0') != (stand[first] == '0'))
+          stand[first] = raw[first] == '0' ? '0' : char('1' + (stand[first] - '0') % 9);
+        private_.push_back({std::string(raw), stand, false});
+      }
+      out.replace(b, e - b, stand);
+    });
+    std::stable_sort(private_.begin(), private_.end(),
+                     [](const Private& x, const Private& y) { return x.value.size() > y.value.size(); });
+    // The same value met twice keeps its first stand-in.
+    std::vector<Private> unique;
+    for (Private& p : private_)
+      if (std::none_of(unique.begin(), unique.end(), [&](const Private& u) { return u.value == p.value; }))
+        unique.push_back(std::move(p));
+    private_ = std::move(unique);
+    return redact(out);
+  }
+  return redact(text);
 }
 
 // --- recording ------------------------------------------------------------------------------
@@ -147,6 +330,8 @@ void Replay::startRecording() {
   *this = Replay();
   mode_ = Mode::Recording;
   body_.reserve(16 * 1024);
+  std::random_device rd;
+  privacyKey_ = (std::uint64_t(rd()) << 32) ^ rd();
 }
 
 void Replay::putToken(std::uint64_t value, int kind) { putVarint(body_, (value << 3) | std::uint64_t(kind)); }
@@ -362,6 +547,7 @@ std::optional<ReplayFile> Replay::parse(std::string_view bytes, std::string* err
     if (error) *error = why;
     return std::nullopt;
   };
+  if (bytes.size() > kMaxFileBytes) return fail(tooLarge());
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a replay file");
   if (bytes.size() < sizeof kMagic + 1) return fail("damaged replay: it is cut short");
@@ -393,6 +579,10 @@ std::optional<ReplayFile> Replay::parse(std::string_view bytes, std::string* err
   if (!why.empty()) return fail("damaged replay: " + why);
   file.finished = reader.finished_;
   return file;
+}
+
+std::string Replay::tooLarge() {
+  return "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than any session's replay";
 }
 
 std::uint32_t Replay::checksum(std::string_view bytes) { return crc32(bytes); }

@@ -34,11 +34,16 @@
 // - "video" (engine::ReplayedVideo, at VideoStream::advance in step (d)): each stream's state
 //   (prepared, ended, error, duration) in the frames it changes. While playing no stream is
 //   opened and the pictures stay blank; the players' events come from the recorded states.
+// - "files" (engine::DataFolder, wherever the game asks): what exists() and read() found in
+//   the data folder, which holds what earlier sessions left (a promo picture).
+// - "keys" (the World, at step (a)): the keys of the frame (Input::pushKeys), when there are any.
+// What is secret or personal goes in as a stand-in (see "privacy" below).
 // A file whose header does not name a service's channel (one from a build that did not record
 // it) plays that service as a run with no network: web requests get a connection error at the
 // next poll, streams fail to open. The test-mode ad SDK needs no channel: its work falls due on
 // the app's unscaled clock and runs at a fixed point of the frame (test_ads.h), so the recorded
-// frame times bring its ads back at the same frames.
+// frame times bring its ads back at the same frames, provided the replay runs it at the pace
+// the session did (the app names the pace in the header: a window session's is the live one).
 //
 // File format (version kVersion): the magic "QVRP", one version byte, the header (a varint length
 // and one JSON object, written by the app: seed, options, stored settings at launch), then the
@@ -52,6 +57,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/input.h"
@@ -62,7 +68,7 @@ namespace engine {
 /// A file names the ones it was recorded with; while playing one, a service whose channel it
 /// does not name (an older file) behaves as it does with no network: web requests fail with a
 /// connection error at the next poll, videos fail to prepare. Its live source is still not asked.
-inline constexpr const char* kRecordedServices[] = {"web", "video"};
+inline constexpr const char* kRecordedServices[] = {"web", "video", "files"};
 
 /// Everything that entered one frame from outside.
 struct ReplayFrame {
@@ -113,6 +119,10 @@ class Replay {
   /// Grids that the window puts its values on, so that they code in few bits.
   static constexpr double kDtTicksPerSecond = 960.0;
   static constexpr float kPositionSteps = 256.0f;
+  /// Largest file read or played. A session's file holds a few kilobytes a minute and the
+  /// pictures its services sent (each within the web's cap of 8 MiB), so this is far beyond
+  /// any real one, and a reader never holds more.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
 
   Mode mode() const { return mode_; }
   bool recording() const { return mode_ == Mode::Recording; }
@@ -124,6 +134,36 @@ class Replay {
   /// While playing: the answers recorded on `channel` in the current frame, oldest first; each
   /// is given out once. Empty otherwise.
   std::vector<std::string> take(std::string_view channel);
+  /// While playing: the oldest answer on `channel` in the current frame not given out yet (for
+  /// a service asked several times a frame, in the order it was asked). nullopt when none is left.
+  std::optional<std::string> takeOne(std::string_view channel);
+
+  // --- privacy ---------------------------------------------------------------------------
+  // A replay is made to be shared, so what is secret or personal never goes into it: each such
+  // value is written as a stand-in of the same form (letters for letters in the same case,
+  // digits for digits, every other character and an address's "scheme://" kept), drawn from a
+  // key that only this session holds, so two values never share a stand-in and none can be
+  // worked back. The game plays the stand-ins back as it played the values; the state a session
+  // saves is compared with its values put through redact() as well (the app's fingerprint).
+  // Values shorter than kMinPrivate bytes are left as they are: they tell nothing, and are
+  // too common to replace without touching unrelated text.
+  static constexpr std::size_t kMinPrivate = 3;
+  /// While recording: from now on `value` is written as its stand-in. Call after
+  /// startRecording(), which forgets what was registered before.
+  void keepPrivate(std::string_view value);
+  /// While recording: the answers from `address` (a JSON object) are personal but for the
+  /// values under the top-level keys `kept`: every other string and number in them is
+  /// registered (keepPrivate) and written as its stand-in.
+  void keepPrivateFields(std::string address, std::vector<std::string> kept);
+  /// `text` with every registered value in it replaced by its stand-in: a value registered
+  /// with keepPrivate() of 8 bytes or more wherever it occurs, any other when it is the whole
+  /// text. (An answer's fields are registered as they arrive, after texts written before them:
+  /// replaced only as whole texts, they are replaced alike in what was written and in the
+  /// state.) The text itself when nothing is registered (while playing, always).
+  std::string redact(std::string_view text) const;
+  /// What a service writes of an answer from `address`: redact(), and for an address with
+  /// private fields, those fields replaced as well.
+  std::string redactAnswer(std::string_view address, std::string_view text);
 
   // --- recording -------------------------------------------------------------------------
   /// Starts recording from the next frame on; earlier recording is dropped.
@@ -156,8 +196,10 @@ class Replay {
 
   // --- files -----------------------------------------------------------------------------
   /// Reads and checks a file image. nullopt with `error` set (one line, no file name) for a
-  /// damaged file or one of another version.
+  /// damaged file, one of another version, or one larger than kMaxFileBytes.
   static std::optional<ReplayFile> parse(std::string_view bytes, std::string* error);
+  /// The reason given for a file larger than kMaxFileBytes.
+  static std::string tooLarge();
   /// The CRC-32 that ends a file, of the bytes before it.
   static std::uint32_t checksum(std::string_view bytes);
 
@@ -198,6 +240,16 @@ class Replay {
   std::vector<std::string> channels_;
   std::vector<Input::Event> coalesced_;  // scratch, kept to avoid allocating per frame
   std::vector<std::string> recordedServices_;
+  // Privacy (recording): registered values and their stand-ins, longest first; addresses
+  // whose answers have private fields, with the keys kept.
+  std::string standIn(std::string_view value) const;
+  struct Private {
+    std::string value, standIn;
+    bool anywhere;  // replaced inside longer texts too, not only as a whole text
+  };
+  std::vector<Private> private_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> privateFields_;
+  std::uint64_t privacyKey_ = 0;
   // Playing: the answers of the current frame.
   std::vector<ReplayFrame::Answer> current_;
   std::vector<bool> taken_;

@@ -609,6 +609,8 @@ void TestAdSdk::clickBanner() {
   });
 }
 
+TestAdSdk::Pace TestAdSdk::pace() const { return core_->pace; }
+
 std::vector<TestAdSdk::Call> TestAdSdk::takeCalls() {
   std::lock_guard lock(core_->m);
   std::vector<Call> out;

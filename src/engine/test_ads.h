@@ -73,6 +73,7 @@ class TestAdSdk : public AdSdk {
   void openAdInspector(std::function<void(std::optional<AdError>)> closed) override;
   void frameStep(World& world) override;
   void shutdown() override;
+  Pace pace() const;
 
   // --- test controls ----------------------------------------------------------------------
   /// Loads succeed (true, the default) or fail with "no fill".

@@ -257,15 +257,18 @@ class ReplayedStream : public VideoStream {
       live_->advance(t, out, state);
       if (!sameState(state, last_)) {
         last_ = state;
-        service_.replay_.record(kVideoChannel, encodeVideoState(ordinal_, state));
+        State shared = state;
+        shared.error = service_.replay_.redact(shared.error);
+        service_.replay_.record(kVideoChannel, encodeVideoState(ordinal_, shared));
       }
       return;
     }
     service_.pull();
     auto it = service_.pending_.find(ordinal_);
     if (it == service_.pending_.end()) return;
+    // The entry stays while the stream lives: later changes of its state come to it too.
     for (State& s : it->second) state = std::move(s);
-    service_.pending_.erase(it);
+    it->second.clear();
   }
   std::shared_ptr<SampleStream> audio() override { return live_ ? live_->audio() : nullptr; }
 

@@ -186,7 +186,9 @@ bool ReplayedWeb::decode(std::string_view s, std::uint64_t& ordinal, WebResponse
   const char picture = s.front();
   s.remove_prefix(1);
   std::uint64_t w = 0, h = 0;
-  if (picture == 'r' && (!readNumber(s, w) || !readNumber(s, h) || w == 0 || h == 0 || w > 65536 || h > 65536))
+  // No session's web took a picture larger than its cap, so neither does a replay's.
+  const std::uint64_t maxSide = static_cast<std::uint64_t>(WebLimits{}.pictureMaxSide);
+  if (picture == 'r' && (!readNumber(s, w) || !readNumber(s, h) || w == 0 || h == 0 || w > maxSide || h > maxSide))
     return false;
   if (s.empty() || s.front() != '\n') return false;
   s.remove_prefix(1);
@@ -200,7 +202,7 @@ bool ReplayedWeb::decode(std::string_view s, std::uint64_t& ordinal, WebResponse
   if (picture == 'e') {
     auto file = std::make_shared<const std::string>(bytes);
     auto span = std::span(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
-    r.picture = pictures ? pictures->decode(span, 65536) : nullptr;
+    r.picture = pictures ? pictures->decode(span, static_cast<int>(maxSide)) : nullptr;
     if (!r.picture) {  // a build that cannot decode what the session could
       r.result = WebOutcome::DataProcessingError;
       r.error = "the picture does not decode";
@@ -256,7 +258,12 @@ void ReplayedWeb::poll() {
     live_->poll();
     for (Tracked& t : tracked_) {
       WebRequestRef r = t.request.lock();
-      if (r && r->done()) replay_.record(kChannel, encode(t.ordinal, r->response()));
+      if (!r || !r->done()) continue;
+      // Written as shared: secret and personal values in the texts become their stand-ins.
+      WebResponse shared = r->response();
+      shared.error = replay_.redact(shared.error);
+      shared.text = replay_.redactAnswer(r->url(), shared.text);
+      replay_.record(kChannel, encode(t.ordinal, shared));
     }
   }
   std::erase_if(tracked_, [](const Tracked& t) {

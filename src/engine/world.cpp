@@ -25,6 +25,7 @@ World::World(Services services) : random_(services.seed) {
   std::unique_ptr<VideoService> video =
       services.video ? std::move(services.video) : std::make_unique<ScriptedVideo>();
   video_ = std::make_unique<ReplayedVideo>(std::move(video), replay_);
+  files_.setReplay(&replay_);
 }
 
 void World::setNotificationStore(std::unique_ptr<NotificationStore> store) {

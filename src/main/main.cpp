@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ads/ads_controller.h"
 #include "app/app.h"
 #include "app/options.h"
 #include "platform/sdl_window.h"
 #include "platform/standard_output.h"
 #include "tools/autoplay.h"
 #include "tools/balance.h"
+#include "tools/balance_plan.h"
 #include "tools/busy_level.h"
 #include "tools/reminders.h"
 #include "tools/replay.h"
@@ -62,8 +62,8 @@ int runWindow(const app::Options& o) {
   w.fontPath = o.fontPath;
   engine::World& world = a->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    // Through the world's input, so the session's replay holds it.
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   w.frameStats = o.frameStats;
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
@@ -118,6 +118,14 @@ int runAutoplay(const app::Options& o) {
   std::FILE* out = platform::takeStandardOutput();  // for the level lines alone
   if (!out) return usageError("standard output is not open");
 
+  if (!o.planFiles.empty()) {
+    // A variant of the level plan for this process alone (the balance report's runs).
+    std::string error;
+    std::optional<level_plan::Plan> plan = app::loadPlanFile(o.planFiles[0], error);
+    if (!plan) return usageError(error);
+    level_plan::use(std::move(*plan));
+  }
+
   std::unique_ptr<app::App> a = app::buildApp(setup);
   app::AutoplaySettings s;
   s.firstLevel = o.firstLevel;
@@ -144,6 +152,11 @@ int runBalance(const app::Options& o) {
   s.seeds = o.seeds;
   s.jobs = o.jobs;
   s.outDir = o.outDir;
+  s.planFiles = o.planFiles;
+  s.writePlan = o.writePlan;
+  s.shardIndex = o.shardIndex;
+  s.shardCount = o.shardCount;
+  s.mergeDirs = o.mergeDirs;
   int status = app::runBalanceCommand(s, o.csv ? out : nullptr);
   if (std::fclose(out) != 0 && status == 0) status = 1;
   return status;

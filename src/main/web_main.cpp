@@ -24,18 +24,26 @@
 #include "app/options.h"
 #include "engine/component.h"
 #include "platform/sdl_window.h"
+#include "app/config.h"
 #include "platform/web/browser_store.h"
+#include "platform/web/deployment_file.h"
 #include "platform/web/page.h"
 #include "platform/web/page_query.h"
 #include "tools/busy_level.h"
+#include "tools/sim.h"
 
 namespace {
 
 // The mounted store: settings.db lives here.
 constexpr const char* kDataFolder = "/quiver";
 
+extern "C" void quiver_test_install();
+
 struct Page {
   app::Options options;
+  /// "?test": the script runner's hooks (window.quiver.run and dump).
+  bool testHooks = false;
+  std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::App> app;
   platform::WindowOptions window;
   std::unique_ptr<platform::WindowSession> session;
@@ -43,10 +51,48 @@ struct Page {
 Page* page = nullptr;  // lives as long as the page: the browser's loop outlives main()
 bool inFrame = false;  // a pass of the loop is running
 
-app::Options pageOptions() {
+/// Options of the window's that mean nothing in a page, and why: each is refused by name.
+struct NotInPage {
+  const char* option;
+  const char* why;
+};
+constexpr NotInPage kNotInPage[] = {
+    {"--config", "the page reads its deployment settings from quiver.conf beside index.html"},
+    {"--data-dir", "the page keeps its stored settings in the browser's store"},
+    {"--demo-services", "the page's demo services come from the server: scripts/web --serve --demo-services"},
+    {"--demo-country", "the page's demo services come from the server: scripts/web --serve --demo-country CC"},
+    {"--demo-campaign", "the page's demo services come from the server: scripts/web --serve --demo-campaign N"},
+    {"--size", "the page is as big as the browser shows it"},
+    {"--fullscreen", "the page goes full screen at the first tap"},
+    {"--font", "the page draws with the font it ships"},
+};
+
+/// The page's query as the window's options. An option the page does not take is refused in the
+/// console by name, with why; the others are parsed as the window parses them, and when they do
+/// not parse the game starts without them, saying so.
+app::Options pageOptions(bool& testHooks) {
   const std::string query = platform::web::pageQuery();
+  std::vector<std::string> args = platform::web::queryArguments(query);
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string name = args[i].substr(0, args[i].find('='));
+    if (name == "--test") {  // the page's own: its test hooks
+      testHooks = true;
+      continue;
+    }
+    const NotInPage* refused = nullptr;
+    for (const NotInPage& n : kNotInPage)
+      if (name == n.option) refused = &n;
+    if (!refused) {
+      kept.push_back(args[i]);
+      continue;
+    }
+    std::fprintf(stderr, "quiver: the page's option '%s' is not used: %s\n", name.c_str() + 2, refused->why);
+    // Its value, when the query gave one, goes with it.
+    if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) ++i;
+  }
   try {
-    app::Options o = app::parseOptions(platform::web::queryArguments(query));
+    app::Options o = app::parseOptions(kept);
     if (o.mode != app::Options::Mode::Window)
       throw app::UsageError("the page runs the game in its window only");
     return o;
@@ -102,6 +148,7 @@ void pass() {
   inFrame = true;
   const double begin = emscripten_get_now();
   const bool going = page->session->step();
+  if (page->runner) page->runner->frameRan();
   if (page->options.frameStats) frameRate.stepped(emscripten_get_now() - begin);
   inFrame = false;
   if (going) return;
@@ -117,11 +164,36 @@ void frame(void*) {
   pass();
 }
 
-void start(bool storeLoaded) {
+/// What the page waits for before the game starts: the browser's store read in, and quiver.conf.
+struct Waiting {
+  bool storeDone = false, storeLoaded = false;
+  bool confDone = false;
+  platform::web::DeploymentFile conf;
+};
+Waiting waiting;
+
+void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   page = new Page();
-  page->options = pageOptions();
+  page->options = pageOptions(page->testHooks);
   const app::Options& o = page->options;
   app::AppSetup setup;
+  // The deployment file, read as --config is: a bad line stops the game, naming it; no file
+  // leaves every service off, as a launch without --config does (each says so once).
+  using Kind = platform::web::DeploymentFile::Kind;
+  if (conf.kind == Kind::Read) {
+    try {
+      setup.config = app::AppConfig::parse(conf.text, "quiver.conf");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quiver: the game cannot start: %s\n", e.what());
+      platform::web::refusePage(std::string("The game cannot start: ") + e.what());
+      return;
+    }
+  } else if (conf.kind == Kind::Missing) {
+    std::fprintf(stderr, "quiver: no quiver.conf beside the page: every service around the game is off\n");
+  } else {
+    std::fprintf(stderr, "quiver: quiver.conf could not be read (%s): every service around the game is off\n",
+                 conf.text.c_str());
+  }
   setup.kind = app::AppSetup::Kind::Window;
   setup.seed = o.seed;
   setup.dataDir = kDataFolder;
@@ -160,8 +232,7 @@ void start(bool storeLoaded) {
   w.frameStats = o.frameStats;
   engine::World& world = page->app->world();
   w.onKey = [&world](std::string_view key) {
-    if (key != "F10") return;
-    if (auto* ads = engine::findComponent<AdsController>(world, "AdsController")) ads->OpenAdInspector();
+    if (key == "F10") world.input().pushKey(engine::Key::AdInspector);
   };
   if (o.busyLevel) w.beforeFrame = app::BusyLevel{};
   page->session = platform::WindowSession::open(world, w);
@@ -176,14 +247,60 @@ void start(bool storeLoaded) {
   platform::web::onPageHidden([] {
     if (!inFrame) pass();
   });
+  if (page->testHooks) {
+    app::SimSettings hooks;
+    hooks.hostFrames = true;
+    page->runner = std::make_unique<app::ScriptRunner>(*page->app, hooks, stdout);
+    quiver_test_install();
+    world.log().info("test hooks: window.quiver.run(LINE) and window.quiver.dump()");
+  }
   // 0: at the display's own rate, through requestAnimationFrame.
   emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
 }
 
+void startWhenReady() {
+  if (waiting.storeDone && waiting.confDone) start(waiting.storeLoaded, waiting.conf);
+}
+
 }  // namespace
 
+extern "C" {
+// window.quiver.run(LINE): "" or the runner's error. The text lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quiverTestRun(const char* line) {
+  static std::string answer;
+  answer.clear();
+  if (!page || !page->runner) {
+    answer = "the game has not started";
+  } else {
+    try {
+      page->runner->runLine(line ? line : "");
+    } catch (const std::exception& e) {
+      answer = e.what();
+    }
+  }
+  return answer.c_str();
+}
+
+// window.quiver.dump(): the runner's dump now.
+EMSCRIPTEN_KEEPALIVE const char* quiverTestDump() {
+  static std::string answer;
+  answer = page && page->runner ? page->runner->dumpText() : std::string("{}");
+  return answer.c_str();
+}
+}
+
 int main() {
-  platform::web::mountBrowserStore(kDataFolder, start);
+  // The store and the deployment file are read side by side; the game starts when both are in.
+  platform::web::mountBrowserStore(kDataFolder, [](bool ok) {
+    waiting.storeDone = true;
+    waiting.storeLoaded = ok;
+    startWhenReady();
+  });
+  platform::web::fetchDeploymentFile([](platform::web::DeploymentFile file) {
+    waiting.confDone = true;
+    waiting.conf = std::move(file);
+    startWhenReady();
+  });
   // The browser calls back when the store is read; the runtime stays up after main returns.
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "engine/test_ads.h"
 #include "platform/sdl_window.h"
 
 namespace app {
@@ -68,17 +69,37 @@ bool writeAtomically(const fs::path& path, const std::string& bytes, std::string
 SessionRecorder::SessionRecorder(App& app, fs::path folder, int width, int height)
     : app_(app), folder_(std::move(folder)) {
   engine::World& world = app_.world();
+  engine::Replay& replay = world.replay();
+  replay.startRecording();
+  // What a shared file must not hold: every deployment value but a flag (identifiers and
+  // addresses, which may carry tokens), what the country lookup answers beyond the country,
+  // and the stored settings that keep some of it.
+  for (const auto& [k, v] : app_.config().values())
+    if (v != "true" && v != "false") replay.keepPrivate(v);
+  if (auto geo = app_.config().get("geolocation.url"))
+    replay.keepPrivateFields(*geo, {kGeolocationKept.begin(), kGeolocationKept.end()});
+  for (const auto& [key, value] : world.settings().all())
+    if (std::find(kPersonalSettings.begin(), kPersonalSettings.end(), key) != kPersonalSettings.end())
+      if (const auto* text = std::get_if<std::string>(&value)) replay.keepPrivate(*text);
+
   Json h = Json::object();
   h["game"] = "quiver";
   h["seed"] = app_.seed();
   Json config = Json::object();
-  for (const auto& [k, v] : app_.config().values()) config[k] = v;
+  for (const auto& [k, v] : app_.config().values()) config[k] = replay.redact(v);
   h["config"] = std::move(config);
-  h["settings"] = settingsJson(world.settings());
+  Json settings = settingsJson(world.settings());
+  for (auto& [k, v] : settings.items())
+    if (v.is_string()) v = replay.redact(v.get<std::string>());
+  h["settings"] = std::move(settings);
   h["size"] = Json::array({width, height});
   Json services = Json::array();
   for (const char* channel : engine::kRecordedServices) services.push_back(channel);
   h["services"] = std::move(services);
+  // The pace of the test ads, which the replay must keep: a window session's come on the
+  // unscaled clock, a headless run's (tests recording one) at each frame.
+  auto* ads = dynamic_cast<engine::TestAdSdk*>(&world.ads());
+  h["ads"] = ads && ads->pace() == engine::TestAdSdk::Pace::Stepped ? "stepped" : "live";
   headerBase_ = h.dump();
 
   stem_ = utcStamp() + "-" + std::to_string(getpid());
@@ -89,7 +110,6 @@ SessionRecorder::SessionRecorder(App& app, fs::path folder, int width, int heigh
   if (!folderOk_)
     world.log().warning("replays cannot be kept in '" + folder_.string() + "': " +
                         (ec ? ec.message() : std::string("not a folder")));
-  world.replay().startRecording();
   if (folderOk_) rotateReplays(folder_, kKeptReplays - 1, {});  // room for this session's file
 }
 
@@ -151,8 +171,23 @@ Json replayableState(engine::World& world) {
   return state;
 }
 
+namespace {
+/// Every text in `j` through the replay's redact(), as the session's file holds it.
+void redactTexts(Json& j, const engine::Replay& replay) {
+  if (j.is_string()) j = replay.redact(j.get_ref<const std::string&>());
+  else if (j.is_structured())
+    for (Json& v : j) redactTexts(v, replay);
+}
+}  // namespace
+
+Json sharedState(engine::World& world) {
+  Json state = replayableState(world);
+  redactTexts(state, world.replay());
+  return state;
+}
+
 std::string stateFingerprint(engine::World& world) {
-  std::string text = replayableState(world).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = sharedState(world).dump(-1, ' ', false, Json::error_handler_t::replace);
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : text) {
     h ^= c;
@@ -171,9 +206,14 @@ LoadedReplay loadReplay(const std::string& path) {
   if (fs::is_directory(path, ec)) throw fail("is a folder, not a replay file");
   std::ifstream f(path, std::ios::binary);
   if (!f) throw fail(std::string("cannot open: ") + std::strerror(errno));
-  std::ostringstream buf;
-  buf << f.rdbuf();
-  const std::string bytes = buf.str();
+  // Read up to one byte past the cap, so an endless or huge file (a device, a FIFO) is refused
+  // after at most that much.
+  std::string bytes;
+  char chunk[1 << 16];
+  while (bytes.size() <= engine::Replay::kMaxFileBytes && f.read(chunk, sizeof chunk).gcount() > 0)
+    bytes.append(chunk, static_cast<std::size_t>(f.gcount()));
+  if (f.bad()) throw fail(std::string("cannot read: ") + std::strerror(errno));
+  if (bytes.size() > engine::Replay::kMaxFileBytes) throw fail(engine::Replay::tooLarge());
   std::string why;
   std::optional<engine::ReplayFile> file = engine::Replay::parse(bytes, &why);
   if (!file) throw fail(why);
@@ -217,6 +257,10 @@ LoadedReplay loadReplay(const std::string& path) {
   if (h.contains("frames") && (!h["frames"].is_number_unsigned() || h["frames"].get<std::uint64_t>() != r.file.frames))
     throw damaged("it holds another number of frames than its header says");
   if (h.contains("state") && !h["state"].is_string()) throw damaged("its state is malformed");
+  if (h.contains("ads")) {
+    if (h["ads"] != "live" && h["ads"] != "stepped") throw damaged("the pace of its ads is malformed");
+    r.windowAds = h["ads"] == "live";
+  }
   return r;
 }
 
@@ -225,6 +269,7 @@ std::unique_ptr<App> buildReplayApp(const LoadedReplay& replay) {
   setup.kind = AppSetup::Kind::Sim;  // settings in memory, files in a private folder, no sound
   setup.seed = replay.seed;
   setup.config = replay.config;
+  setup.windowAds = replay.windowAds;
   std::unique_ptr<App> app = buildApp(setup);
   engine::Settings& s = app->world().settings();
   for (const auto& [key, value] : s.all()) s.remove(key);

@@ -9,12 +9,14 @@
 // settings: the recorded ones are put in memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "engine/replay.h"
@@ -27,6 +29,12 @@ class ReplayError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// What a replay keeps of the country lookup's answer as it came: the rest (city, region,
+/// address, provider, position...) is written as stand-ins (engine::Replay::keepPrivateFields).
+inline constexpr std::array<const char*, 3> kGeolocationKept = {"status", "country", "countryCode"};
+/// Stored settings that hold a personal value: written as stand-ins in a replay's header.
+inline constexpr std::array<std::string_view, 1> kPersonalSettings = {"City"};
 
 /// Replay files kept in the folder; older ones are removed as new ones are written.
 inline constexpr std::size_t kKeptReplays = 20;
@@ -74,7 +82,11 @@ void rotateReplays(const std::filesystem::path& folder, std::size_t keep,
 /// The lasting state (dumpLasting) that a replay reproduces: all of it but the window's own
 /// stored keys (its place on the desktop).
 Json replayableState(engine::World& world);
-/// A short text that changes with any change of the replayable state.
+/// The replayable state with the session's secret and personal values as their stand-ins:
+/// the state its replay, which holds only the stand-ins, arrives at. (While a replay plays,
+/// nothing is replaced: this is replayableState.)
+Json sharedState(engine::World& world);
+/// A short text that changes with any change of the shared state.
 std::string stateFingerprint(engine::World& world);
 
 /// A replay read from a file and checked.
@@ -84,6 +96,9 @@ struct LoadedReplay {
   std::uint64_t seed = 0;
   AppConfig config;
   int width = 1280, height = 720;
+  /// The session's test ads came at the window's pace (every window session's do; a file
+  /// that does not say is one of those).
+  bool windowAds = true;
 };
 
 /// Reads and checks a replay file. Throws ReplayError ("FILE: reason", one line) for a missing,

@@ -173,6 +173,7 @@ ScriptRunner::ScriptRunner(App& app, SimSettings settings, std::FILE* out)
 }
 
 void ScriptRunner::runFrames(std::int64_t n) {
+  if (settings_.hostFrames) throw ScriptError("the page runs its own frames: wait in the test instead");
   engine::World& world = app_.world();
   for (std::int64_t i = 0; i < n && !world.quitRequested(); ++i) {
     // Wall-clock time goes to standard error alone: nothing of it reaches the game or a dump.
@@ -183,6 +184,26 @@ void ScriptRunner::runFrames(std::int64_t n) {
     if (stats_)
       stats_->add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), 0, 0);
   }
+}
+
+void ScriptRunner::frameRan() {
+  ++frames_;
+  for (const engine::Vec2& at : releases_) app_.world().input().pushRelease(at);
+  releases_.clear();
+}
+
+std::string ScriptRunner::dumpText() { return dumpLine(app_.world(), dumpSections_); }
+
+void ScriptRunner::tap(engine::Vec2 at) {
+  engine::World& world = app_.world();
+  world.input().pushPress(at);
+  if (settings_.hostFrames) {
+    releases_.push_back(at);
+    return;
+  }
+  runFrames(1);
+  world.input().pushRelease(at);
+  runFrames(1);
 }
 
 void ScriptRunner::printDump() {
@@ -235,11 +256,7 @@ void ScriptRunner::runLine(std::string_view line) {
     arity(1, 1, "tap NAME");
     engine::Object* o = world.find(t[1].text);
     if (!o) throw ScriptError("tap: no live object named " + quoted(t[1].text));
-    engine::Vec2 at = o->position().xy();
-    world.input().pushPress(at);
-    runFrames(1);
-    world.input().pushRelease(at);
-    runFrames(1);
+    tap(o->position().xy());
   } else if (cmd == "key") {
     arity(1, 1, "key Escape");
     if (t[1].text != "Escape") throw ScriptError("key knows Escape (the back key), not " + quoted(t[1].text));
@@ -318,6 +335,7 @@ void ScriptRunner::runLine(std::string_view line) {
     printDump();
   } else if (cmd == "screenshot") {
     arity(1, 1, "screenshot FILE");
+    if (settings_.hostFrames) throw ScriptError("the page draws its own frames: take the screenshot from the browser");
     std::string error;
     if (!platform::saveScreenshot(world, std::string(t[1].text), settings_.width, settings_.height,
                                   settings_.fontPath, &error))

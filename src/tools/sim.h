@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/frame_stats.h"
@@ -31,6 +32,10 @@ struct SimSettings {
   int width = 1280, height = 720;  // screenshots
   std::string fontPath;            // screenshots; empty: fontconfig
   bool frameStats = false;         // each frame's update timed; the line printed at the end
+  /// The frames are the host's (the page's test hooks): lines are applied between its frames,
+  /// `frames`, `wait` and `screenshot` are refused, and `tap` releases after the host's next
+  /// frame (frameRan()).
+  bool hostFrames = false;
   /// Runs before every frame's update (the busy level's driver, as in the window).
   std::function<void(engine::World&)> beforeFrame;
 };
@@ -44,6 +49,10 @@ class ScriptRunner {
   void runLine(std::string_view line);
   /// Frames run so far.
   std::uint64_t framesRun() const { return frames_; }
+  /// With hostFrames: the host has run a frame (a `tap` releases after the first one).
+  void frameRan();
+  /// The dump of the state now, as one line of JSON (consumes what a dump reports once).
+  std::string dumpText();
   /// With SimSettings::frameStats, the figures so far (nothing is drawn: draw and present are 0).
   const platform::FrameStats* frameStats() const { return stats_.get(); }
 
@@ -53,6 +62,7 @@ class ScriptRunner {
  private:
   void runFrames(std::int64_t n);
   void printDump();
+  void tap(engine::Vec2 at);
 
   App& app_;
   SimSettings settings_;
@@ -60,6 +70,7 @@ class ScriptRunner {
   DumpSections dumpSections_;
   std::uint64_t frames_ = 0;
   std::unique_ptr<platform::FrameStats> stats_;
+  std::vector<engine::Vec2> releases_;  // hostFrames: taps to release after the next frame
 };
 
 /// Runs every line of `in` (named `scriptName` in errors). Returns the exit status: 0 at the end

@@ -13,11 +13,14 @@
 #include "app/app.h"
 #include "app/process.h"
 #include "engine/render.h"
+#include "engine/files.h"
 #include "engine/replay.h"
+#include "engine/video.h"
 #include "platform/sdl_window.h"
 #include "tools/dump.h"
 #include "tools/replay.h"
 #include "tools/sim.h"
+#include "web/loopback_server.h"
 
 namespace {
 
@@ -241,11 +244,20 @@ TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
   eventsAfterEnd.push_back(char(1 << 3));  // one more frame after the end
   eventsAfterEnd = withChecksum(eventsAfterEnd);
 
+  // Small files whose length fields claim far more than the file holds: a header of 2^62
+  // bytes, and a service answer of 2^62 bytes after a frame.
+  const std::string huge = "\x80\x80\x80\x80\x80\x80\x80\x80\x40";
+  std::string hugeHeader = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) + huge + "{}");
+  std::string hugeAnswer = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) + char(2) + "{}" +
+                                        char(1 << 3) + char(0 << 3 | 6) + char(3) + "web" + huge + "x");
+
   struct Case {
     const char* name;
     std::string bytes;
     const char* says;
   } cases[] = {
+      {"huge header length", hugeHeader, "header is cut short"},
+      {"huge answer length", hugeAnswer, "answer is cut short"},
       {"empty", "", "not a replay file"},
       {"text", "level 7: won\n", "not a replay file"},
       {"other version", otherVersion, "version"},
@@ -277,6 +289,19 @@ TEST(Replay, DamagedAndOtherVersionFilesAreRefusedInOneLineWithStatus2) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
+  // Past the size cap, a file is refused after reading one byte more than the cap: an endless
+  // device, and a file just over it (sparse, so it costs no disk).
+  fs::path big = dir.path() / "big.qvr";
+  { std::ofstream(big, std::ios::binary) << good; }
+  fs::resize_file(big, engine::Replay::kMaxFileBytes + 1);
+  for (const std::string& path : {std::string("/dev/zero"), big.string()}) {
+    r = apptest::run({"replay", "--headless", path});
+    EXPECT_EQ(r.status, 2) << path;
+    EXPECT_EQ(r.err, "quiver: " + path + ": " + engine::Replay::tooLarge() + "\n");
+  }
+  std::string why;
+  EXPECT_FALSE(engine::Replay::parse(std::string(engine::Replay::kMaxFileBytes + 1, 'Q'), &why));
+  EXPECT_EQ(why, engine::Replay::tooLarge());
   // A whole file whose header is JSON but not a session's, its fields of the wrong kind.
   for (std::string header : {R"({"game":1,"seed":1,"settings":{}})", R"({"game":null})", R"({"seed":1})"}) {
     std::string bytes = withChecksum(std::string("QVRP") + char(engine::Replay::kVersion) +
@@ -415,7 +440,7 @@ struct ServedSession {
     settings = j["settings"];
     for (const app::Json& o : j["objects"])
       if (o["name"] == "PromoVideoFrame") videoShown = o["active"].get<bool>();
-    state = j.dump();
+    state = app::sharedState(a->world()).dump();
   }
 };
 
@@ -450,6 +475,159 @@ TEST(Replay, WebAnswersAndVideoStatesArePlayedBackWithNoNetwork) {
   std::string log;
   for (const std::string& line : c->world().log().take()) log += line + "\n";
   EXPECT_NE(log.find("consent: the country lookup failed (connection error"), std::string::npos) << log;
+}
+
+TEST(Replay, ASharedReplayHoldsNoSecretOrPersonalValueAndStillReplays) {
+  // A deployment with tokens in its addresses and its own ad identifiers, a country lookup
+  // that answers a city, a provider and a position, and a city stored by an earlier session.
+  LoopbackServer server;
+  server.server.Get("/geo", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"status\":\"success\",\"country\":\"Germany\",\"countryCode\":\"DE\",\"city\":\"Bad "
+                    "M\\u00fcnstereifel\",\"isp\":\"Acme Cable GmbH\",\"lat\":50.5535,\"lon\":-6.7643,"
+                    "\"zip\":\"53902\",\"query\":\"198.51.100.23\",\"nested\":{\"as\":[\"AS64500 Acme\"]}}",
+                    "application/json");
+  });
+  server.run();
+  const std::string geo = server.url("/geo?key=GEOTOKEN4242");
+  TempDir dir;
+  const std::string config = dir.write("quiver.conf", "geolocation.url = " + geo +
+                                                          "\nprivacy_policy.url = https://example.org/p?t=POLICYTOKEN77\n"
+                                                          "ads.banner = 1234567890123456/9876543210\n"
+                                                          "ads.test_device = SECRETDEVICE0042\n"
+                                                          "promo.enabled = false\n");
+  app::AppSetup setup;
+  setup.kind = app::AppSetup::Kind::Sim;
+  setup.seed = 5;
+  setup.config = app::AppConfig::load(config);
+  std::unique_ptr<app::App> a = app::buildApp(setup);
+  a->world().log().setEcho(false);
+  a->world().settings().setText("City", "Old Hometown");
+  app::SessionRecorder recorder(*a, dir.path() / "replays", 640, 360);
+  app::ScriptRunner run(*a, {}, stdout);
+  for (const char* line : {"wait 3", "tap PrivacyPolicyButton", "tap ConsentAcceptButton", "wait 2"}) run.runLine(line);
+  ASSERT_EQ(a->world().settings().getText("City", ""), "Bad M\u00fcnstereifel");
+  fs::path file = recorder.save(true);
+  const std::string bytes = readFile(file);
+  for (const char* secret : {"GEOTOKEN4242", "POLICYTOKEN77", "1234567890123456", "9876543210", "SECRETDEVICE0042",
+                             "M\u00fcnster", "\\u00fcnster", "Bad M", "Acme", "50.5535", "6.7643", "53902", "198.51.100",
+                             "Old Hometown"})
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+  // What the game needs to play the same is there as it was: the country, and the form of
+  // each value (an address stays an address, an identifier keeps its shape).
+  app::LoadedReplay r = app::loadReplay(file.string());
+  EXPECT_NE(bytes.find("\"countryCode\":\"DE\""), std::string::npos);
+  const std::string banner = r.header["config"]["ads.banner"];
+  EXPECT_EQ(banner.size(), 27u);
+  EXPECT_EQ(banner[16], '/');
+  EXPECT_EQ(banner.find_first_not_of("0123456789/"), std::string::npos) << banner;
+  EXPECT_EQ(r.header["config"]["promo.enabled"], "false");
+  // An address keeps its scheme, host and port; its path and query are stand-ins.
+  const std::string policy = r.header["config"]["privacy_policy.url"];
+  EXPECT_EQ(policy.rfind("https://example.org/", 0), 0u) << policy;
+  EXPECT_EQ(policy.size(), std::string("https://example.org/p?t=POLICYTOKEN77").size());
+  EXPECT_EQ(r.header["config"]["geolocation.url"].get<std::string>().rfind(server.url("/"), 0), 0u);
+
+  std::unique_ptr<app::App> b = app::buildReplayApp(r);
+  b->world().log().setEcho(false);
+  app::ReplayPlayer player(*b, r);
+  while (player.step()) {
+  }
+  EXPECT_EQ(app::replayableState(b->world()), app::sharedState(a->world()));
+  EXPECT_EQ(app::stateFingerprint(b->world()), r.header["state"].get<std::string>());
+  EXPECT_NE(app::sharedState(a->world()), app::replayableState(a->world())) << "the session holds the real values";
+  engine::Settings& played = b->world().settings();
+  EXPECT_EQ(played.getText("CountryCode", ""), "DE");
+  EXPECT_EQ(played.getInt("npa", -1), 0);
+  EXPECT_EQ(played.getText("City", "").size(), std::string("Bad M\u00fcnstereifel").size());
+}
+
+TEST(Replay, WhatTheDataFolderHeldIsPlayedBackFromTheRecording) {
+  // A picture an earlier session left in the folder decides whether the promo can show: the
+  // replay's private folder is empty, so the findings come from the recording.
+  TempDir full, empty;
+  full.write("PromoImage.jpg", std::string("picture\0bytes", 13));
+  auto session = [](engine::DataFolder& f) {
+    std::vector<std::string> seen;
+    auto bytes = f.read("PromoImage.jpg", 1 << 20);
+    seen.push_back(f.exists("PromoImage.jpg") ? "yes" : "no");
+    seen.push_back(bytes ? std::string(bytes->begin(), bytes->end()) : "none");
+    seen.push_back(f.exists("Other.jpg") ? "yes" : "no");
+    seen.push_back(f.read("PromoImage.jpg", 4) ? "read" : "over the cap");
+    return seen;
+  };
+  engine::Replay rec;
+  rec.startRecording();
+  rec.beginFrame(1.0 / 60, {}, {});
+  engine::DataFolder live;
+  live.setPath(full.path());
+  live.setReplay(&rec);
+  const std::vector<std::string> recorded = session(live);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"yes", std::string("picture\0bytes", 13), "no", "over the cap"}));
+
+  std::optional<engine::ReplayFile> file = engine::Replay::parse(rec.save("{}", true), nullptr);
+  ASSERT_TRUE(file);
+  for (bool withRecord : {true, false}) {
+    engine::ReplayReader reader(*file);
+    engine::ReplayFrame frame;
+    ASSERT_TRUE(reader.next(frame));
+    engine::Replay play;
+    play.startPlaying(withRecord ? std::vector<std::string>{"files"} : std::vector<std::string>{});
+    play.playFrame(frame);
+    engine::DataFolder replayed;
+    replayed.setPath(empty.path());
+    replayed.setReplay(&play);
+    // A file from before the folder was recorded plays from the private folder, as it did.
+    const std::vector<std::string> noFile{"no", "none", "no", "over the cap"};
+    EXPECT_EQ(session(replayed), withRecord ? recorded : noFile);
+  }
+}
+
+TEST(Replay, EveryChangeOfAVideoStreamComesBackInItsFrame) {
+  // Two streams, each prepared and later ended or failed, with frames in which nothing changes
+  // between: played back, each stream goes through the same states in the same frames.
+  using State = engine::VideoStream::State;
+  auto run = [](engine::Replay& replay, const engine::ReplayFrame* frames, std::size_t count) {
+    auto scripted = std::make_unique<engine::ScriptedVideo>();
+    engine::ScriptedVideo::Script a, b;
+    a.duration = 0.5;
+    a.prepareFrames = 3;
+    b.prepareFrames = 5;
+    b.error = "stalled";
+    b.errorAt = 0.25;
+    scripted->add("http://v/a", a);
+    scripted->add("http://v/b", b);
+    engine::ReplayedVideo video(std::move(scripted), replay);
+    std::vector<std::unique_ptr<engine::VideoStream>> streams;
+    std::vector<State> states(2);
+    std::vector<std::string> seen;
+    for (std::size_t f = 0; f < count; ++f) {
+      if (frames) replay.playFrame(frames[f]);
+      else replay.beginFrame(1.0 / 60, {}, {});
+      if (f == 2) streams.push_back(video.open("http://v/a"));
+      if (f == 9) streams.push_back(video.open("http://v/b"));
+      for (std::size_t i = 0; i < streams.size(); ++i) {
+        engine::VideoTexture tex;
+        streams[i]->advance(states[i].prepared ? double(f) / 60 - 0.1 : -1, tex, states[i]);
+        seen.push_back(std::to_string(f) + ":" + std::to_string(i) + (states[i].prepared ? " prepared" : "") +
+                       (states[i].ended ? " ended" : "") + " " + states[i].error);
+      }
+    }
+    return seen;
+  };
+  engine::Replay rec;
+  rec.startRecording();
+  const std::vector<std::string> recorded = run(rec, nullptr, 90);
+  ASSERT_NE(std::find(recorded.begin(), recorded.end(), "89:0 prepared ended "), recorded.end());
+  ASSERT_NE(std::find(recorded.begin(), recorded.end(), "89:1 prepared stalled"), recorded.end());
+
+  std::optional<engine::ReplayFile> file = engine::Replay::parse(rec.save("{}", true), nullptr);
+  ASSERT_TRUE(file);
+  engine::ReplayReader reader(*file);
+  std::vector<engine::ReplayFrame> frames;
+  for (engine::ReplayFrame f; reader.next(f);) frames.push_back(f);
+  engine::Replay play;
+  play.startPlaying({"video"});
+  EXPECT_EQ(run(play, frames.data(), frames.size()), recorded);
 }
 
 TEST(Replay, WebPayloadsComeBackAsTheyWereHandedOver) {

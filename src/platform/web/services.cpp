@@ -1,10 +1,14 @@
 #include "platform/web/services.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/web_answers.h"
 
@@ -26,6 +30,15 @@ void quiver_fetch_take(double id, char* body, char* error, int errorBytes);
 void quiver_fetch_abort(double id);
 /// 1 when a tab was asked for, 0 where there is no window.
 int quiver_open_tab(const char* address);
+int quiver_video_open(const char* address);
+int quiver_video_state(int id, int play);
+double quiver_video_duration(int id);
+char* quiver_video_error(int id);
+int quiver_video_picture(int id, std::uint8_t* out, int maxSide);
+void quiver_video_close(int id);
+int quiver_reminders_apply(int cancelAll, const char* addedJson);
+int quiver_reminders_reach();
+void quiver_reminders_install();
 }
 
 namespace platform::web {
@@ -133,16 +146,78 @@ std::unique_ptr<engine::Web> openFetchWeb(const engine::WebLimits& limits) {
 
 std::unique_ptr<engine::Browser> makeTabBrowser() { return std::make_unique<TabBrowser>(); }
 
-std::unique_ptr<engine::VideoStream> NoVideo::open(const std::string& url) {
-  if (!said_ && log_) log_->info("video: this build plays no video; the promo video is skipped");
-  said_ = true;
-  return engine::failedVideoStream("this build plays no video");
+namespace {
+
+class ElementStream : public engine::VideoStream {
+ public:
+  explicit ElementStream(int id) : id_(id), buffer_(static_cast<std::size_t>(kMaxSide) * kMaxSide * 4) {}
+  ~ElementStream() override { quiver_video_close(id_); }
+
+  void advance(double t, engine::VideoTexture& out, State& state) override {
+    if (!state.error.empty() || state.ended) return;
+    const int s = quiver_video_state(id_, t >= 0 ? 1 : 0);
+    if (s == 3) {
+      char* why = quiver_video_error(id_);
+      state.error = why && *why ? why : "the browser cannot play the video";
+      std::free(why);
+      return;
+    }
+    if (s == 0) return;
+    state.prepared = true;
+    state.duration = quiver_video_duration(id_);
+    // The picture due now: the element's, copied when it changed.
+    if (const int size = quiver_video_picture(id_, buffer_.data(), kMaxSide)) {
+      auto picture = std::make_shared<engine::Picture>();
+      picture->width = size / 65536;
+      picture->height = size % 65536;
+      picture->rgba.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(picture->width) *
+                                                                  picture->height * 4);
+      out.picture = std::move(picture);
+      out.version = engine::nextPictureVersion();
+    }
+    if (s == 2) state.ended = true;
+  }
+
+ private:
+  static constexpr int kMaxSide = 1280;  // larger pictures are scaled down to this
+  int id_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::VideoStream> BrowserVideo::open(const std::string& url) {
+  const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  if (!web || !engine::isVideoAddress(url)) return engine::failedVideoStream("refused video address \"" + url + "\"");
+  const int id = quiver_video_open(url.c_str());
+  if (!id) return engine::failedVideoStream("this page has no document to play a video in");
+  return std::make_unique<ElementStream>(id);
 }
 
-bool NoNotifications::apply(const engine::NotificationChange& change, std::string&) {
+BrowserNotifications::BrowserNotifications(engine::Log& log) : log_(log) { quiver_reminders_install(); }
+
+bool BrowserNotifications::apply(const engine::NotificationChange& change, std::string& why) {
+  nlohmann::json added = nlohmann::json::array();
+  for (const engine::Notification& n : change.added) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(n.due.time_since_epoch()).count();
+    added.push_back({{"title", n.title}, {"body", n.message}, {"due", ms}});
+  }
+  if (!quiver_reminders_apply(change.cancelAll ? 1 : 0, added.dump().c_str())) {
+    why = "this page has no IndexedDB to keep reminders in";
+    return false;
+  }
+  if (change.cancelAll) pending_.clear();
+  pending_.insert(pending_.end(), change.added.begin(), change.added.end());
   if (!said_ && !change.added.empty()) {
     said_ = true;
-    log_.info("notifications: this build shows none; reminders are not kept");
+    switch (quiver_reminders_reach()) {
+      case 2: log_.info("notifications: reminders are kept for the page's service worker to show when due"); break;
+      case 1:
+        log_.info("notifications: this browser wakes no page in the background: reminders that fall due are "
+                  "shown at the next visit");
+        break;
+      default: log_.info("notifications: this browser shows no notifications from this page; reminders are kept unseen");
+    }
   }
   return true;
 }

@@ -3,9 +3,8 @@
 // - Web requests through the browser's fetch(), behind the same interface as the desktop's
 //   (engine/web.h): four outcomes, the same caps, answers handed over only by poll() at step (a).
 // - The system browser as a new tab (window.open with no opener), http and https only.
-// - No notifications and no video: the page has neither. Each says so once in the log, at its
-//   first use, and then does nothing (reminders are dropped; a video fails to open, which the
-//   promo's error path handles).
+// - Reminders in IndexedDB, shown by the page's service worker when they are due.
+// - Videos on the browser's decoder (a page with no document, the node runner, plays none).
 // The test-mode ads need nothing here: in this build their SDK's work runs on the main thread
 // (engine/test_ads.h). browser_services.cpp puts these in the World.
 #pragma once
@@ -39,29 +38,31 @@ std::unique_ptr<engine::Web> openFetchWeb(const engine::WebLimits& limits = {});
 /// (the node runner) it refuses and logs why.
 std::unique_ptr<engine::Browser> makeTabBrowser();
 
-/// A video service for a build that plays none: every stream fails to open, and the first open
-/// says so in the log set with setLog (attachWebServices does).
-class NoVideo : public engine::VideoService {
+/// Videos on the browser's own decoder: a hidden <video> element per stream, its current
+/// picture copied into the stream's picture once a frame (at the player's advance, the one point
+/// where what the browser did enters the game). http and https addresses only. The element
+/// plays by its own clock from the frame playback starts; its sound is the browser's.
+class BrowserVideo : public engine::VideoService {
  public:
   std::unique_ptr<engine::VideoStream> open(const std::string& url) override;
-  void setLog(engine::Log* log) { log_ = log; }
-
- private:
-  engine::Log* log_ = nullptr;
-  bool said_ = false;
 };
 
-/// A notification store for a build that shows none: every change is accepted and dropped
-/// (nothing is pending, ever), and the first one that adds a notification says so in the log.
-class NoNotifications : public engine::NotificationStore {
+/// Reminders kept in the browser's IndexedDB with wall-clock due times, for the page's service
+/// worker to show (web/reminders_sw.js): on periodic background sync where the browser has it,
+/// else when the worker next starts, at the next visit. A change is written whole, in one
+/// transaction started inside the call (the game makes it inside the page's hidden event). The
+/// first change that adds reminders says once in the log how far they reach. The permission to
+/// show notifications is asked at the player's first tap, never before (install()).
+class BrowserNotifications : public engine::NotificationStore {
  public:
-  explicit NoNotifications(engine::Log& log) : log_(log) {}
+  explicit BrowserNotifications(engine::Log& log);
   engine::WallClock::time_point now() override { return engine::WallClock::now(); }
   bool apply(const engine::NotificationChange& change, std::string& why) override;
-  std::vector<engine::Notification> pending() override { return {}; }
+  std::vector<engine::Notification> pending() override { return pending_; }
 
  private:
   engine::Log& log_;
+  std::vector<engine::Notification> pending_;
   bool said_ = false;
 };
 
