@@ -44,7 +44,7 @@ target_link_libraries(quiver_engine PRIVATE box2d::box2d PUBLIC nlohmann_json::n
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
 # The browser's services come from web/browser_services.cpp, in place of the desktop's file.
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  ".*/platform/(curl_web|ffmpeg_video|demo_video|desktop_notifier|desktop_services|programs|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
+  ".*/platform/(curl_web|ffmpeg_video|ffmpeg_library|clip_files|demo_video|desktop_notifier|desktop_services|programs|standard_output|xdg_browser|fonts|launch_clock)\\.cpp$")
 add_library(quiver_platform STATIC ${PLATFORM_SOURCES} ${EMPTY_UNIT})
 target_link_libraries(quiver_platform PUBLIC quiver_engine
   PRIVATE SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static

@@ -73,6 +73,7 @@ void configurePromo(engine::World& world, const AppConfig& config) {
 
 App::~App() {
   world_.reset();  // before its settings file or data folder go
+  if (keepsClips_) engine::setClipStore(nullptr);
   if (removeDataDir_) {
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
@@ -135,6 +136,10 @@ std::unique_ptr<App> buildApp(const AppSetup& setup) {
   platformSetup.sim = sim;
   platformSetup.audio = services.audio != nullptr;
   if (storedOnDisk) platformSetup.settingsFile = (app->dataDir_ / "settings.db").string();
+  if (!sim && app->persistent_) {
+    platformSetup.launchCacheDir = app->dataDir_.string();
+    app->keepsClips_ = true;
+  }
   std::function<void(engine::World&)> platformWorldBuilt =
       platform::addPlatformServices(services, platformSetup, early);
   // Left empty, settings, audio, the web, the browser and video get the World's in-memory,

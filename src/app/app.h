@@ -64,6 +64,7 @@ class App {
   std::filesystem::path dataDir_;
   bool persistent_ = false;
   bool removeDataDir_ = false;  // a temporary folder of this run
+  bool keepsClips_ = false;     // the process's clips are kept in this app's data folder
   std::uint64_t seed_ = 0;
   std::unique_ptr<DemoServices> demo_;  // outlives the world, whose requests it answers
   std::unique_ptr<engine::World> world_;

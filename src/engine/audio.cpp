@@ -6,6 +6,15 @@
 
 namespace engine {
 
+namespace {
+std::unique_ptr<ClipStore>& theClipStore() {
+  static std::unique_ptr<ClipStore> store;
+  return store;
+}
+}  // namespace
+
+void setClipStore(std::unique_ptr<ClipStore> store) { theClipStore() = std::move(store); }
+ClipStore* clipStore() { return theClipStore().get(); }
 
 Audio::Audio(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {}
 

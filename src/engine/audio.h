@@ -23,6 +23,19 @@ struct Clip {
 };
 using ClipRef = std::shared_ptr<const Clip>;
 
+/// Where clips made once are kept between launches, so a launch need not make them again. The
+/// store hands back only what it was given, sample for sample, or nothing.
+class ClipStore {
+ public:
+  virtual ~ClipStore() = default;
+  /// The clip kept under `name`, or null when none is kept (or it no longer holds).
+  virtual ClipRef load(const std::string& name) = 0;
+  virtual void save(const Clip& clip) = 0;
+};
+/// The process's clip store; none (the default, and in headless runs) keeps nothing.
+void setClipStore(std::unique_ptr<ClipStore> store);
+ClipStore* clipStore();
+
 /// Sound made while it plays (a video's track): mono 16-bit samples at the device's rate
 /// (44100 Hz), read on the audio device's thread, so implementations lock what they share.
 class SampleStream {

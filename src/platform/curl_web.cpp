@@ -6,13 +6,18 @@
 #include <csignal>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+// Calls go through the library's functions as loaded (below), which the header's checking
+// macros would not let through.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include "platform/sdl_pictures.h"
 #include "platform/web_answers.h"
@@ -26,6 +31,56 @@ using engine::WebOutcome;
 using engine::WebRequestRef;
 using engine::WebResponse;
 using Clock = std::chrono::steady_clock;
+
+/// libcurl is opened by a thread of its own while the launch goes on, rather than by the
+/// program's loader before the first frame: it and the libraries it brings were a tenth of the
+/// time to the first frame. The functions used:
+#define QUIVER_CURL_FUNCTIONS(X) \
+  X(curl_easy_cleanup) \
+  X(curl_easy_getinfo) \
+  X(curl_easy_init) \
+  X(curl_easy_setopt) \
+  X(curl_easy_strerror) \
+  X(curl_global_init) \
+  X(curl_multi_add_handle) \
+  X(curl_multi_cleanup) \
+  X(curl_multi_info_read) \
+  X(curl_multi_init) \
+  X(curl_multi_perform) \
+  X(curl_multi_poll) \
+  X(curl_multi_remove_handle)
+
+struct CurlLibrary {
+#define QUIVER_CURL_POINTER(name) decltype(&::name) name = nullptr;
+  QUIVER_CURL_FUNCTIONS(QUIVER_CURL_POINTER)
+#undef QUIVER_CURL_POINTER
+  std::string error;  // why libcurl cannot be used; empty when it can
+};
+
+CurlLibrary loadCurl() {
+  CurlLibrary c;
+  // Its file name has carried the same number through every release since 7.16.
+  void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);  // open for the process
+  if (!handle) {
+    const char* why = dlerror();
+    c.error = why ? why : "libcurl.so.4 cannot be loaded";
+    return c;
+  }
+#define QUIVER_CURL_LOOK_UP(name)                                              \
+  if (c.error.empty()) {                                                      \
+    c.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));       \
+    if (!c.name) c.error = "no " #name " in libcurl.so.4";                    \
+  }
+  QUIVER_CURL_FUNCTIONS(QUIVER_CURL_LOOK_UP)
+#undef QUIVER_CURL_LOOK_UP
+  return c;
+}
+
+/// Loaded once per process; a call while it is being loaded waits for it.
+const CurlLibrary& curl() {
+  static const CurlLibrary c = loadCurl();
+  return c;
+}
 
 /// Decodes downloaded pictures off the main thread. Jobs and results carry a number, never the
 /// request itself, so requests are only ever touched on the main thread.
@@ -115,21 +170,21 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
 
 class CurlWeb : public engine::Web {
  public:
-  CurlWeb(const CurlWebOptions& o, engine::Log& log)
+  CurlWeb(const CurlWebOptions& o, engine::Log&)
       : options_(o), decoder_(o.limits.pictureMaxSide) {
     std::signal(SIGPIPE, SIG_IGN);  // a peer that hangs up must not end the process
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (init == CURLE_OK) multi_ = curl_multi_init();
-    if (!multi_) log.error("web: libcurl cannot start; every request fails");
+    // A library that cannot be loaded fails each request, with the reason in its answer.
+    loading_ = std::async(std::launch::async, [] { curl(); });
   }
 
   ~CurlWeb() override {
+    if (loading_.valid()) loading_.wait();
     for (auto& [easy, t] : transfers_) {
-      curl_multi_remove_handle(multi_, easy);
-      curl_easy_cleanup(easy);
+      curl().curl_multi_remove_handle(multi_, easy);
+      curl().curl_easy_cleanup(easy);
     }
     transfers_.clear();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) curl().curl_multi_cleanup(multi_);
   }
 
   WebRequestRef start(std::string url, WebKind kind) override {
@@ -139,9 +194,11 @@ class CurlWeb : public engine::Web {
       ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "not an http or https address"));
       return request;
     }
-    CURL* easy = multi_ ? curl_easy_init() : nullptr;
+    CURL* easy = multi() ? curl().curl_easy_init() : nullptr;
     if (!easy) {
-      ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "libcurl cannot start"));
+      const std::string& why = curl().error;
+      ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError,
+                                              why.empty() ? "libcurl cannot start" : "libcurl cannot start: " + why));
       return request;
     }
     auto t = std::make_unique<Transfer>();
@@ -150,8 +207,8 @@ class CurlWeb : public engine::Web {
     t->easy = easy;
     t->cap = kind == WebKind::Picture ? options_.limits.pictureBytes : options_.limits.textBytes;
     configure(*t);
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-      curl_easy_cleanup(easy);
+    if (curl().curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+      curl().curl_easy_cleanup(easy);
       ready_.emplace_back(request, webFailure(WebOutcome::ConnectionError, "libcurl refused the request"));
       return request;
     }
@@ -167,7 +224,7 @@ class CurlWeb : public engine::Web {
       while ((!transfers_.empty() || !decoding_.empty()) && Clock::now() < until) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (!transfers_.empty()) {
-          curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::max<long long>(1, left)), nullptr);
+          curl().curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::max<long long>(1, left)), nullptr);
         } else {
           decoder_.waitForResult(until);
         }
@@ -184,26 +241,26 @@ class CurlWeb : public engine::Web {
   void configure(Transfer& t) {
     const engine::WebLimits& l = options_.limits;
     CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, t.request->url().c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(l.maxRedirects));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(l.connectSeconds * 1000)));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::lround(l.totalSeconds * 1000)));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.lowSpeedBytes);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(l.lowSpeedSeconds)));
+    curl().curl_easy_setopt(e, CURLOPT_URL, t.request->url().c_str());
+    curl().curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(l.maxRedirects));
+    curl().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(l.connectSeconds * 1000)));
+    curl().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::lround(l.totalSeconds * 1000)));
+    curl().curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.lowSpeedBytes);
+    curl().curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(l.lowSpeedSeconds)));
     // A declared length over the cap ends the request before the body comes; an undeclared one is
     // counted in writeBody.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "quiver/1");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errors);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl().curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
+    curl().curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl().curl_easy_setopt(e, CURLOPT_USERAGENT, "quiver/1");
+    curl().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    curl().curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errors);
+    curl().curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
   }
 
   /// One round of transfers, finished ones sorted out, decoded pictures collected, requests
@@ -211,9 +268,9 @@ class CurlWeb : public engine::Web {
   void drive() {
     if (multi_ && !transfers_.empty()) {
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      curl().curl_multi_perform(multi_, &running);
       int left = 0;
-      while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+      while (CURLMsg* m = curl().curl_multi_info_read(multi_, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         CURL* easy = m->easy_handle;
         CURLcode code = m->data.result;
@@ -221,9 +278,9 @@ class CurlWeb : public engine::Web {
         if (it == transfers_.end()) continue;
         std::unique_ptr<Transfer> t = std::move(it->second);
         transfers_.erase(it);
-        curl_multi_remove_handle(multi_, easy);
+        curl().curl_multi_remove_handle(multi_, easy);
         finished(*t, code);
-        curl_easy_cleanup(easy);
+        curl().curl_easy_cleanup(easy);
       }
     }
     for (auto& [id, response] : decoder_.take()) {
@@ -235,8 +292,8 @@ class CurlWeb : public engine::Web {
     // Only this backend holds it: the routine that waited ended with its object.
     for (auto it = transfers_.begin(); it != transfers_.end();) {
       if (it->second->request.use_count() == 1) {
-        curl_multi_remove_handle(multi_, it->first);
-        curl_easy_cleanup(it->first);
+        curl().curl_multi_remove_handle(multi_, it->first);
+        curl().curl_easy_cleanup(it->first);
         it = transfers_.erase(it);
       } else {
         ++it;
@@ -246,13 +303,13 @@ class CurlWeb : public engine::Web {
 
   void finished(Transfer& t, CURLcode code) {
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     WebResponse r;
     if ((code == CURLE_WRITE_ERROR && t.overCap) || code == CURLE_FILESIZE_EXCEEDED) {
       r = webFailure(WebOutcome::DataProcessingError,
                   "the body is larger than its cap of " + std::to_string(t.cap) + " bytes", status);
     } else if (code != CURLE_OK) {
-      std::string why = curl_easy_strerror(code);
+      std::string why = curl().curl_easy_strerror(code);
       if (t.errors[0]) why += std::string(": ") + t.errors;
       r = webFailure(WebOutcome::ConnectionError, std::move(why), status);
     } else if (status >= 400) {
@@ -271,7 +328,20 @@ class CurlWeb : public engine::Web {
   }
 
   CurlWebOptions options_;
+  /// The transfers' multi handle, made at the first request (once libcurl is loaded).
+  CURLM* multi() {
+    if (multiTried_) return multi_;
+    multiTried_ = true;
+    const CurlLibrary& c = curl();
+    if (!c.error.empty()) return nullptr;
+    static const CURLcode init = c.curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init == CURLE_OK) multi_ = c.curl_multi_init();
+    return multi_;
+  }
+
   CURLM* multi_ = nullptr;
+  bool multiTried_ = false;
+  std::future<void> loading_;
   std::map<CURL*, std::unique_ptr<Transfer>> transfers_;
   std::map<std::uint64_t, WebRequestRef> decoding_;
   std::vector<std::pair<WebRequestRef, WebResponse>> ready_;  // answered at the end of poll()

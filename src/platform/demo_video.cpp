@@ -1,5 +1,7 @@
 #include "platform/demo_video.h"
 
+#include "platform/ffmpeg_library.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -25,13 +27,13 @@ struct Writer {
   std::string why;
 
   ~Writer() {
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&v);
-    avcodec_free_context(&a);
+    ff().av_packet_free(&pkt);
+    ff().av_frame_free(&frame);
+    ff().avcodec_free_context(&v);
+    ff().avcodec_free_context(&a);
     if (fmt) {
-      if (fmt->pb) avio_closep(&fmt->pb);
-      avformat_free_context(fmt);
+      if (fmt->pb) ff().avio_closep(&fmt->pb);
+      ff().avformat_free_context(fmt);
     }
   }
   bool fail(const std::string& w) {
@@ -39,11 +41,11 @@ struct Writer {
     return false;
   }
   bool send(AVCodecContext* c, AVStream* s, AVFrame* f) {
-    if (avcodec_send_frame(c, f) < 0) return fail("the encoder refused a frame");
-    while (avcodec_receive_packet(c, pkt) == 0) {
-      av_packet_rescale_ts(pkt, c->time_base, s->time_base);
+    if (ff().avcodec_send_frame(c, f) < 0) return fail("the encoder refused a frame");
+    while (ff().avcodec_receive_packet(c, pkt) == 0) {
+      ff().av_packet_rescale_ts(pkt, c->time_base, s->time_base);
       pkt->stream_index = s->index;
-      if (av_interleaved_write_frame(fmt, pkt) < 0) return fail("the video file cannot be written");
+      if (ff().av_interleaved_write_frame(fmt, pkt) < 0) return fail("the video file cannot be written");
     }
     return true;
   }
@@ -85,17 +87,21 @@ void draw(AVFrame* f, int w, int h, double t, double total) {
 }  // namespace
 
 bool writeDemoVideo(const std::string& path, const DemoVideoOptions& options, std::string* why) {
+  if (!ff().error.empty()) {
+    if (why) *why = ff().error;
+    return false;
+  }
   Writer wr;
   auto done = [&](bool ok) {
     if (!ok && why) *why = wr.why;
     return ok;
   };
-  if (avformat_alloc_output_context2(&wr.fmt, nullptr, "matroska", path.c_str()) < 0 || !wr.fmt)
+  if (ff().avformat_alloc_output_context2(&wr.fmt, nullptr, "matroska", path.c_str()) < 0 || !wr.fmt)
     return done(wr.fail("no Matroska writer"));
-  const AVCodec* vc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  const AVCodec* vc = ff().avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!vc) return done(wr.fail("no MPEG-4 encoder"));
-  wr.vs = avformat_new_stream(wr.fmt, nullptr);
-  wr.v = avcodec_alloc_context3(vc);
+  wr.vs = ff().avformat_new_stream(wr.fmt, nullptr);
+  wr.v = ff().avcodec_alloc_context3(vc);
   if (!wr.vs || !wr.v) return done(wr.fail("out of memory"));
   wr.v->width = options.width & ~1;
   wr.v->height = options.height & ~1;
@@ -105,56 +111,56 @@ bool writeDemoVideo(const std::string& path, const DemoVideoOptions& options, st
   wr.v->gop_size = options.fps;
   wr.v->bit_rate = 900000;
   if (wr.fmt->oformat->flags & AVFMT_GLOBALHEADER) wr.v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(wr.v, vc, nullptr) < 0) return done(wr.fail("the MPEG-4 encoder cannot be opened"));
-  avcodec_parameters_from_context(wr.vs->codecpar, wr.v);
+  if (ff().avcodec_open2(wr.v, vc, nullptr) < 0) return done(wr.fail("the MPEG-4 encoder cannot be opened"));
+  ff().avcodec_parameters_from_context(wr.vs->codecpar, wr.v);
   wr.vs->time_base = wr.v->time_base;
 
   if (options.sound) {
-    const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    const AVCodec* ac = ff().avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!ac) return done(wr.fail("no MPEG audio encoder"));
-    wr.as = avformat_new_stream(wr.fmt, nullptr);
-    wr.a = avcodec_alloc_context3(ac);
+    wr.as = ff().avformat_new_stream(wr.fmt, nullptr);
+    wr.a = ff().avcodec_alloc_context3(ac);
     if (!wr.as || !wr.a) return done(wr.fail("out of memory"));
     wr.a->sample_rate = 44100;
     wr.a->sample_fmt = AV_SAMPLE_FMT_S16;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    av_channel_layout_copy(&wr.a->ch_layout, &mono);
+    ff().av_channel_layout_copy(&wr.a->ch_layout, &mono);
     wr.a->bit_rate = 96000;
     wr.a->time_base = {1, 44100};
     if (wr.fmt->oformat->flags & AVFMT_GLOBALHEADER) wr.a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(wr.a, ac, nullptr) < 0) return done(wr.fail("the MPEG audio encoder cannot be opened"));
-    avcodec_parameters_from_context(wr.as->codecpar, wr.a);
+    if (ff().avcodec_open2(wr.a, ac, nullptr) < 0) return done(wr.fail("the MPEG audio encoder cannot be opened"));
+    ff().avcodec_parameters_from_context(wr.as->codecpar, wr.a);
     wr.as->time_base = wr.a->time_base;
   }
 
-  if (avio_open(&wr.fmt->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+  if (ff().avio_open(&wr.fmt->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
     return done(wr.fail("cannot write " + path));
-  if (avformat_write_header(wr.fmt, nullptr) < 0) return done(wr.fail("cannot start " + path));
-  wr.frame = av_frame_alloc();
-  wr.pkt = av_packet_alloc();
+  if (ff().avformat_write_header(wr.fmt, nullptr) < 0) return done(wr.fail("cannot start " + path));
+  wr.frame = ff().av_frame_alloc();
+  wr.pkt = ff().av_packet_alloc();
   if (!wr.frame || !wr.pkt) return done(wr.fail("out of memory"));
 
   const int pictures = static_cast<int>(std::lround(options.seconds * options.fps));
   const int samplesTotal = static_cast<int>(std::lround(options.seconds * 44100));
   int sample = 0;
   for (int i = 0; i < pictures; ++i) {
-    av_frame_unref(wr.frame);
+    ff().av_frame_unref(wr.frame);
     wr.frame->format = wr.v->pix_fmt;
     wr.frame->width = wr.v->width;
     wr.frame->height = wr.v->height;
-    if (av_frame_get_buffer(wr.frame, 0) < 0) return done(wr.fail("out of memory"));
+    if (ff().av_frame_get_buffer(wr.frame, 0) < 0) return done(wr.fail("out of memory"));
     draw(wr.frame, wr.v->width, wr.v->height, double(i) / options.fps, options.seconds);
     wr.frame->pts = i;
     if (!wr.send(wr.v, wr.vs, wr.frame)) return done(false);
     // The sound up to this picture's end: a note every half second, climbing a pentatonic scale.
     const int upTo = std::min(samplesTotal, static_cast<int>(std::lround(double(i + 1) / options.fps * 44100)));
     while (wr.a && sample + wr.a->frame_size <= upTo) {
-      av_frame_unref(wr.frame);
+      ff().av_frame_unref(wr.frame);
       wr.frame->format = AV_SAMPLE_FMT_S16;
       wr.frame->nb_samples = wr.a->frame_size;
-      av_channel_layout_copy(&wr.frame->ch_layout, &wr.a->ch_layout);
+      ff().av_channel_layout_copy(&wr.frame->ch_layout, &wr.a->ch_layout);
       wr.frame->sample_rate = 44100;
-      if (av_frame_get_buffer(wr.frame, 0) < 0) return done(wr.fail("out of memory"));
+      if (ff().av_frame_get_buffer(wr.frame, 0) < 0) return done(wr.fail("out of memory"));
       auto* out = reinterpret_cast<std::int16_t*>(wr.frame->data[0]);
       static const double kScale[5] = {1.0, 9.0 / 8, 5.0 / 4, 3.0 / 2, 5.0 / 3};
       for (int k = 0; k < wr.a->frame_size; ++k) {
@@ -172,7 +178,7 @@ bool writeDemoVideo(const std::string& path, const DemoVideoOptions& options, st
   }
   if (!wr.send(wr.v, wr.vs, nullptr)) return done(false);
   if (wr.a && !wr.send(wr.a, wr.as, nullptr)) return done(false);
-  if (av_write_trailer(wr.fmt) < 0) return done(wr.fail("cannot finish " + path));
+  if (ff().av_write_trailer(wr.fmt) < 0) return done(wr.fail("cannot finish " + path));
   return done(true);
 }
 

@@ -1,7 +1,9 @@
 // The desktop's services in the World: libcurl web requests, the system browser through
 // xdg-open, FFmpeg video, and the reminders in the stored settings' SQLite file.
+#include "platform/clip_files.h"
 #include "platform/curl_web.h"
 #include "platform/ffmpeg_video.h"
+#include "platform/fonts.h"
 #include "platform/platform_services.h"
 #include "platform/sqlite_notifications.h"
 #include "platform/xdg_browser.h"
@@ -26,6 +28,12 @@ std::function<void(engine::World&)> addPlatformServices(engine::Services& servic
   video.lockstep = setup.sim;
   video.audio = setup.audio;
   services.video = makeFfmpegVideo(video);
+  // A window's launch takes the font found last time (without fontconfig's scan) and the sounds
+  // made last time, while they hold.
+  if (!setup.launchCacheDir.empty()) {
+    rememberFontIn(setup.launchCacheDir + "/font-path");
+    engine::setClipStore(openClipFiles(setup.launchCacheDir + "/sounds"));
+  }
 
   // Reminders go where the stored settings went: into their file (opened and checked by now),
   // or into memory with them.

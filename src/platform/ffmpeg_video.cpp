@@ -1,5 +1,7 @@
 #include "platform/ffmpeg_video.h"
 
+#include "platform/ffmpeg_library.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -34,7 +36,7 @@ constexpr int kMaxBadPackets = 64;            // undecodable packets in a row be
 
 std::string avError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
+  ff().av_strerror(code, buf, sizeof buf);
   return buf;
 }
 
@@ -208,33 +210,34 @@ class FfmpegStream : public engine::VideoStream {
   }
 
   void run() {
+    if (!ff().error.empty()) return fail(ff().error);
     AVFormatContext* fmt = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* sound = nullptr;
     SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = ff().av_packet_alloc();
+    AVFrame* frame = ff().av_frame_alloc();
     decode(fmt, video, sound, sws, swr, pkt, frame);
     watched_ = nullptr;
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    swr_free(&swr);
-    sws_freeContext(sws);
-    avcodec_free_context(&sound);
-    avcodec_free_context(&video);
-    avformat_close_input(&fmt);
+    ff().av_frame_free(&frame);
+    ff().av_packet_free(&pkt);
+    ff().swr_free(&swr);
+    ff().sws_freeContext(sws);
+    ff().avcodec_free_context(&sound);
+    ff().avcodec_free_context(&video);
+    ff().avformat_close_input(&fmt);
   }
 
   static AVCodecContext* openDecoder(AVStream* st, std::string& why) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = ff().avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
       why = "no decoder for its format";
       return nullptr;
     }
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c || avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-      avcodec_free_context(&c);
+    AVCodecContext* c = ff().avcodec_alloc_context3(codec);
+    if (!c || ff().avcodec_parameters_to_context(c, st->codecpar) < 0 || ff().avcodec_open2(c, codec, nullptr) < 0) {
+      ff().avcodec_free_context(&c);
       why = "its decoder cannot be opened";
       return nullptr;
     }
@@ -245,41 +248,41 @@ class FfmpegStream : public engine::VideoStream {
               SwrContext*& swr, AVPacket* pkt, AVFrame* frame) {
     if (!pkt || !frame) return fail("out of memory");
     if (!engine::isVideoAddress(url_)) return fail("refused: not a network address");
-    fmt = avformat_alloc_context();
+    fmt = ff().avformat_alloc_context();
     if (!fmt) return fail("out of memory");
     fmt->interrupt_callback = {&FfmpegStream::interrupted, this};
     fmt->opaque = this;
     defaultClose_ = fmt->io_close2;
     fmt->io_close2 = &FfmpegStream::closeInput;
     AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
-    av_dict_set_int(&opts, "rw_timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
-    av_dict_set_int(&opts, "timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
+    ff().av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls", 0);
+    ff().av_dict_set_int(&opts, "rw_timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
+    ff().av_dict_set_int(&opts, "timeout", static_cast<std::int64_t>(o_.stallSeconds * 1e6), 0);
     if (o_.prepareSeconds > 0) firstPictureBy_ = after(o_.prepareSeconds);
     arm();
-    int r = avformat_open_input(&fmt, url_.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
+    int r = ff().avformat_open_input(&fmt, url_.c_str(), nullptr, &opts);
+    ff().av_dict_free(&opts);
     if (r < 0) {
       fmt = nullptr;  // freed by the failed open
       return fail(failure("cannot open it", r));
     }
     watched_ = fmt;
     arm();
-    if ((r = avformat_find_stream_info(fmt, nullptr)) < 0)
+    if ((r = ff().avformat_find_stream_info(fmt, nullptr)) < 0)
       return fail(failure("cannot read it", r));
-    int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int vi = ff().av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (vi < 0) return fail("it has no video stream");
     std::string why;
     if (!(video = openDecoder(fmt->streams[vi], why))) return fail("cannot play it: " + why);
-    int ai = o_.audio ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vi, nullptr, 0) : -1;
+    int ai = o_.audio ? ff().av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vi, nullptr, 0) : -1;
     if (ai >= 0) sound = openDecoder(fmt->streams[ai], why);  // a video plays on without its sound
     if (sound) {
       AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-      if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kAudioRate, &sound->ch_layout,
+      if (ff().swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kAudioRate, &sound->ch_layout,
                               sound->sample_fmt, sound->sample_rate, 0, nullptr) < 0 ||
-          swr_init(swr) < 0) {
-        swr_free(&swr);
-        avcodec_free_context(&sound);
+          ff().swr_init(swr) < 0) {
+        ff().swr_free(&swr);
+        ff().avcodec_free_context(&sound);
       }
     }
     {
@@ -289,14 +292,14 @@ class FfmpegStream : public engine::VideoStream {
     }
     AVStream* vs = fmt->streams[vi];
     const double tb = av_q2d(vs->time_base);
-    AVRational rate = av_guess_frame_rate(fmt, vs, nullptr);
+    AVRational rate = ff().av_guess_frame_rate(fmt, vs, nullptr);
     const double frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
     double origin = NAN;
     int bad = 0;
     long pictures = 0;
 
     auto drainVideo = [&]() -> bool {
-      while (avcodec_receive_frame(video, frame) == 0) {
+      while (ff().avcodec_receive_frame(video, frame) == 0) {
         std::int64_t ts = frame->best_effort_timestamp;
         double pts = ts == AV_NOPTS_VALUE ? pictures * frameSeconds : ts * tb;
         if (std::isnan(origin)) origin = pts;
@@ -309,9 +312,9 @@ class FfmpegStream : public engine::VideoStream {
     };
     auto drainSound = [&] {
       std::int16_t out[4096];
-      while (avcodec_receive_frame(sound, frame) == 0) {
+      while (ff().avcodec_receive_frame(sound, frame) == 0) {
         std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(out)};
-        int n = swr_convert(swr, planes, 4096, const_cast<const std::uint8_t**>(frame->extended_data),
+        int n = ff().swr_convert(swr, planes, 4096, const_cast<const std::uint8_t**>(frame->extended_data),
                             frame->nb_samples);
         if (n > 0) audio_->write(out, n);
       }
@@ -319,14 +322,14 @@ class FfmpegStream : public engine::VideoStream {
 
     while (!stop_) {
       arm();
-      r = av_read_frame(fmt, pkt);
+      r = ff().av_read_frame(fmt, pkt);
       deadline_ = 0;
       // A read ended by the cap may look like the end of the input.
       if (r == AVERROR_EOF && cut_.empty()) break;
       if (r < 0) return fail(failure("the stream failed", r));
       if (pkt->stream_index == vi) {
-        int s = avcodec_send_packet(video, pkt);
-        av_packet_unref(pkt);
+        int s = ff().avcodec_send_packet(video, pkt);
+        ff().av_packet_unref(pkt);
         if (s < 0 && s != AVERROR(EAGAIN)) {
           if (++bad > kMaxBadPackets) return fail("the video cannot be decoded: " + avError(s));
           continue;
@@ -334,14 +337,14 @@ class FfmpegStream : public engine::VideoStream {
         bad = 0;
         if (!drainVideo()) return;
       } else if (sound && pkt->stream_index == ai) {
-        if (avcodec_send_packet(sound, pkt) == 0) drainSound();
-        av_packet_unref(pkt);
+        if (ff().avcodec_send_packet(sound, pkt) == 0) drainSound();
+        ff().av_packet_unref(pkt);
       } else {
-        av_packet_unref(pkt);
+        ff().av_packet_unref(pkt);
       }
     }
     if (stop_) return;
-    avcodec_send_packet(video, nullptr);  // the pictures the decoder still holds
+    ff().avcodec_send_packet(video, nullptr);  // the pictures the decoder still holds
     if (!drainVideo()) return;
     std::lock_guard lock(m_);
     if (pictures == 0) {
@@ -362,7 +365,7 @@ class FfmpegStream : public engine::VideoStream {
   bool convert(AVFrame* f, SwsContext*& sws, double pts, double end) {
     double k = std::min({1.0, double(o_.maxWidth) / f->width, double(o_.maxHeight) / f->height});
     int w = std::max(1, int(f->width * k)), h = std::max(1, int(f->height * k));
-    sws = sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
+    sws = ff().sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
                                AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws) {
       fail("the video's pictures cannot be converted");
@@ -385,7 +388,7 @@ class FfmpegStream : public engine::VideoStream {
     p->rgba.resize(static_cast<std::size_t>(w) * h * 4);
     std::uint8_t* dst[1] = {p->rgba.data()};
     int stride[1] = {w * 4};
-    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    ff().sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
     std::lock_guard lock(m_);
     queue_.push_back({std::move(p), pts});
     lastEnd_ = std::max(lastEnd_, end);
@@ -422,7 +425,7 @@ class FfmpegStream : public engine::VideoStream {
 
 class FfmpegVideo : public engine::VideoService {
  public:
-  explicit FfmpegVideo(FfmpegVideoOptions o) : o_(o) { av_log_set_level(AV_LOG_QUIET); }
+  explicit FfmpegVideo(FfmpegVideoOptions o) : o_(o) {}
   std::unique_ptr<engine::VideoStream> open(const std::string& url) override {
     if (url.empty()) return engine::failedVideoStream("no video address");
     if (!engine::isVideoAddress(url)) return engine::failedVideoStream("refused: not a network address");

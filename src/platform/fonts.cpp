@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -42,7 +44,7 @@ struct Lookup {
   std::string path, error;
 };
 
-Lookup lookUp() {
+Lookup lookUpWithFontconfig() {
   Lookup out;
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) {
@@ -60,7 +62,68 @@ Lookup lookUp() {
   return out;
 }
 
+std::mutex gMemoMutex;
+std::string gMemo;  // the memo file, or "" for none
+
+/// Whether `path` is a readable file that starts as a TrueType or OpenType font (or collection).
+bool looksLikeFont(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  unsigned char tag[4] = {};
+  if (!f.read(reinterpret_cast<char*>(tag), 4)) return false;
+  auto is = [&](const char* t) { return std::memcmp(tag, t, 4) == 0; };
+  return (tag[0] == 0 && tag[1] == 1 && tag[2] == 0 && tag[3] == 0) || is("OTTO") || is("true") || is("ttcf");
+}
+
 }  // namespace
+
+std::string rememberedFont(const std::string& memo) {
+  if (memo.empty()) return {};
+  std::ifstream in(memo);
+  std::string path;
+  if (!std::getline(in, path) || path.empty() || path[0] != '/') return {};
+  return looksLikeFont(path) ? path : std::string();
+}
+
+namespace {
+
+/// Keeps `path` in the memo for the next launch (written whole, then put in place).
+void remember(const std::string& memo, const std::string& path) {
+  if (memo.empty() || path.find('\n') != std::string::npos) return;
+  const std::string part = memo + ".new";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    if (!(out << path << '\n') || !out.flush()) {
+      std::remove(part.c_str());
+      return;
+    }
+  }
+  if (std::rename(part.c_str(), memo.c_str()) != 0) std::remove(part.c_str());
+}
+
+Lookup lookUp() {
+  Lookup out;
+  std::string memo;
+  {
+    std::lock_guard lock(gMemoMutex);
+    memo = gMemo;
+  }
+  // Fontconfig loads its configuration and caches of every font on the machine: most of the
+  // time before the first text. The last launch's answer is taken while it still holds.
+  if (std::string path = rememberedFont(memo); !path.empty()) {
+    out.path = path;
+    return out;
+  }
+  out = lookUpWithFontconfig();
+  if (!out.path.empty()) remember(memo, out.path);
+  return out;
+}
+
+}  // namespace
+
+void rememberFontIn(const std::string& memoFile) {
+  std::lock_guard lock(gMemoMutex);
+  gMemo = memoFile;
+}
 
 std::string findFont(const std::string& overridePath, std::string* error) {
   std::string given;

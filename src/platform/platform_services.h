@@ -25,6 +25,9 @@ struct PlatformSetup {
   /// The stored settings' file, beside which the reminders are kept; empty when the settings are
   /// kept in memory (the reminders then are too).
   std::string settingsFile;
+  /// A window's data folder, where what a launch finds or makes for the next one is kept (the
+  /// font's path, the sounds); empty in headless runs and without a folder of its own.
+  std::string launchCacheDir;
 };
 
 /// Fills in the services this platform has. Services left empty get the World's twins (no

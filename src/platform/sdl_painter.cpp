@@ -799,7 +799,7 @@ SdlPainter::Entry* SdlPainter::store(const Key& key, const void* pixels, int pit
 SdlPainter::Entry* SdlPainter::render(const Key& key) {
   Font* f = font(key.size);
   if (!f) return nullptr;
-  if (compose_ && decode(key.text)) {
+  if (compose_ && !(wholeFirstFrame_ && frames_ <= 1) && decode(key.text)) {
     bool plain = true;
     for (std::size_t i = 0; i + 1 < chars_.size() && plain; ++i) plain = plainPair(*f, chars_[i], chars_[i + 1]);
     int bw = 0, bh = 0, fw = 0, fh = 0;

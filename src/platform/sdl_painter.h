@@ -81,6 +81,10 @@ class SdlPainter : public engine::Painter {
   /// Off: every line is rendered whole by the font library (what composed lines are checked
   /// against). Lines composed so far, and those rendered whole.
   void setComposeText(bool on) { compose_ = on; }
+  /// On: the first frame's lines are rendered whole, as the font library renders them, without
+  /// checking their pairs of characters first (which costs several times the line itself): a
+  /// window's first picture comes sooner. Later lines are composed as usual.
+  void setWholeFirstFrame(bool on) { wholeFirstFrame_ = on; }
   std::size_t composedLines() const { return composedLines_; }
   std::size_t wholeLines() const { return wholeLines_; }
 
@@ -149,6 +153,7 @@ class SdlPainter : public engine::Painter {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   Key probe_;  // reused for lookups, so a cache hit allocates nothing
   bool compose_ = true;
+  bool wholeFirstFrame_ = false;
   std::size_t composedLines_ = 0, wholeLines_ = 0;
   std::vector<std::uint32_t> chars_;  // the line being composed, reused
   std::vector<std::uint32_t> pairLine_;  // it, while a pair of its characters is checked

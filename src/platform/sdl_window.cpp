@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
@@ -370,7 +371,15 @@ void storePlace(engine::Settings& settings, const WindowPlace& place) {
 }
 
 bool displayAvailable(std::string* why) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // On X11, starting the video reads the locale's table of compose sequences (thousands of
+  // lines, a third of the time to the first frame after the libraries). The game takes no typed
+  // text, so it starts with an empty table; the setting is dropped again at once, so that
+  // programs started later (the browser) get the player's own.
+  const bool composeGiven = std::getenv("XCOMPOSEFILE") != nullptr;
+  if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 1);
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (!composeGiven) unsetenv("XCOMPOSEFILE");
+  if (started != 0) {
     if (why) *why = std::string("no display: ") + SDL_GetError();
     return false;
   }
@@ -398,6 +407,7 @@ struct WindowSession::Run {
         frequency(static_cast<double>(SDL_GetPerformanceFrequency())) {
     last = clock();
     deadline = last;
+    painter.setWholeFirstFrame(true);
   }
 
   double clock() const {

@@ -625,7 +625,13 @@ engine::ClipRef soundClip(std::string_view name) {
   static std::unordered_map<std::string, engine::ClipRef, engine::NameHash, std::equal_to<>> cache;
   std::lock_guard<std::mutex> lock(mutex);
   if (auto it = cache.find(name); it != cache.end()) return it->second;
-  engine::ClipRef clip = synthesise(name);
+  // Made once per process, and kept between launches where there is a store for it.
+  engine::ClipStore* store = engine::clipStore();
+  engine::ClipRef clip = store ? store->load(std::string(name)) : nullptr;
+  if (!clip) {
+    clip = synthesise(name);
+    if (store && !clip->samples.empty()) store->save(*clip);
+  }
   cache.emplace(std::string(name), clip);
   return clip;
 }

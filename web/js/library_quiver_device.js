@@ -3,7 +3,7 @@
 // lock and the storage request. A page without it (the node runner, another page around the
 // game) does nothing and offers nothing.
 
-/* global _quiverStoreLeaving, HEAPF32, devicePixelRatio */
+/* global _quiverStoreLeaving, HEAPF32, devicePixelRatio, quiverReminders */
 mergeInto(LibraryManager.library, {
   quiver_device_keep_awake: function (on) {
     if (typeof window !== "undefined" && window.quiverApp) window.quiverApp.keepAwake(on !== 0);
@@ -14,8 +14,12 @@ mergeInto(LibraryManager.library, {
   quiver_device_vibrate: function (ms) {
     if (typeof window !== "undefined" && window.quiverApp) window.quiverApp.vibrate(ms);
   },
+  // A won level (or the install): the browser is asked to keep the stored progress, and at the
+  // next tap, to show the reminders.
+  quiver_device_keep_storage__deps: ["$quiverReminders"],
   quiver_device_keep_storage: function () {
     if (typeof window !== "undefined" && window.quiverApp) window.quiverApp.keepStorage();
+    quiverReminders.offerAsk();
   },
   quiver_device_can_install: function () {
     return typeof window !== "undefined" && window.quiverApp && window.quiverApp.canInstall() ? 1 : 0;

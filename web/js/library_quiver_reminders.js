@@ -21,6 +21,23 @@ mergeInto(LibraryManager.library, {
     },
     db: null,
     asked: false,
+    wake: null,
+    // The permission is asked at the player's next tap after a moment they chose to keep playing
+    // (a won level, web/js/library_quiver_device.js): never at load, where the browser would
+    // refuse or ask with nothing to say why, and never at the first tap, whose prompt would take
+    // the game's focus (and pause it) as the player starts.
+    offerAsk: function () {
+      if (typeof window === "undefined" || !("Notification" in window)) return;
+      if (quiverReminders.asked || Notification.permission !== "default") return;
+      quiverReminders.asked = true;
+      function tapped() {
+        window.removeEventListener("pointerup", tapped, true);
+        Promise.resolve(Notification.requestPermission()).then(function (answer) {
+          if (answer === "granted" && quiverReminders.wake) quiverReminders.wake();
+        }, function () {});
+      }
+      window.addEventListener("pointerup", tapped, true);
+    },
   },
 
   // One change, whole: when cancelAll every stored reminder goes first; then `added` (JSON: an
@@ -53,29 +70,18 @@ mergeInto(LibraryManager.library, {
     return "periodicSync" in ServiceWorkerRegistration.prototype ? 2 : 1;
   },
 
-  // Asks for the permission to show notifications at the player's first tap (never before: the
-  // browser would refuse, or ask with nothing to say why), and once it is had, asks the service
-  // worker to be woken for the reminders.
+  // Once the permission to show notifications is had, asks for the service worker to be woken
+  // for the reminders. The permission itself is asked by offerAsk, never at load.
   quiver_reminders_install__deps: ["$quiverReminders"],
   quiver_reminders_install: function () {
     if (typeof window === "undefined" || !("Notification" in window)) return;
-    function wake() {
+    quiverReminders.wake = function () {
       if (!("serviceWorker" in navigator)) return;
       navigator.serviceWorker.ready.then(function (reg) {
         if (!reg.periodicSync) return;
         return reg.periodicSync.register("quiver-reminders", { minInterval: 6 * 3600 * 1000 });
       }).catch(function (e) { console.warn("reminders: no background wake-up: " + e); });
-    }
-    if (Notification.permission === "granted") { wake(); return; }
-    if (Notification.permission !== "default") return;
-    function tapped() {
-      window.removeEventListener("pointerup", tapped, true);
-      if (quiverReminders.asked) return;
-      quiverReminders.asked = true;
-      Promise.resolve(Notification.requestPermission()).then(function (answer) {
-        if (answer === "granted") wake();
-      }, function () {});
-    }
-    window.addEventListener("pointerup", tapped, true);
+    };
+    if (Notification.permission === "granted") quiverReminders.wake();
   },
 });
