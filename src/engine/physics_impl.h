@@ -37,6 +37,7 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/physics.h"
+#include "engine/recycling.h"
 
 namespace engine {
 
@@ -70,6 +71,7 @@ struct Pose {
 
 /// One b2Body and the object it stands for.
 struct Node {
+  QV_RECYCLED_ALLOCATION  // one a shot: the memory of removed arrows' nodes is used again
   Object* object = nullptr;  // valid while the node is in use (nodes go at the object's removal)
   ObjectRef ref;             // what contacts record: checked again at dispatch
   Body* body = nullptr;      // the object's Body component; nullptr for an implicit body
@@ -117,6 +119,7 @@ class ContactRecorder : public b2ContactListener {
 }  // namespace physics_detail
 
 struct Body::Impl {
+  QV_RECYCLED_ALLOCATION
   Physics::Impl* physics = nullptr;  // set at creation
   physics_detail::Node* node = nullptr;
   // Kept while the body is not in Box2D yet (set before creation), and after it is gone.
@@ -125,6 +128,7 @@ struct Body::Impl {
 };
 
 struct Collider::Impl {
+  QV_RECYCLED_ALLOCATION
   static constexpr int kMaxFixtures = 3;  // a capsule: a box and two circles
   Physics::Impl* physics = nullptr;
   physics_detail::Node* node = nullptr;
