@@ -460,6 +460,10 @@ bool ReplayReader::readGroup(Group& g, std::string* error) {
         g.frames = value;
         break;
       case kDt:
+        // Deltas are checked before they are added, so a damaged one cannot overflow the sum.
+        if (const std::int64_t d = unzigzag(value), most = 3600 * std::int64_t(Replay::kDtTicksPerSecond);
+            d < -most || d > most)
+          return fail("a frame time is out of range");
         dtTicks_ += unzigzag(value);
         if (dtTicks_ < 0 || dtTicks_ > 3600 * std::int64_t(Replay::kDtTicksPerSecond))
           return fail("a frame time is out of range");
@@ -470,7 +474,11 @@ bool ReplayReader::readGroup(Group& g, std::string* error) {
       case kRelease: {
         std::uint64_t dy = 0;
         if (!c.varint(dy)) return fail("a pointer event is cut short");
-        std::int64_t x = x_ + unzigzag(value), y = y_ + unzigzag(dy);
+        const std::int64_t ddx = unzigzag(value), ddy = unzigzag(dy);
+        constexpr std::int64_t kMostStep = std::int64_t(1) << 31;  // (no std::abs: INT64_MIN has none)
+        if (ddx < -kMostStep || ddx > kMostStep || ddy < -kMostStep || ddy > kMostStep)
+          return fail("a pointer event is out of range");
+        std::int64_t x = x_ + ddx, y = y_ + ddy;
         if (std::abs(x) > (1 << 30) || std::abs(y) > (1 << 30)) return fail("a pointer event is out of range");
         x_ = std::int32_t(x);
         y_ = std::int32_t(y);
