@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/app.h"
@@ -82,24 +84,35 @@ std::string count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+/// The stored reminders of the data folder, read for `list` and `deliver` alike. Returns an exit
+/// status when the command ends here (0: nothing pending, said; 1: the file cannot be read),
+/// nullopt with `rows` filled (and `store` open) otherwise.
+std::optional<int> readStored(const fs::path& file, platform::SqliteNotifications::Mode mode, std::FILE* out,
+                              std::unique_ptr<platform::SqliteNotifications>& store,
+                              std::vector<platform::StoredNotification>& rows) {
+  if (fileMissing(file)) {
+    std::fprintf(out, "no reminders are pending\n");
+    return 0;
+  }
+  std::string why;
+  store = platform::SqliteNotifications::open(file.string(), mode, why);
+  if (store) rows = store->stored(why);
+  if (!store || !why.empty()) {
+    fail("cannot read the reminders in '" + file.string() + "': " + why);
+    return 1;
+  }
+  return std::nullopt;
+}
+
 int listPending(const Options& o, std::FILE* out) {
   if (std::string why = folderProblem(o); !why.empty()) {
     fail(why);
     return kUsageExit;
   }
   const fs::path file = settingsFile(o);
-  if (fileMissing(file)) {
-    std::fprintf(out, "no reminders are pending\n");
-    return 0;
-  }
-  std::string why;
-  auto store = platform::SqliteNotifications::open(file.string(), platform::SqliteNotifications::Mode::ReadOnly, why);
+  std::unique_ptr<platform::SqliteNotifications> store;
   std::vector<platform::StoredNotification> rows;
-  if (store) rows = store->stored(why);
-  if (!store || !why.empty()) {
-    fail("cannot read the reminders in '" + file.string() + "': " + why);
-    return 1;
-  }
+  if (auto status = readStored(file, platform::SqliteNotifications::Mode::ReadOnly, out, store, rows)) return *status;
   if (rows.empty()) {
     std::fprintf(out, "no reminders are pending\n");
     return 0;
@@ -119,18 +132,10 @@ int deliver(const Options& o, std::FILE* out) {
     return kUsageExit;
   }
   const fs::path file = settingsFile(o);
-  if (fileMissing(file)) {
-    std::fprintf(out, "no reminders are pending\n");
-    return 0;
-  }
-  std::string why;
-  auto store = platform::SqliteNotifications::open(file.string(), platform::SqliteNotifications::Mode::Existing, why);
+  std::unique_ptr<platform::SqliteNotifications> store;
   std::vector<platform::StoredNotification> rows;
-  if (store) rows = store->stored(why);
-  if (!store || !why.empty()) {
-    fail("cannot read the reminders in '" + file.string() + "': " + why);
-    return 1;
-  }
+  if (auto status = readStored(file, platform::SqliteNotifications::Mode::Existing, out, store, rows)) return *status;
+  std::string why;
   const auto now = engine::WallClock::now();
   std::vector<const platform::StoredNotification*> due;
   const platform::StoredNotification* next = nullptr;
