@@ -529,6 +529,7 @@ void SdlPainter::evictOldestTexture() {
   for (auto it = cache_.begin(); it != cache_.end(); ++it)
     if (it->second.lastUse < oldest->second.lastUse) oldest = it;
   if (oldest == cache_.end()) return;
+  if (oldest->second.lastFrame >= frames_) finish();  // its pixels may wait to be drawn
   SDL_DestroyTexture(oldest->second.texture);
   cachedPixels_ -= std::size_t(oldest->second.capacityW) * std::size_t(oldest->second.capacityH);
   cache_.erase(oldest);
@@ -793,6 +794,12 @@ SdlPainter::Entry* SdlPainter::store(const Key& key, const void* pixels, int pit
     pitch = r.w * 4;
   }
   SDL_UpdateTexture(e->texture, &r, pixels, pitch);
+  if (truncates_ && textureFormat_ == SDL_PIXELFORMAT_ARGB8888) {
+    e->pixels.resize(std::size_t(e->capacityW) * std::size_t(e->capacityH));
+    for (int y = 0; y < r.h; ++y)
+      std::memcpy(e->pixels.data() + std::size_t(y) * std::size_t(e->capacityW),
+                  static_cast<const Uint8*>(pixels) + std::ptrdiff_t(y) * pitch, std::size_t(r.w) * 4);
+  }
   return e;
 }
 
@@ -870,13 +877,30 @@ void SdlPainter::text(std::string_view utf8, engine::Vec2 at, float pixelHeight,
     e = render(probe_);
   }
   if (!e) return;
-  finish();
   float k = pixelHeight / static_cast<float>(size);
   float w = e->w * k, h = e->h * k, o = e->outline * k;
   float x = at.x - o;  // Left: the fill starts at the anchor
   if (align == engine::Align::Center) x = at.x - w * 0.5f;
   if (align == engine::Align::Right) x = at.x - w + o;
   SDL_FRect dst{x, at.y - h * 0.5f, w, h};
+  raster::Target t;
+  if (!e->pixels.empty() && std::fabs(dst.x) < kLimit && std::fabs(dst.y) < kLimit && direct(&t)) {
+    // What SDL_RenderCopyF does on the software renderer: nothing for a line wholly outside
+    // the picture (judged in floats), otherwise its rectangle cut to whole pixels, and, at the
+    // line's own size, a blit (scaled lines are left to SDL).
+    const auto outside = [](float from, float size, float extent) {
+      return std::min(from + size, extent) <= std::max(from, 0.0f);
+    };
+    if (!(dst.w > 0 && dst.h > 0) || outside(dst.x, dst.w, float(t.width)) || outside(dst.y, dst.h, float(t.height)))
+      return;
+    if (static_cast<int>(dst.w) == e->w && static_cast<int>(dst.h) == e->h) {
+      keep(raster::blit(t, e->pixels.data(), e->capacityW, e->w, e->h, static_cast<int>(dst.x),
+                        static_cast<int>(dst.y), color),
+           std::size_t(e->w) * std::size_t(e->h) / 64);
+      return;
+    }
+  }
+  finish();
   SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(e->texture, color.a);
   const SDL_Rect line{0, 0, e->w, e->h};

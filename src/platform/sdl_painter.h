@@ -2,8 +2,10 @@
 //
 // On SDL's software renderer (no GPU), triangles and rectangles are instead drawn straight into
 // the pixels it draws into, by a rasteriser of our own that gives the same pixels many times
-// faster (soft_raster.h); SDL's queue is run first, so they land in order with the text and
-// pictures SDL draws. Kept layers are then copies of those pixels rather than textures.
+// faster (soft_raster.h); SDL's queue is run first, so they land in order with the pictures
+// SDL draws. Kept layers are then copies of those pixels rather than textures, and lines of text
+// are blended in by the rasteriser too, from a copy of their textures' pixels, as SDL blits
+// them: a frame of shapes and labels is then drawn in one pass over its bands.
 //
 // Text is drawn with a thin dark outline so it reads on any background. Each distinct line of
 // text at each pixel size is put together into a texture (white fill, dark outline, tinted at
@@ -122,6 +124,9 @@ class SdlPainter : public engine::Painter {
     int capacityW = 0, capacityH = 0;  // the texture's size; the line is its top left
     std::uint64_t lastUse = 0;
     std::uint64_t lastFrame = 0;
+    /// On the software renderer, the texture's pixels (ARGB8888, capacityW a row), which the
+    /// rasteriser blends in among the rest of the frame's drawing.
+    std::vector<std::uint32_t> pixels;
   };
 
   Font* font(int size);

@@ -384,6 +384,68 @@ Primitive rectangle(const Target& t, int x, int y, int w, int h, engine::Color c
   return p;
 }
 
+Primitive blit(const Target& t, const std::uint32_t* source, int sourcePitch, int w, int h, int x, int y,
+               engine::Color tint) {
+  Primitive p;
+  p.kind = Primitive::Kind::Blit;
+  p.c[0] = tint;
+  // SDL_UpperBlit's clip against the whole picture: what is cut on the left or the top moves
+  // the source's first pixel with it.
+  int sx = 0, sy = 0;
+  if (x < 0) w += x, sx -= x, x = 0;
+  if (y < 0) h += y, sy -= y, y = 0;
+  w = int(std::min<i64>(w, i64(t.width) - x));
+  h = int(std::min<i64>(h, i64(t.height) - y));
+  if (w <= 0 || h <= 0 || !source) {
+    p.top = p.bottom = 0;
+    return p;
+  }
+  p.x[0] = x, p.y[0] = y, p.x[1] = w, p.y[1] = h;
+  p.source = source + i64(sy) * sourcePitch + sx;
+  p.sourcePitch = sourcePitch;
+  p.top = y;
+  p.bottom = y + h;
+  return p;
+}
+
+namespace {
+
+/// The rows of a blit within the target's band, through SDL_Blit_ARGB8888_{RGB888,ARGB8888}_
+/// Modulate_Blend (the modulating blitter SDL picks for a tinted or faded surface) or, for an
+/// opaque white tint, BlitRGBtoRGBPixelAlphaMMX.
+void blitRows(const Target& t, const Primitive& p) {
+  const int top = std::max({t.top, 0, p.y[0]}), bottom = std::min({t.bottom, t.height, p.y[0] + p.y[1]});
+  const engine::Color m = p.c[0];
+  const bool modulate = !(m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255);
+  for (int y = top; y < bottom; ++y) {
+    const u32* s = p.source + i64(y - p.y[0]) * p.sourcePitch;
+    u32* d = t.pixels + i64(y) * t.pitch + p.x[0];
+    const int n = p.x[1];
+    if (!modulate) {
+      for (int i = 0; i < n; ++i) {
+        const u32 v = s[i], a = v >> 24;
+        if (a == 0) continue;
+        d[i] = a == 255 ? v : blendOver(sourceTerm(v), 255 - a, d[i]);
+      }
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      const u32 v = s[i];
+      u32 r = (v >> 16) & 0xFFu, g = (v >> 8) & 0xFFu, b = v & 0xFFu, a = v >> 24;
+      r = r * m.r / 255u, g = g * m.g / 255u, b = b * m.b / 255u;
+      a = a * m.a / 255u;
+      if (a < 255) r = r * a / 255u, g = g * a / 255u, b = b * a / 255u;
+      const u32 dv = d[i], inverse = 255u - a;
+      u32 out = (r + inverse * ((dv >> 16) & 0xFFu) / 255u) << 16 | (g + inverse * ((dv >> 8) & 0xFFu) / 255u) << 8 |
+                (b + inverse * (dv & 0xFFu) / 255u);
+      if (t.alpha) out |= (a + inverse * (dv >> 24) / 255u) << 24;
+      d[i] = out;
+    }
+  }
+}
+
+}  // namespace
+
 void draw(const Target& t, const Primitive& p) {
   switch (p.kind) {
     case Primitive::Kind::Triangle:
@@ -399,6 +461,9 @@ void draw(const Target& t, const Primitive& p) {
         std::memcpy(t.pixels + i64(y) * t.pitch, p.source + i64(y) * p.sourcePitch, std::size_t(t.width) * 4);
       break;
     }
+    case Primitive::Kind::Blit:
+      blitRows(t, p);
+      break;
   }
 }
 

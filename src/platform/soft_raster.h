@@ -55,15 +55,16 @@ bool geometry(const Target& t, const float* xy, int xyStride, const engine::Colo
 bool fits(const Target& t, const float* xy, int xyStride, int count);
 
 /// One thing to fill, so that a frame's drawing can be kept and then drawn band by band: a
-/// triangle (corners in SDL's fixed point, whole pixels times two), a rectangle, or a copy of
-/// a whole picture of the target's size. `top` and `bottom` are the rows it may touch.
+/// triangle (corners in SDL's fixed point, whole pixels times two), a rectangle, a copy of a
+/// whole picture of the target's size, or a picture blended in (see blit()). `top` and
+/// `bottom` are the rows it may touch.
 struct Primitive {
-  enum class Kind : std::uint8_t { Triangle, Rect, Copy } kind = Kind::Triangle;
+  enum class Kind : std::uint8_t { Triangle, Rect, Copy, Blit } kind = Kind::Triangle;
   bool blend = false;
   int top = 0, bottom = 0;
-  int x[3] = {}, y[3] = {};  // a rectangle: x[0], y[0], then its width and height
-  engine::Color c[3];
-  const std::uint32_t* source = nullptr;  // a copy's pixels
+  int x[3] = {}, y[3] = {};  // a rectangle or a blit: x[0], y[0], then its width and height
+  engine::Color c[3];        // a blit: its tint in c[0]
+  const std::uint32_t* source = nullptr;  // a copy's or a blit's pixels (a blit: its first)
   int sourcePitch = 0;                    // in pixels
 };
 /// Appends what geometry() draws for a list that fits(), in its order (empty things left out).
@@ -71,6 +72,13 @@ void prepare(const Target& t, const float* xy, int xyStride, const engine::Color
              int count, bool blend, std::vector<Primitive>& out);
 /// What fillRect() draws, as a primitive.
 Primitive rectangle(const Target& t, int x, int y, int w, int h, engine::Color c, bool blend);
+/// An ARGB8888 picture (`w` x `h` pixels from `source`, `sourcePitch` pixels a row) put at
+/// (x, y), as SDL_BlitSurface puts a blended surface whose colour and alpha are modulated by
+/// `tint`: clipped to the target, then through SDL's per-pixel alpha blitter (its MMX form)
+/// when the tint is opaque white, otherwise through its modulating blitter. The pixels must
+/// stay until the primitive is drawn.
+Primitive blit(const Target& t, const std::uint32_t* source, int sourcePitch, int w, int h, int x, int y,
+               engine::Color tint);
 /// Draws one primitive into the target's band.
 void draw(const Target& t, const Primitive& p);
 

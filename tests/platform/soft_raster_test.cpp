@@ -217,6 +217,50 @@ TEST(SoftRaster, RectanglesLeaveTheSamePixelsAsSdl) {
   }
 }
 
+TEST(SoftRaster, BlitsOfTintedPicturesLeaveTheSamePixelsAsSdlCopiesTheirTextures) {
+  // A line of text as the painter keeps it: an ARGB8888 texture (clear, opaque and partly
+  // covered pixels) copied at its own size, tinted and faded or not, inside, across an edge or
+  // outside; ours drawn in two bands.
+  std::mt19937 rng(13);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    Twins twins(200, 120, format, 21);
+    for (int n = 0; n < 300; ++n) {
+      const int w = pick(1, 90), h = pick(1, 50), pitch = w + pick(0, 7);
+      std::vector<std::uint32_t> picture(std::size_t(pitch) * h);
+      for (std::uint32_t& p : picture) {
+        const std::uint32_t alphas[] = {0, 255, std::uint32_t(pick(1, 254))};
+        p = alphas[pick(0, 2)] << 24 | (std::uint32_t(rng()) & 0xFFFFFFu);
+      }
+      SDL_Texture* texture =
+          SDL_CreateTexture(twins.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pitch, h);
+      ASSERT_NE(texture, nullptr);
+      SDL_UpdateTexture(texture, nullptr, picture.data(), pitch * 4);
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      const Color tints[] = {{255, 255, 255, 255},
+                             {Uint8(pick(0, 255)), Uint8(pick(0, 255)), Uint8(pick(0, 255)), 255},
+                             {255, 255, 255, Uint8(pick(0, 254))},
+                             {Uint8(pick(0, 255)), Uint8(pick(0, 255)), Uint8(pick(0, 255)), Uint8(pick(0, 255))}};
+      const Color tint = tints[pick(0, 3)];
+      SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+      SDL_SetTextureAlphaMod(texture, tint.a);
+      const int x = pick(-100, 210), y = pick(-60, 130);
+      const SDL_Rect from{0, 0, w, h}, to{x, y, w, h};
+      SDL_RenderCopy(twins.renderer(), texture, &from, &to);
+      SDL_RenderFlush(twins.renderer());
+      SDL_DestroyTexture(texture);
+      const platform::raster::Primitive p = platform::raster::blit(twins.target(), picture.data(), pitch, w, h, x, y, tint);
+      const int cut = pick(0, 120);
+      platform::raster::draw(twins.target(0, cut), p);
+      platform::raster::draw(twins.target(cut, 120), p);
+      ASSERT_EQ(twins.difference(), "") << "blit " << n << " at " << x << "," << y << " " << w << "x" << h
+                                        << " tint " << int(tint.r) << "," << int(tint.g) << "," << int(tint.b)
+                                        << "," << int(tint.a);
+    }
+  }
+}
+
 TEST(SoftRaster, BandsTogetherMakeTheWholePicture) {
   // Drawn band by band, rows split unevenly, the picture is the one drawn whole.
   Twins whole(160, 90, SDL_PIXELFORMAT_RGB888, 3), banded(160, 90, SDL_PIXELFORMAT_RGB888, 3);
