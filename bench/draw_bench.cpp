@@ -159,6 +159,17 @@ void Software(benchmark::State& state) {
 }
 BENCHMARK(Software)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
 
+/// One busy frame drawn and its pixels filled, out of line so that callgrind can count it alone:
+/// QUIVER_BENCH_ITERATIONS=N QUIVER_DRAW_THREADS=0 valgrind --tool=callgrind
+/// --toggle-collect='*oneBusyDraw*' build/draw_bench --benchmark_filter='^Busy/1080'
+/// (with no drawing threads every band is drawn on the counted one).
+__attribute__((noinline)) void oneBusyDraw(World& world, Painter& painter, platform::SdlPainter& sdl,
+                                           SDL_Renderer* renderer, int w, int h) {
+  world.draw(painter, w, h);
+  sdl.finish();
+  SDL_RenderFlush(renderer);
+}
+
 void Busy(benchmark::State& state) {
   const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
   World world;
@@ -181,6 +192,7 @@ void Busy(benchmark::State& state) {
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   {
     platform::SdlPainter sdl(renderer, platform::findFont("", nullptr), surface);
+    if (const char* n = std::getenv("QUIVER_DRAW_THREADS"); n && *n) sdl.setDrawThreads(std::atoi(n));
     AllocationSplitter painter(sdl);
     CountingPainter counted;
     counted.wholePixels = !sdl.subpixel();
@@ -195,9 +207,7 @@ void Busy(benchmark::State& state) {
       world.frame(kDt);
       state.ResumeTiming();
       const long long before = gAllocations.load(), painterBefore = painter.inside;
-      world.draw(painter, w, h);
-      sdl.finish();
-      SDL_RenderFlush(renderer);
+      oneBusyDraw(world, painter, sdl, renderer, w, h);
       allocations += gAllocations.load() - before;
       inPainter += painter.inside - painterBefore;
       if (++draws > kPainterWarm) {
@@ -224,7 +234,11 @@ void Busy(benchmark::State& state) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
-BENCHMARK(Busy)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
+/// QUIVER_BENCH_ITERATIONS=N: exactly N timed iterations in one round (for counting instructions).
+void fixedIterations(benchmark::internal::Benchmark* b) {
+  if (const char* n = std::getenv("QUIVER_BENCH_ITERATIONS"); n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
+}
+BENCHMARK(Busy)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->Apply(fixedIterations);
 
 void Screenshot(benchmark::State& state) {
   auto w = levelWorld(0);

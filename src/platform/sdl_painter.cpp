@@ -232,7 +232,7 @@ void SdlPainter::finish() {
 #else
       const int cores = int(std::thread::hardware_concurrency());
 #endif
-      bands_ = std::make_unique<raster::Bands>(std::clamp(cores - 1, 0, kDrawThreads));
+      bands_ = std::make_unique<raster::Bands>(std::clamp(cores - 1, 0, drawThreads_));
     }
     bands_->run(target_.height, kBandRows, [](void* self, int top, int bottom) {
       static_cast<SdlPainter*>(self)->drawBand(top, bottom);

@@ -16,6 +16,7 @@
 // font moves closer or joins (kerning, ligatures) is rendered whole by the font library instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ class SdlPainter : public engine::Painter {
   /// a core's cache.
   static constexpr int kDrawThreads = 5;
   static constexpr int kBandRows = 64;
+  /// Fewer threads than that (0: every band on the caller's), before the first frame: a
+  /// profiler that counts one thread's work sees all of it.
+  void setDrawThreads(int threads) { drawThreads_ = std::clamp(threads, 0, kDrawThreads); }
 
   /// Why text cannot be drawn, or "" when it can.
   const std::string& fontError() const { return fontError_; }
@@ -191,6 +195,7 @@ class SdlPainter : public engine::Painter {
   bool clearKept_ = false;  // kept_ starts with the frame's clear
   raster::Target target_;
   std::unique_ptr<raster::Bands> bands_;
+  int drawThreads_ = kDrawThreads;
   void copyLayer(const Layer& l);
   std::vector<Layer> layers_;
   Layer* open_ = nullptr;  // the layer being drawn into

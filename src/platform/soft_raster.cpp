@@ -201,6 +201,15 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
   // m = rowStart - threshold (the first pixel in, negated, for a rising edge; the last pixel in
   // for a falling one). m grows by stepY a row: the quotient and remainder are carried from row
   // to row rather than divided again.
+  static constexpr std::uint8_t engine::Color::*channel[4] = {&engine::Color::r, &engine::Color::g,
+                                                              &engine::Color::b, &engine::Color::a};
+  i64 valueStep[4] = {}, restStep[4] = {};
+  if (!uniform)
+    for (int k = 0; k < 4; ++k) {
+      const i64 step = weighted(e.stepX, channel[k]);
+      valueStep[k] = floorDiv(step, area);
+      restStep[k] = step - valueStep[k] * area;
+    }
   i64 q[3], rest[3], dq[3], drest[3], d[3];
   for (int i = 0; i < 3; ++i) {
     d[i] = e.stepX[i] < 0 ? -e.stepX[i] : e.stepX[i];
@@ -235,13 +244,21 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
       } else {
         i64 w[3];
         for (int i = 0; i < 3; ++i) w[i] = rowStart[i] + from * e.stepX[i];
-        i64 nr = weighted(w, &engine::Color::r), ng = weighted(w, &engine::Color::g);
-        i64 nb = weighted(w, &engine::Color::b), na = weighted(w, &engine::Color::a);
-        const i64 sr = weighted(e.stepX, &engine::Color::r), sg = weighted(e.stepX, &engine::Color::g);
-        const i64 sb = weighted(e.stepX, &engine::Color::b), sa = weighted(e.stepX, &engine::Color::a);
+        // Each channel is floor(numerator / area); along the row its quotient and remainder
+        // are carried as the edges' are from row to row, with no division a pixel.
+        i64 value[4], rest[4];
+        for (int k = 0; k < 4; ++k) {
+          const i64 n = weighted(w, channel[k]);
+          value[k] = divide(n);
+          rest[k] = n - value[k] * area;
+        }
         for (int k = 0; k < n; ++k) {
-          put(p + k, u32(divide(nr)), u32(divide(ng)), u32(divide(nb)), u32(divide(na)));
-          nr += sr, ng += sg, nb += sb, na += sa;
+          put(p + k, u32(value[0]), u32(value[1]), u32(value[2]), u32(value[3]));
+          for (int j = 0; j < 4; ++j) {
+            value[j] += valueStep[j];
+            rest[j] += restStep[j];
+            if (rest[j] >= area) rest[j] -= area, ++value[j];
+          }
         }
       }
     }
