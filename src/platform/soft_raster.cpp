@@ -210,29 +210,54 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
       valueStep[k] = floorDiv(step, area);
       restStep[k] = step - valueStep[k] * area;
     }
+  // Edges are sorted once into those that start a row's span (rising: its first pixel in),
+  // those that end it (falling: its last pixel in) and level ones, which keep or drop whole
+  // rows; each row then only steps the edges that matter to it.
   i64 q[3], rest[3], dq[3], drest[3], d[3];
+  int rising[3], falling[3], level[3];
+  int risingCount = 0, fallingCount = 0, levelCount = 0;
   for (int i = 0; i < 3; ++i) {
     d[i] = e.stepX[i] < 0 ? -e.stepX[i] : e.stepX[i];
-    if (d[i] == 0) continue;
+    if (d[i] == 0) {
+      level[levelCount++] = i;
+      continue;
+    }
+    (e.stepX[i] > 0 ? rising[risingCount++] : falling[fallingCount++]) = i;
     const i64 m = rowStart[i] - e.threshold[i];
     q[i] = floorDiv(m, d[i]);
     rest[i] = m - q[i] * d[i];
     dq[i] = floorDiv(e.stepY[i], d[i]);
     drest[i] = e.stepY[i] - dq[i] * d[i];
   }
+  // A level edge keeps a run of rows: rowStart + k * stepY >= threshold.
+  int firstRow = r.y, endRow = r.y + r.h;
+  for (int j = 0; j < levelCount; ++j) {
+    const int i = level[j];
+    const i64 need = e.threshold[i] - rowStart[i], step = e.stepY[i];
+    if (step > 0) {
+      firstRow = int(std::max<i64>(firstRow, r.y + (need <= 0 ? 0 : (need + step - 1) / step)));
+    } else if (step < 0) {
+      endRow = int(std::min<i64>(endRow, need > 0 ? r.y : r.y + (-need) / (-step) + 1));
+    } else if (need > 0) {
+      endRow = firstRow;
+    }
+  }
+  auto carry = [&](int i) {
+    q[i] += dq[i];
+    rest[i] += drest[i];
+    if (rest[i] >= d[i]) rest[i] -= d[i], ++q[i];
+  };
   for (int y = r.y; y < r.y + r.h; ++y) {
     i64 from = 0, to = r.w;  // pixels [from, to) of the row, counted from r.x
-    for (int i = 0; i < 3; ++i) {
-      if (d[i] == 0) {
-        if (rowStart[i] < e.threshold[i]) to = from;
-        continue;
-      }
-      if (e.stepX[i] > 0) from = std::max(from, -q[i]);
-      else to = std::min(to, q[i] + 1);
-      q[i] += dq[i];
-      rest[i] += drest[i];
-      if (rest[i] >= d[i]) rest[i] -= d[i], ++q[i];
+    for (int j = 0; j < risingCount; ++j) {
+      from = std::max(from, -q[rising[j]]);
+      carry(rising[j]);
     }
+    for (int j = 0; j < fallingCount; ++j) {
+      to = std::min(to, q[falling[j]] + 1);
+      carry(falling[j]);
+    }
+    if (y < firstRow || y >= endRow) to = from;
     if (from < to) {
       u32* p = t.pixels + i64(y) * t.pitch + r.x + from;
       // The frame is far larger than a core's cache, and a thin triangle (a trail) touches a
@@ -262,7 +287,8 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
         }
       }
     }
-    for (int i = 0; i < 3; ++i) rowStart[i] += e.stepY[i];
+    if (!uniform)
+      for (int i = 0; i < 3; ++i) rowStart[i] += e.stepY[i];
   }
 }
 
@@ -281,16 +307,20 @@ void fillRect(const Target& t, int x, int y, int w, int h, engine::Color c, bool
   }
   // SDL_BlendFillRect: the colour premultiplied, then each byte d becomes d * (255 - a) / 255
   // plus it; in XRGB8888 the unused byte is written as 0.
+  // Two bytes share each multiply (red with blue, green with alpha): a byte times 255 - a fits
+  // 16 bits, and x / 255 for such x is (x + 1 + (x >> 8)) >> 8, which leaves each half apart.
   const u32 a = c.a, inverse = 255u - a;
   const u32 r8 = c.r * a / 255u, g8 = c.g * a / 255u, b8 = c.b * a / 255u;
+  const u32 redBlue = r8 << 16 | b8, greenAlpha = (t.alpha ? a << 16 : 0u) | g8;
+  const u32 keep = t.alpha ? 0x00FF00FFu : 0x000000FFu;  // XRGB8888: the unused byte written as 0
+  auto divide = [](u32 x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
   for (int row = r.y; row < r.y + r.h; ++row) {
     u32* p = t.pixels + i64(row) * t.pitch + r.x;
     for (int i = 0; i < r.w; ++i) {
       const u32 d = p[i];
-      u32 v = (inverse * ((d >> 16) & 0xFFu) / 255u + r8) << 16 | (inverse * ((d >> 8) & 0xFFu) / 255u + g8) << 8 |
-              (inverse * (d & 0xFFu) / 255u + b8);
-      if (t.alpha) v |= (inverse * (d >> 24) / 255u + a) << 24;
-      p[i] = v;
+      const u32 rb = divide((d & 0x00FF00FFu) * inverse) + redBlue;
+      const u32 ga = ((divide(((d >> 8) & 0x00FF00FFu) * inverse) & keep) + greenAlpha);
+      p[i] = rb | ga << 8;
     }
   }
 }
