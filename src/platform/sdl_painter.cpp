@@ -447,7 +447,12 @@ void SdlPainter::drawRounded(const engine::Vertex* v, int count, const raster::T
   // The software renderer cuts vertex positions down to whole pixels; half a pixel more turns
   // that into rounding, so shapes do not drift up and to the left.
   // Positions are also kept within a range its integer arithmetic survives.
-  auto place = [](float f) { return std::fmin(std::fmax(f + 0.5f, -kLimit), kLimit); };
+  // (As fmin(fmax(f + 0.5, -limit), limit), NaN going to -limit, without the calls.)
+  auto place = [](float f) {
+    const float v = f + 0.5f;
+    const float low = v > -kLimit ? v : -kLimit;
+    return low < kLimit ? low : kLimit;
+  };
   shifted_.resize(static_cast<std::size_t>(count) * 2);
   for (int i = 0; i < count; ++i) {
     shifted_[2 * i] = place(v[i].pos.x);

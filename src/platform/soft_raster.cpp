@@ -187,6 +187,8 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
   const Edges& e = s.e;
   const engine::Color c[3] = {c0, c1, c2};
   const bool uniform = c0 == c1 && c1 == c2;
+  // A trail's corners: one colour fading in or out.
+  const bool fadeOnly = c0.r == c1.r && c1.r == c2.r && c0.g == c1.g && c1.g == c2.g && c0.b == c1.b && c1.b == c2.b;
   const i64 area = s.area < 0 ? -s.area : s.area;
   const Divide divide(area);
   const Put put{t.alpha, blend};
@@ -271,18 +273,33 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
         for (int i = 0; i < 3; ++i) w[i] = rowStart[i] + from * e.stepX[i];
         // Each channel is floor(numerator / area); along the row its quotient and remainder
         // are carried as the edges' are from row to row, with no division a pixel.
-        i64 value[4], rest[4];
-        for (int k = 0; k < 4; ++k) {
-          const i64 n = weighted(w, channel[k]);
-          value[k] = divide(n);
-          rest[k] = n - value[k] * area;
-        }
-        for (int k = 0; k < n; ++k) {
-          put(p + k, u32(value[0]), u32(value[1]), u32(value[2]), u32(value[3]));
-          for (int j = 0; j < 4; ++j) {
-            value[j] += valueStep[j];
-            rest[j] += restStep[j];
-            if (rest[j] >= area) rest[j] -= area, ++value[j];
+        struct Carried {
+          i64 value, rest;
+        };
+        auto start = [&](int k) {
+          const i64 n = weighted(w, channel[k]), v = divide(n);
+          return Carried{v, n - v * area};
+        };
+        auto step = [&](Carried& c, int k) {
+          c.value += valueStep[k];
+          c.rest += restStep[k];
+          const bool over = c.rest >= area;
+          c.value += over;
+          c.rest -= over ? area : 0;
+        };
+        Carried ca = start(3);
+        if (fadeOnly) {
+          // The three weights add up to the area at every pixel, so a channel the corners
+          // share comes out as itself: only alpha is carried.
+          for (int k = 0; k < n; ++k) {
+            put(p + k, c0.r, c0.g, c0.b, u32(ca.value));
+            step(ca, 3);
+          }
+        } else {
+          Carried cr = start(0), cg = start(1), cb = start(2);
+          for (int k = 0; k < n; ++k) {
+            put(p + k, u32(cr.value), u32(cg.value), u32(cb.value), u32(ca.value));
+            step(cr, 0), step(cg, 1), step(cb, 2), step(ca, 3);
           }
         }
       }

@@ -111,8 +111,8 @@ class Lists {
   }
   void add(List& l) {
     const Color c = color();
-    const bool gradient = coin(0.4);
-    auto shade = [&] { return gradient ? color() : c; };
+    const bool gradient = coin(0.4), fade = gradient && coin(0.5);  // fade: alpha alone varies
+    auto shade = [&] { return fade ? Color{c.r, c.g, c.b, color().a} : gradient ? color() : c; };
     // A centre on or near the picture, and a reach from sub-pixel to past its whole width.
     const float cx = pick(-0.2f * w_, 1.2f * w_), cy = pick(-0.2f * h_, 1.2f * h_);
     const float reach[] = {0.7f, 3.0f, 12.0f, 80.0f, float(w_), 4.0f * w_};
