@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::raster {
 namespace {
 
@@ -91,7 +95,19 @@ void putRun(u32* p, int n, engine::Color c, bool alpha, bool blend) {
     return;
   }
   const u32 term = sourceTerm(s), inverse = 255u - c.a;
-  for (int i = 0; i < n; ++i) p[i] = blendOver(term, inverse, p[i]);
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each byte through 16 bits as the blitter's MMX form takes it.
+  const __m128i zero = _mm_setzero_si128(), times = _mm_set1_epi16(short(inverse));
+  const __m128i plus = _mm_set1_epi32(int(term));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), times), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), times), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi32(_mm_packus_epi16(lo, hi), plus));
+  }
+#endif
+  for (; i < n; ++i) p[i] = blendOver(term, inverse, p[i]);
 }
 
 /// n / d for 0 <= n < 2^53 and d > 0, rounded down, through a multiply and one correction.
@@ -178,6 +194,39 @@ struct Setup {
   }
 };
 
+/// Where one edge cuts the rows, carried from row to row: the quotient `q` and remainder of
+/// m / d, m growing by a fixed step a row.
+struct Cut {
+  i64 q = 0, rest = 0, dq = 0, drest = 0, d = 1;
+  void next() {
+    q += dq;
+    rest += drest;
+    const bool over = rest >= d;
+    q += over;
+    rest -= over ? d : 0;
+  }
+};
+
+/// Each row of the box cut by `Rising` edges that start its span and `Falling` ones that end
+/// it (a triangle has one or two of each), as span(y, from, to) with [from, to) counted from
+/// the box's left; rows outside [firstRow, endRow) come empty.
+template <int Rising, int Falling, class Span>
+void walkRows(const Rect& r, int firstRow, int endRow, Cut* rising, Cut* falling, Span&& span) {
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    i64 from = 0, to = r.w;
+    for (int j = 0; j < Rising; ++j) {
+      from = std::max(from, -rising[j].q);
+      rising[j].next();
+    }
+    for (int j = 0; j < Falling; ++j) {
+      to = std::min(to, falling[j].q + 1);
+      falling[j].next();
+    }
+    if (y < firstRow || y >= endRow) to = from;
+    span(y, from, to);
+  }
+}
+
 /// One triangle as SDL_SW_FillTriangle fills it, blended (SDL_BLENDMODE_BLEND) or not
 /// (SDL_BLENDMODE_NONE), with the whole picture as its clip; `s` is exact.
 void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Color c1, engine::Color c2,
@@ -215,21 +264,25 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
   // Edges are sorted once into those that start a row's span (rising: its first pixel in),
   // those that end it (falling: its last pixel in) and level ones, which keep or drop whole
   // rows; each row then only steps the edges that matter to it.
-  i64 q[3], rest[3], dq[3], drest[3], d[3];
-  int rising[3], falling[3], level[3];
+  Cut rising[2], falling[2];
+  int level[3];
   int risingCount = 0, fallingCount = 0, levelCount = 0;
   for (int i = 0; i < 3; ++i) {
-    d[i] = e.stepX[i] < 0 ? -e.stepX[i] : e.stepX[i];
-    if (d[i] == 0) {
+    const i64 d = e.stepX[i] < 0 ? -e.stepX[i] : e.stepX[i];
+    if (d == 0) {
       level[levelCount++] = i;
       continue;
     }
-    (e.stepX[i] > 0 ? rising[risingCount++] : falling[fallingCount++]) = i;
+    // The edges' rises add up to zero round a triangle, so at most two share a sign, and a
+    // level edge leaves one of each (kept safe here all the same).
+    if ((e.stepX[i] > 0 ? risingCount : fallingCount) == 2) return;
+    Cut& c = e.stepX[i] > 0 ? rising[risingCount++] : falling[fallingCount++];
     const i64 m = rowStart[i] - e.threshold[i];
-    q[i] = floorDiv(m, d[i]);
-    rest[i] = m - q[i] * d[i];
-    dq[i] = floorDiv(e.stepY[i], d[i]);
-    drest[i] = e.stepY[i] - dq[i] * d[i];
+    c.d = d;
+    c.q = floorDiv(m, d);
+    c.rest = m - c.q * d;
+    c.dq = floorDiv(e.stepY[i], d);
+    c.drest = e.stepY[i] - c.dq * d;
   }
   // A level edge keeps a run of rows: rowStart + k * stepY >= threshold.
   int firstRow = r.y, endRow = r.y + r.h;
@@ -244,22 +297,7 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
       endRow = firstRow;
     }
   }
-  auto carry = [&](int i) {
-    q[i] += dq[i];
-    rest[i] += drest[i];
-    if (rest[i] >= d[i]) rest[i] -= d[i], ++q[i];
-  };
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    i64 from = 0, to = r.w;  // pixels [from, to) of the row, counted from r.x
-    for (int j = 0; j < risingCount; ++j) {
-      from = std::max(from, -q[rising[j]]);
-      carry(rising[j]);
-    }
-    for (int j = 0; j < fallingCount; ++j) {
-      to = std::min(to, q[falling[j]] + 1);
-      carry(falling[j]);
-    }
-    if (y < firstRow || y >= endRow) to = from;
+  auto span = [&](int y, i64 from, i64 to) {
     if (from < to) {
       u32* p = t.pixels + i64(y) * t.pitch + r.x + from;
       // The frame is far larger than a core's cache, and a thin triangle (a trail) touches a
@@ -306,7 +344,10 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
     }
     if (!uniform)
       for (int i = 0; i < 3; ++i) rowStart[i] += e.stepY[i];
-  }
+  };
+  if (risingCount == 1 && fallingCount == 2) walkRows<1, 2>(r, firstRow, endRow, rising, falling, span);
+  else if (risingCount == 2 && fallingCount == 1) walkRows<2, 1>(r, firstRow, endRow, rising, falling, span);
+  else if (risingCount == 1 && fallingCount == 1) walkRows<1, 1>(r, firstRow, endRow, rising, falling, span);
 }
 
 }  // namespace
@@ -331,9 +372,26 @@ void fillRect(const Target& t, int x, int y, int w, int h, engine::Color c, bool
   const u32 redBlue = r8 << 16 | b8, greenAlpha = (t.alpha ? a << 16 : 0u) | g8;
   const u32 keep = t.alpha ? 0x00FF00FFu : 0x000000FFu;  // XRGB8888: the unused byte written as 0
   auto divide = [](u32 x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), times = _mm_set1_epi16(short(inverse));
+  const __m128i plus = _mm_set1_epi32(int(redBlue | greenAlpha << 8));
+  const __m128i mask = _mm_set1_epi32(t.alpha ? -1 : 0x00FFFFFF);
+  auto divided = [&](__m128i x) {
+    x = _mm_mullo_epi16(x, times);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+  };
+#endif
   for (int row = r.y; row < r.y + r.h; ++row) {
     u32* p = t.pixels + i64(row) * t.pitch + r.x;
-    for (int i = 0; i < r.w; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= r.w; i += 4) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i v = _mm_packus_epi16(divided(_mm_unpacklo_epi8(d, zero)), divided(_mm_unpackhi_epi8(d, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi32(_mm_and_si128(v, mask), plus));
+    }
+#endif
+    for (; i < r.w; ++i) {
       const u32 d = p[i];
       const u32 rb = divide((d & 0x00FF00FFu) * inverse) + redBlue;
       const u32 ga = ((divide(((d >> 8) & 0x00FF00FFu) * inverse) & keep) + greenAlpha);
