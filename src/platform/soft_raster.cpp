@@ -297,7 +297,7 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
       endRow = firstRow;
     }
   }
-  auto span = [&](int y, i64 from, i64 to) {
+  auto span = [&](int y, i64 from, i64 to) __attribute__((always_inline)) {
     if (from < to) {
       u32* p = t.pixels + i64(y) * t.pitch + r.x + from;
       // The frame is far larger than a core's cache, and a thin triangle (a trail) touches a
