@@ -42,8 +42,8 @@ b2BodyType toBox2D(BodyType t) {
   return b2_dynamicBody;
 }
 
-Pose poseOf(const Object& o) {
-  Vec3 p = o.position();
+inline Pose poseOf(const Object& o) {
+  const Vec3 p = o.position();
   return {p.x, p.y, o.angle()};
 }
 
@@ -238,23 +238,26 @@ int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
 // --- 1. sync: objects to bodies ----------------------------------------------------------
 
 void Physics::Impl::syncBeforeStep() {
-  // Nodes with no shape in the world (a stuck arrow) are not visited at all.
-  forShaped([this](Node& node) {
-    Node* n = &node;
-    Object& o = *n->object;
+  // Nodes with no shape in the world (a stuck arrow) are not visited at all. Of the others, a
+  // node whose settings and pose are as Box2D last had them (most of them, every step) costs a
+  // few comparisons and no call into Box2D.
+  forShaped([this](Node& n) {
+    const Object& o = *n.object;
     if (!o.live() || o.removing()) {
-      setInWorld(*n, false);
+      setInWorld(n, false);
       return;
     }
-    applySettings(*n);
-    if (n->fixtureCount == 0) {  // every shape too small at this scale
-      setInWorld(*n, false);
+    if (!settingsCurrent(n)) applySettings(n);
+    if (n.fixtureCount == 0) {  // every shape too small at this scale
+      setInWorld(n, false);
       return;
     }
-    if (n->inWorld)
-      followObject(*n);
-    else
-      setInWorld(*n, true);  // syncs the pose on the way in
+    if (!n.inWorld) {
+      setInWorld(n, true);  // syncs the pose on the way in
+      return;
+    }
+    const Pose p = poseOf(o);
+    if (!(p == n.objectPose)) followObject(n, p);
   });
 }
 
@@ -294,6 +297,15 @@ bool builtFrom(const Collider& c, Vec3 scale, const physics_detail::ColliderSett
 
 }  // namespace
 
+bool Physics::Impl::settingsCurrent(const Node& n) const {
+  if (n.body && !(settingsOf(*n.body) == n.applied)) return false;
+  if (n.colliders.empty()) return true;
+  const Vec3 scale = n.object->lossyScale();
+  for (const Collider* c : n.colliders)
+    if (c->enabled() && !builtFrom(*c, scale, c->impl()->built)) return false;
+  return true;
+}
+
 void Physics::Impl::applySettings(Node& n) {
   if (n.body) {
     const physics_detail::BodySettings want = settingsOf(*n.body);
@@ -316,8 +328,11 @@ void Physics::Impl::applySettings(Node& n) {
 }
 
 void Physics::Impl::followObject(Node& n) {
-  Pose p = poseOf(*n.object);
-  if (p == n.objectPose) return;
+  const Pose p = poseOf(*n.object);
+  if (!(p == n.objectPose)) followObject(n, p);
+}
+
+void Physics::Impl::followObject(Node& n, const Pose& p) {
   b2Body& b = *n.b2;
   if (n.inWorld && b.GetType() == b2_dynamicBody && p.x == n.objectPose.x &&
       p.y == n.objectPose.y) {

@@ -168,6 +168,9 @@ struct Physics::Impl {
   void joinNode(physics_detail::Node& n, Collider& c);
   void buildFixtures(Collider& c);
   void destroyFixtures(Collider& c);
+  /// Whether Box2D has the node's Body settings, and fixtures built from its colliders' settings
+  /// and world scale, as they are now (the usual case: checked before every step).
+  bool settingsCurrent(const physics_detail::Node& n) const;
   void applySettings(physics_detail::Node& n);
   /// Brings bit n.index of `shaped` up to date.
   void markShaped(const physics_detail::Node& n);
@@ -189,6 +192,8 @@ struct Physics::Impl {
   void refresh(physics_detail::Node& n);
   void setInWorld(physics_detail::Node& n, bool in);
   void followObject(physics_detail::Node& n);
+  /// followObject, for a node whose object's pose `p` is not objectPose any more.
+  void followObject(physics_detail::Node& n, const physics_detail::Pose& p);
 
   // --- the fixed step ----------------------------------------------------------------------
   void syncBeforeStep();
