@@ -277,33 +277,20 @@ void Physics::Impl::markShaped(const Node& n) {
 namespace {
 
 physics_detail::BodySettings settingsOf(const Body& b) {
-  return {b.gravityScale, b.linearDamping, b.angularDamping, b.fixedRotation, b.bullet};
+  return {b.gravityScale(), b.linearDamping(), b.angularDamping(), b.fixedRotation(), b.bullet()};
 }
 
 physics_detail::ColliderSettings settingsOf(const Collider& c, Vec3 scale) {
-  return {c.shape,    c.size,    c.offset,      c.radius,   c.density, c.friction,
-          c.restitution, c.trigger, c.category, c.mask, {scale.x, scale.y}};
-}
-
-/// Whether the fixtures were built from what the collider says now: settingsOf(c, scale) ==
-/// built, without making the copy (every collider of the world is asked before every step).
-bool builtFrom(const Collider& c, Vec3 scale, const physics_detail::ColliderSettings& built) {
-  return c.shape == built.shape && c.size == built.size && c.offset == built.offset &&
-         c.radius == built.radius && c.density == built.density && c.friction == built.friction &&
-         c.restitution == built.restitution && c.trigger == built.trigger &&
-         c.category == built.category && c.mask == built.mask && scale.x == built.scale.x &&
-         scale.y == built.scale.y;
+  return {c.shape(),       c.size(),    c.offset(),   c.radius(), c.density(), c.friction(),
+          c.restitution(), c.trigger(), c.category(), c.mask(),   {scale.x, scale.y}};
 }
 
 }  // namespace
 
 bool Physics::Impl::settingsCurrent(const Node& n) const {
-  if (n.body && !(settingsOf(*n.body) == n.applied)) return false;
-  if (n.colliders.empty()) return true;
+  if (n.settingsChanged) return false;
   const Vec3 scale = n.object->lossyScale();
-  for (const Collider* c : n.colliders)
-    if (c->enabled() && !builtFrom(*c, scale, c->impl()->built)) return false;
-  return true;
+  return scale.x == n.checkedScale.x && scale.y == n.checkedScale.y;
 }
 
 void Physics::Impl::applySettings(Node& n) {
@@ -321,10 +308,12 @@ void Physics::Impl::applySettings(Node& n) {
   }
   const Vec3 scale = n.object->lossyScale();
   for (Collider* c : n.colliders) {
-    if (!c->enabled() || builtFrom(*c, scale, c->impl()->built)) continue;
+    if (!c->enabled() || settingsOf(*c, scale) == c->impl()->built) continue;
     destroyFixtures(*c);
     buildFixtures(*c);
   }
+  n.settingsChanged = false;
+  n.checkedScale = {scale.x, scale.y};
 }
 
 void Physics::Impl::followObject(Node& n) {
@@ -485,6 +474,7 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   n->fixtureCount = 0;
   n->inWorld = false;
   n->steering = false;
+  n->settingsChanged = true;
   n->objectPose = poseOf(o);
 
   b2BodyDef def;
@@ -630,17 +620,18 @@ void Physics::Impl::buildFixtures(Collider& c) {
   Node& n = *ci.node;
   const Vec3 scale = c.object().lossyScale();
   ci.built = settingsOf(c, scale);
+  n.settingsChanged = true;  // the step checks the node's world scale against this build
   const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
   // The offset follows the scale's sign too: a mirrored object mirrors where its shape sits.
-  const b2Vec2 centre{c.offset.x * scale.x, c.offset.y * scale.y};
+  const b2Vec2 centre{c.offset().x * scale.x, c.offset().y * scale.y};
 
   b2FixtureDef def;
-  def.density = c.density;
-  def.friction = c.friction;
-  def.restitution = c.restitution;
-  def.isSensor = c.trigger;
-  def.filter.categoryBits = c.category;
-  def.filter.maskBits = c.mask;
+  def.density = c.density();
+  def.friction = c.friction();
+  def.restitution = c.restitution();
+  def.isSensor = c.trigger();
+  def.filter.categoryBits = c.category();
+  def.filter.maskBits = c.mask();
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
 
   auto add = [&](const b2Shape& shape, float density) {
@@ -656,19 +647,19 @@ void Physics::Impl::buildFixtures(Collider& c) {
     add(s, density);
   };
 
-  switch (c.shape) {
+  switch (c.shape()) {
     case Collider::Shape::Box: {
-      const float hx = c.size.x * sx * 0.5f, hy = c.size.y * sy * 0.5f;
+      const float hx = c.size().x * sx * 0.5f, hy = c.size().y * sy * 0.5f;
       if (hx < kMinHalfExtent || hy < kMinHalfExtent) return;
       b2PolygonShape s;
       s.SetAsBox(hx, hy, centre, 0);
-      add(s, c.density);
+      add(s, c.density());
       return;
     }
     case Collider::Shape::Circle: {
-      const float r = c.radius * std::max(sx, sy);
+      const float r = c.radius() * std::max(sx, sy);
       if (r < kMinHalfExtent) return;
-      circle(centre, r, c.density);
+      circle(centre, r, c.density());
       return;
     }
     case Collider::Shape::Capsule: {
@@ -676,14 +667,14 @@ void Physics::Impl::buildFixtures(Collider& c) {
       // time of impact both honour: a thin box along the axis with the capsule's radius is the
       // capsule itself, in one fixture (three pieces cost the broad phase and the solver three
       // times over for every arrow).
-      const float w = c.size.x * sx, h = c.size.y * sy;
+      const float w = c.size().x * sx, h = c.size().y * sy;
       const bool alongX = w >= h;
       const float length = alongX ? w : h;
       const float r = (alongX ? h : w) * 0.5f;
       if (r < kMinHalfExtent) return;
       const float core = length * 0.5f - r;  // half length of the straight part
       if (core < kMinHalfExtent) {  // as short as it is thick: a circle
-        circle(centre, r, c.density);
+        circle(centre, r, c.density());
         return;
       }
       // The box is as thin as Box2D allows; its radius makes up the rest, so that sides and ends
@@ -692,7 +683,7 @@ void Physics::Impl::buildFixtures(Collider& c) {
       if (r < 2 * thin) {  // too thin to round: a plain box
         b2PolygonShape s;
         s.SetAsBox(alongX ? length * 0.5f : r, alongX ? r : length * 0.5f, centre, 0);
-        add(s, c.density);
+        add(s, c.density());
         return;
       }
       b2PolygonShape s;
@@ -705,7 +696,7 @@ void Physics::Impl::buildFixtures(Collider& c) {
       // density times the capsule's true area, (2 core)(2 r) + pi r^2.
       const float coreArea = 4 * (core + thin) * thin;
       const float trueArea = 4 * core * r + b2_pi * r * r;
-      add(s, c.density * trueArea / coreArea);
+      add(s, c.density() * trueArea / coreArea);
       return;
     }
   }
@@ -757,6 +748,10 @@ void Body::setAngularVelocity(float degPerSecond) {
   if (impl_->node) impl_->node->b2->SetAngularVelocity(impl_->angularVelocity);
 }
 
+void Body::settingsChanged() {
+  if (impl_->node) impl_->node->settingsChanged = true;
+}
+
 float Body::mass() const { return impl_->node ? impl_->node->b2->GetMass() : 0.0f; }
 
 // --- Collider ----------------------------------------------------------------------------
@@ -771,6 +766,10 @@ void Collider::onCreate() { world().physics().impl().attachCollider(*this); }
 
 void Collider::onRemove() {
   if (impl_->created) impl_->physics->detachCollider(*this);
+}
+
+void Collider::settingsChanged() {
+  if (impl_->node) impl_->node->settingsChanged = true;
 }
 
 void Collider::rebuild() {

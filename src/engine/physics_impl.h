@@ -81,6 +81,11 @@ struct Node {
   int fixtureCount = 0;
   bool inWorld = false;  // mirrors b2Body::IsEnabled (live object with at least one fixture)
   BodySettings applied;  // of `body`
+  // A setting of the body or of a collider was set, or a collider's fixtures were built, since
+  // the step last looked at them; with `checkedScale` (the object's world scale then, at which
+  // every enabled collider's fixtures were as its settings say), what lets the step skip them.
+  bool settingsChanged = true;
+  Vec2 checkedScale;
   // The pose on which object and body last agreed, seen from each side. Comparing the object's
   // pose with `objectPose` tells whether a script moved it; comparing the body's with `bodyPos`
   // and `bodyAngle` tells whether the step moved the body.
