@@ -21,7 +21,8 @@
 //   (b) pending start steps
 //   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
 //   (d) every-frame steps, in creation order (a video player takes its stream's state here:
-//       recorded, or the recorded state while a replay plays)
+//       recorded, or the recorded state while a replay plays); then every trail takes its
+//       object's position, in one pass
 //   (e) delayed routines that are due, in the order they were started
 //   (f) removals, then a requested scene load, then stored settings retry a write they could
 //       not make earlier (Settings::sync)

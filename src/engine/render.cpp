@@ -643,8 +643,43 @@ void LineRenderer::draw(Context& ctx) {
   maybeFlush(ctx);
 }
 
-void Trail::update() {
-  const double now = world().time().now();
+Trail::~Trail() { leave(); }
+
+void Trail::start() { join(); }
+
+void Trail::onRemove() { leave(); }
+
+void Trail::onEnabledChanged() {
+  if (!enabled())
+    leave();
+  else if (started())
+    join();
+}
+
+void Trail::join() {
+  if (listed_ != kNotListed) return;
+  auto& list = world().trails_;
+  listed_ = list.size();
+  list.push_back(this);
+}
+
+void Trail::leave() {
+  if (listed_ == kNotListed) return;
+  auto& list = world().trails_;
+  Trail* last = list.back();
+  list[listed_] = last;
+  last->listed_ = listed_;
+  list.pop_back();
+  listed_ = kNotListed;
+}
+
+void World::followTrails() {
+  const double now = time_.now();
+  for (Trail* t : trails_)
+    if (t->object().live() && !t->object().removing()) t->follow(now);
+}
+
+void Trail::follow(double now) {
   const Vec2 at = object().position().xy();
   // Forget what has expired (oldest first).
   while (count_ > 0) {

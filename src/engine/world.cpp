@@ -322,6 +322,8 @@ void World::frame(double realDt) {
                       updating_.end());
   }
 
+  followTrails();
+
   // (e) delayed routines
   scheduler_->run(time_);
 

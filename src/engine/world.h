@@ -175,6 +175,9 @@ class World {
  private:
   friend class Object;
   friend class Component;
+  friend class Trail;
+  /// Every listed trail whose object is live takes its position (render.cpp).
+  void followTrails();
   void renamed(Object* o, std::string_view oldName);
   void componentAdded(Component* c);
   /// Puts a parked component back into the every-frame steps at its place.
@@ -229,6 +232,7 @@ class World {
   std::vector<Component*> woken_;   // going back into updating_ (reused)
   std::vector<Component*> merged_;  // scratch for putting many back at once (reused)
   std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
+  std::vector<class Trail*> trails_;           // started and enabled, in no particular order
   int buildDepth_ = 0;
   bool anyRemoving_ = false;
   std::uint64_t nextId_ = 1;
