@@ -257,7 +257,10 @@ void Physics::Impl::syncBeforeStep() {
       return;
     }
     const Pose p = poseOf(o);
-    if (!(p == n.objectPose)) followObject(n, p);
+    if (p.x == n.objectPose.x && p.y == n.objectPose.y) {
+      if (p.deg == n.objectPose.deg || steer(n, p.deg)) return;  // still, or turned a little
+    }
+    followObject(n, p);
   });
 }
 
@@ -286,6 +289,22 @@ physics_detail::ColliderSettings settingsOf(const Collider& c, Vec3 scale) {
 }
 
 }  // namespace
+
+inline bool Physics::Impl::steer(Node& n, float deg) {
+  b2Body& b = *n.b2;
+  if (b.GetType() != b2_dynamicBody) return false;
+  // Turned, not moved: take the short way round, and steer if it is small.
+  const float turn = wrapDegrees(deg - n.objectPose.deg + 180) - 180;
+  if (!(std::fabs(turn) <= kMaxSteerDegrees)) return false;
+  // On top of its own spin; Box2D damps angular velocity before it integrates, so ask for that
+  // much more.
+  n.steering = true;
+  n.savedAngular = b.GetAngularVelocity();
+  n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
+  b.SetAngularVelocity(n.steerRate);
+  b.SetAwake(true);
+  return true;  // objectPose is brought up to date by the write-back
+}
 
 bool Physics::Impl::settingsCurrent(const Node& n) const {
   if (n.settingsChanged) return false;
@@ -323,21 +342,7 @@ void Physics::Impl::followObject(Node& n) {
 
 void Physics::Impl::followObject(Node& n, const Pose& p) {
   b2Body& b = *n.b2;
-  if (n.inWorld && b.GetType() == b2_dynamicBody && p.x == n.objectPose.x &&
-      p.y == n.objectPose.y) {
-    // Turned, not moved: take the short way round, and steer if it is small.
-    const float turn = wrapDegrees(p.deg - n.objectPose.deg + 180) - 180;
-    if (std::fabs(turn) <= kMaxSteerDegrees) {
-      // On top of its own spin; Box2D damps angular velocity before it integrates, so ask for
-      // that much more.
-      n.steering = true;
-      n.savedAngular = b.GetAngularVelocity();
-      n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
-      b.SetAngularVelocity(n.steerRate);
-      b.SetAwake(true);
-      return;  // objectPose is brought up to date by the write-back
-    }
-  }
+  if (n.inWorld && p.x == n.objectPose.x && p.y == n.objectPose.y && steer(n, p.deg)) return;
   if (n.inWorld && !n.body) {
     // A follower (a bobbing platform, an archer riding it): small moves glide.
     const b2Vec2 at = b.GetPosition();
@@ -374,6 +379,19 @@ void Physics::Impl::refresh(Node& n) {
 
 // --- 3. write-back: bodies to objects ----------------------------------------------------
 
+namespace {
+
+// Out of the write-back's way: most bodies that move belong to root objects.
+[[gnu::noinline]] void writeUnderParent(Object& o, Node& n, b2Vec2 pos, float deg) {
+  o.setPosition({pos.x, pos.y, o.position().z});
+  o.setAngle(deg);
+  // Read the pose back rather than keep what was written: under a parent the round trip
+  // through local space may round, and that must not count as "a script moved it".
+  n.objectPose = poseOf(o);
+}
+
+}  // namespace
+
 void Physics::Impl::writeBack() {
   // A node in the world has a shape, so only those are visited (no shape: out of the world).
   forShaped([](Node& node) {
@@ -402,12 +420,13 @@ void Physics::Impl::writeBack() {
     if (pos == n->bodyPos && angle == n->bodyAngle) return;
     Object& o = *n->object;
     const float deg = angle * kRadToDeg;
-    o.setPosition({pos.x, pos.y, o.position().z});
-    o.setAngle(deg);
-    // Read the pose back rather than keep what was written: under a parent the round trip
-    // through local space may round, and that must not count as "a script moved it". A root
-    // object keeps exactly what it was given.
-    n->objectPose = o.parent() ? poseOf(o) : Pose{pos.x, pos.y, deg};
+    if (o.parent()) {
+      writeUnderParent(o, *n, pos, deg);
+    } else {  // a root object keeps exactly what it was given
+      o.setLocalPosition({pos.x, pos.y, o.localPosition().z});
+      o.setLocalAngle(deg);
+      n->objectPose = {pos.x, pos.y, deg};
+    }
     n->bodyPos = pos;
     n->bodyAngle = angle;
   });

@@ -197,6 +197,9 @@ struct Physics::Impl {
   void refresh(physics_detail::Node& n);
   void setInWorld(physics_detail::Node& n, bool in);
   void followObject(physics_detail::Node& n);
+  /// A dynamic body whose object a script turned (to `deg`) but did not move: when the turn is
+  /// small, the step turns the body there by angular velocity (true); else nothing is done.
+  bool steer(physics_detail::Node& n, float deg);
   /// followObject, for a node whose object's pose `p` is not objectPose any more.
   void followObject(physics_detail::Node& n, const physics_detail::Pose& p);
 
