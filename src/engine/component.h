@@ -142,6 +142,10 @@ class Component {
   bool listed_ = true;   // in World::updating_
   bool parked_ = false;  // out of the steps (leaves World::updating_ at the end of step (d))
   bool asleep_ = false;  // parked until the parent's world scale may have changed
+  // The same for the start steps: a component disabled before it started leaves
+  // World::unstarted_ and comes back at its place when enabled.
+  bool startListed_ = true;   // in World::unstarted_
+  bool startParked_ = false;  // out of the start steps (leaves World::unstarted_ after step (b))
   std::uint64_t seq_ = 0;  // creation order within the world
 };
 

@@ -184,6 +184,8 @@ class World {
   void unpark(Component* c);
   /// The same for every component in woken_ (in any order); empties it.
   void unparkWoken();
+  /// Puts a component that was disabled before it started back into the start steps.
+  void unparkStart(Component* c);
   void runCreateHooks(std::size_t from);
   void flushRemovals();
   void destroy(Object* o);
@@ -223,6 +225,10 @@ class World {
   // bodies, colliders) started long ago and have no step.
   std::vector<Component*> unstarted_;
   std::vector<Component*> updating_;
+  // While step (b) runs: the place of the component starting, and the end of those that existed
+  // when the step began (as for step (d) below).
+  std::size_t startingAt_ = 0, startingEnd_ = 0;
+  bool inStarts_ = false;
   // While step (d) runs: the place of the component being stepped, and the end of those that
   // existed when the step began (components put back into updating_ move both).
   std::size_t updatingAt_ = 0, updatingEnd_ = 0;
