@@ -230,6 +230,28 @@ TEST(Physics, SettingsWrittenAfterAddingTakeEffectBeforeTheNextStep) {
   EXPECT_NEAR(crate.position().y, 0.25f, 0.05f);  // rests on the full-width ground at x 5
 }
 
+TEST(Physics, SettingsChangedLongAfterTheBuildAreNoticedBeforeTheNextStep) {
+  World w;
+  Object& ground = w.create("ground");
+  Collider& g = ground.add<Collider>();
+  g.setSize({20, 1});
+  ground.setPosition({0, -0.5f, 0});
+  Object& crate = w.create("crate");
+  crate.setPosition({5, 1, 0});
+  Body& b = crate.add<Body>();
+  crate.add<Collider>().setSize({0.5f, 0.5f});
+  for (int i = 0; i < 120; ++i) w.frame(kDt);
+  ASSERT_NEAR(crate.position().y, 0.25f, 0.05f);  // resting: nothing has changed for many steps
+  g.setSize({2, 1});  // the ground no longer reaches x 5
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  EXPECT_LT(crate.position().y, -0.5f);
+  b.setGravityScale(0);  // falls on at the speed it has, no faster
+  w.frame(kDt);
+  const float v = b.velocity().y;
+  for (int i = 0; i < 10; ++i) w.frame(kDt);
+  EXPECT_FLOAT_EQ(b.velocity().y, v);
+}
+
 TEST(Physics, BothSidesHearAContactEvenWhenTheFirstRemovesItself) {
   // An archer killed by an arrow removes itself in its hook; the arrow must still hear the hit
   // (to stick, bleed and sound), whichever side Box2D lists first.
