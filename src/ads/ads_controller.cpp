@@ -60,7 +60,9 @@ void AdsController::fields(engine::FieldVisitor& v) {
 }
 
 void AdsController::onPause(bool paused) {
-  if (!paused) ShowAppOpenAd();
+  // A player back from a page the game itself opened (the privacy policy, a store page) has not
+  // come back from another app: the app-open ad waits for a real return.
+  if (!paused && !world().backFromOwnDetour()) ShowAppOpenAd();
 }
 
 void AdsController::HandleInitCompleteAction(const engine::InitializationStatus&) {

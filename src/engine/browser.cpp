@@ -52,7 +52,9 @@ bool Browser::open(std::string_view url) {
     if (log_) log_->warning("browser: refused to open '" + printable(url) + "': " + refusal(url));
     return false;
   }
-  return launch(std::string(url));
+  if (!launch(std::string(url))) return false;
+  ++handedOver_;
+  return true;
 }
 
 }  // namespace engine

@@ -1061,6 +1061,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   app.Install = &textButton(w, start, "InstallButton", {-500, -300}, {230, 70}, kButtonGreen,
                             w.localization().getText(W::Install), 30, bind(app, &AppButtons::InstallButton),
                             installIcon({-80, 2}, 34, engine::kWhite));
+  app.Install->setActive(w.device().canInstall());  // as it is, from the first frame drawn
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
     textButton(w, start, "RewardButton", {0, -275}, {360, 78}, kOfferOrange,

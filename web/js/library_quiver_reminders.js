@@ -32,7 +32,9 @@ mergeInto(LibraryManager.library, {
       quiverReminders.asked = true;
       function tapped() {
         window.removeEventListener("pointerup", tapped, true);
-        Promise.resolve(Notification.requestPermission()).then(function (answer) {
+        var answered = Promise.resolve(Notification.requestPermission());
+        if (window.quiverApp && window.quiverApp.prompted) window.quiverApp.prompted(answered);
+        answered.then(function (answer) {
           if (answer === "granted" && quiverReminders.wake) quiverReminders.wake();
         }, function () {});
       }
@@ -55,6 +57,8 @@ mergeInto(LibraryManager.library, {
       if (cancelAll) store.clear();
       list.forEach(function (item) { store.add(item); });
       tx.onerror = function () { console.warn("reminders: not stored: " + tx.error); };
+      // Sent to be kept at once: a page being closed may not get another turn of its loop.
+      if (tx.commit) tx.commit();
     }, function (e) {
       console.warn("reminders: the browser's store cannot be opened: " + e);
     });
