@@ -57,8 +57,6 @@ mergeInto(LibraryManager.library, {
       if (cancelAll) store.clear();
       list.forEach(function (item) { store.add(item); });
       tx.onerror = function () { console.warn("reminders: not stored: " + tx.error); };
-      // Sent to be kept at once: a page being closed may not get another turn of its loop.
-      if (tx.commit) tx.commit();
     }, function (e) {
       console.warn("reminders: the browser's store cannot be opened: " + e);
     });
