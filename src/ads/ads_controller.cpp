@@ -60,9 +60,7 @@ void AdsController::fields(engine::FieldVisitor& v) {
 }
 
 void AdsController::onPause(bool paused) {
-  // A player back from a page the game itself opened (the privacy policy, a store page) has not
-  // come back from another app: the app-open ad waits for a real return.
-  if (!paused && !world().backFromOwnDetour()) ShowAppOpenAd();
+  if (!paused) ShowAppOpenAd();
 }
 
 void AdsController::HandleInitCompleteAction(const engine::InitializationStatus&) {

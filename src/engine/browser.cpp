@@ -52,9 +52,7 @@ bool Browser::open(std::string_view url) {
     if (log_) log_->warning("browser: refused to open '" + printable(url) + "': " + refusal(url));
     return false;
   }
-  if (!launch(std::string(url))) return false;
-  ++handedOver_;
-  return true;
+  return launch(std::string(url));
 }
 
 }  // namespace engine

@@ -23,9 +23,6 @@ class Browser {
   void setLog(Log* log) { log_ = log; }
   /// Housekeeping of the backend (reaping finished launchers); run by the frame loop at step (a).
   virtual void poll() {}
-  /// How many addresses were handed to the browser so far: the World tells from it when the
-  /// app itself sent the player to another page.
-  unsigned long handedOver() const { return handedOver_; }
 
  protected:
   /// Hands a checked address to the browser. False (and logged) when it could not be started.
@@ -34,7 +31,6 @@ class Browser {
 
  private:
   Log* log_ = nullptr;
-  unsigned long handedOver_ = 0;
 };
 
 /// The headless twin: records what it was asked to open.

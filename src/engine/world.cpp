@@ -252,24 +252,13 @@ void World::frame(double realDt) {
   web_->poll();
   browser_->poll();
   ads_->frameStep(*this);
-  // An address the app opened (in the frames before this one, by its own code) takes the player
-  // away: a departure soon after it is to that page, and the return from it is no return from
-  // another app. Told from the game's own calls and the recorded frame times alone.
-  if (browser_->handedOver() != handedOverSeen_) {
-    handedOverSeen_ = browser_->handedOver();
-    lastOwnOpenAt_ = time_.unscaledNow();
-  }
   for (bool p : pausePosts_) {
-    if (p && !paused_)
-      awayOnOwnDetour_ = lastOwnOpenAt_ >= 0 && time_.unscaledNow() - lastOwnOpenAt_ <= kOwnDetourSeconds;
-    backFromOwnDetour_ = !p && paused_ && awayOnOwnDetour_;
     paused_ = p;
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
       if (c->enabled_ && c->object_->live_ && !c->object_->removing_) c->onPause(p);
     }
-    if (!p) awayOnOwnDetour_ = backFromOwnDetour_ = false;
   }
   pausePosts_.clear();
   notifications_->commit();  // a pause hook's cancel and new series: one change

@@ -122,12 +122,6 @@ class World {
   void setRunInBackground(bool v) { runInBackground_ = v; }
   bool runInBackground() const { return runInBackground_; }
   bool paused() const { return paused_; }
-  /// True while the hooks of a return from the background run (onPause(false)) when the app
-  /// went there just after opening an address itself (its privacy policy, a store page): the
-  /// player comes back from a page the game sent them to, not from another app.
-  bool backFromOwnDetour() const { return backFromOwnDetour_; }
-  /// How soon after the app opens an address a departure to the background counts as going there.
-  static constexpr double kOwnDetourSeconds = 3.0;
   /// A component asks for the app to end (the player confirmed quitting); the window closes
   /// after the frame, the script runner stops.
   void requestQuit() { quitRequested_ = true; }
@@ -251,10 +245,6 @@ class World {
 
   std::vector<bool> pausePosts_;
   bool paused_ = false;
-  unsigned long handedOverSeen_ = 0;  // the browser's count at the last frame
-  double lastOwnOpenAt_ = -1;         // unscaled time the app last opened an address (-1: never)
-  bool awayOnOwnDetour_ = false;      // the current stay in the background began with one
-  bool backFromOwnDetour_ = false;
   bool runInBackground_ = false;
   bool quitRequested_ = false;
 };

@@ -196,29 +196,6 @@ TEST(AdsController, AppOpenAdShowsOnceOnReturnFromTheBackground) {
   EXPECT_EQ(a.calls(), Strings{});
 }
 
-TEST(AdsController, AReturnFromAPageTheGameOpenedShowsNoAppOpenAd) {
-  AdsLaunch a;
-  a.frames(3);
-  a.calls();
-  a.log();
-  // The privacy link: the page opens, the app goes to the background, the player comes back.
-  ASSERT_TRUE(a.world().browser().open("https://example.com/privacy"));
-  a.frames(1);
-  a.world().postPause(true);
-  a.frames(1);
-  a.world().postPause(false);
-  a.frames(2);
-  EXPECT_EQ(a.calls(), Strings{}) << "back from the game's own page";
-  ASSERT_TRUE(a.ads().appOpenAd.load());
-  // A departure long after the page was opened is to another app: its return shows the ad.
-  a.frames(int(engine::World::kOwnDetourSeconds * 60) + 10);
-  a.world().postPause(true);
-  a.frames(1);
-  a.world().postPause(false);
-  a.frames(1);
-  EXPECT_EQ(a.calls(), Strings{"show appOpen"});
-}
-
 TEST(AdsController, AppOpenAdThatFailsToPresentIsForgotten) {
   AdsLaunch a;
   a.ready();
