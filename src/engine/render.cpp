@@ -828,6 +828,8 @@ void Image::draw(Context& ctx) {
   maybeFlush(ctx);
 }
 
+Color Image::fillColor() const { return multiply(shapes.empty() ? kWhite : shapes.front().color, color); }
+
 void Label::draw(Context& ctx) {
   if (text.empty() || color.a == 0) return;
   float px = fontSize * std::fabs(object().lossyScale().y) * ctx.pixelsPerUnit();
@@ -1022,6 +1024,14 @@ void World::draw(Painter& painter, int width, int height) {
     for (const auto& item : lists.world) {
       if (item.order >= kBackdropOrderBelow) break;  // sorted: the backdrop comes first
       item.drawable->draw(ctx);
+    }
+    // The shades over the whole screen darken the sides as they darken the view, in their order.
+    const float x0 = side == 0 ? 0.0f : static_cast<float>(right), x1 = side == 0 ? static_cast<float>(left) : w;
+    for (Drawable* d : lists.ui) {
+      const auto* shade = dynamic_cast<const Image*>(d);
+      if (!shade || !shade->fillsScreen) continue;
+      const Color c = shade->fillColor();
+      if (c.a != 0) quad(ctx.scratch, {x0, 0}, c, {x1, 0}, c, {x1, h}, c, {x0, h}, c);
     }
     ctx.flush();
   }
