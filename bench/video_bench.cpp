@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,11 @@ void MenuFrame(benchmark::State& state) {
   server.Get("/v.mkv", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(video, "video/x-matroska");
   });
-  std::thread t([&] { server.listen_after_bind(); });
+  std::atomic<bool> listenEnded{false};
+  std::thread t([&] {
+    server.listen_after_bind();
+    listenEnded = true;
+  });
 
   engine::Services s;
   platform::FfmpegVideoOptions o;
@@ -77,6 +82,8 @@ void MenuFrame(benchmark::State& state) {
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(surface);
+  // A server told to stop before its thread reaches its loop would listen for ever.
+  while (!server.is_running() && !listenEnded) std::this_thread::yield();
   server.stop();
   t.join();
 }

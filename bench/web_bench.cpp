@@ -28,10 +28,15 @@ class Server {
       while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       res.set_content("{}", "application/json");
     });
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server_.listen_after_bind();
+      listenEnded_ = true;
+    });
   }
   ~Server() {
     stopping_ = true;
+    // A server told to stop before its thread reaches its loop would listen for ever.
+    while (!server_.is_running() && !listenEnded_) std::this_thread::yield();
     server_.stop();
     thread_.join();
   }
@@ -40,6 +45,7 @@ class Server {
  private:
   httplib::Server server_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> listenEnded_{false};
   int port_ = 0;
   std::thread thread_;
 };

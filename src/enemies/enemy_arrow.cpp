@@ -12,15 +12,15 @@ engine::Ref<engine::AudioSource> findSound(engine::World& w, const char* name) {
 
 float colliderArea(const engine::Collider& c, engine::Vec3 scale) {
   const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-  switch (c.shape) {
+  switch (c.shape()) {
     case engine::Collider::Shape::Box:
-      return c.size.x * sx * c.size.y * sy;
+      return c.size().x * sx * c.size().y * sy;
     case engine::Collider::Shape::Circle: {
-      const float r = c.radius * std::fmax(sx, sy);
+      const float r = c.radius() * std::fmax(sx, sy);
       return engine::kPi * r * r;
     }
     case engine::Collider::Shape::Capsule: {
-      const float w = c.size.x * sx, h = c.size.y * sy;
+      const float w = c.size().x * sx, h = c.size().y * sy;
       const float length = std::fmax(w, h), thickness = std::fmin(w, h);
       return (length - thickness) * thickness + engine::kPi * thickness * thickness / 4;
     }
@@ -34,7 +34,7 @@ float EnemyArrow::shapeMass(const engine::Object& o) {
   float mass = 0;
   for (const auto& c : o.components())
     if (auto* collider = dynamic_cast<const engine::Collider*>(c.get()))
-      mass += collider->density * colliderArea(*collider, o.lossyScale());
+      mass += collider->density() * colliderArea(*collider, o.lossyScale());
   return mass;
 }
 

@@ -8,6 +8,7 @@ void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
   if (e && parked_ && !asleep_) object_->world_->unpark(this);
+  if (e && startParked_) object_->world_->unparkStart(this);
   onEnabledChanged();
 }
 

@@ -21,7 +21,8 @@
 //   (b) pending start steps
 //   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
 //   (d) every-frame steps, in creation order (a video player takes its stream's state here:
-//       recorded, or the recorded state while a replay plays)
+//       recorded, or the recorded state while a replay plays); then every trail takes its
+//       object's position, in one pass
 //   (e) delayed routines that are due, in the order they were started
 //   (f) removals, then a requested scene load, then stored settings retry a write they could
 //       not make earlier (Settings::sync)
@@ -141,6 +142,10 @@ class Component {
   bool listed_ = true;   // in World::updating_
   bool parked_ = false;  // out of the steps (leaves World::updating_ at the end of step (d))
   bool asleep_ = false;  // parked until the parent's world scale may have changed
+  // The same for the start steps: a component disabled before it started leaves
+  // World::unstarted_ and comes back at its place when enabled.
+  bool startListed_ = true;   // in World::unstarted_
+  bool startParked_ = false;  // out of the start steps (leaves World::unstarted_ after step (b))
   std::uint64_t seq_ = 0;  // creation order within the world
 };
 

@@ -3,7 +3,11 @@
 // mapped through the camera's letterbox by whoever feeds the events.
 //
 // Events queued during a frame are applied at step (a) of the next one. A press and a release in
-// the same frame set both pressed() and released() for that frame.
+// the same frame set both pressed() and released() for that frame. A frame carries at most one
+// press, and never a press after a release: such a press (a quick second tap, a re-aim right after
+// a shot) waits in order for the next frame, with the moves that came after the last event taken,
+// so that every press and release is seen and the pointer of a frame is where its last transition
+// happened. When at most one transition arrives per frame, nothing ever waits.
 //
 // Keys: the few that the game itself answers, by what they mean rather than which key it is
 // (a keyboard's Esc and a phone's back button are both Key::Back). Window-only keys (full screen)
@@ -48,7 +52,9 @@ class Input {
   /// replay records and plays).
   unsigned queuedKeys() const { return queuedKeys_; }
   void pushKeys(unsigned set) { queuedKeys_ |= set; }
-  /// Events waiting for the next frame, in order (what a replay records at step (a)).
+  /// Events pushed since the last frame began, in order (what a replay records at step (a)).
+  /// Events held back by an earlier frame are not among them: playing the pushes back holds them
+  /// back the same way.
   const std::vector<Event>& queued() const { return queue_; }
   /// Applies queued events; called by the frame loop at step (a).
   void beginFrame();
@@ -56,6 +62,8 @@ class Input {
  private:
   static unsigned bit(Key k) { return 1u << static_cast<unsigned>(k); }
   std::vector<Event> queue_;
+  /// Handed over to the frames but not applied yet: pushes wait here for their frame.
+  std::vector<Event> backlog_;
   unsigned keys_ = 0, queuedKeys_ = 0;
   bool pressed_ = false, held_ = false, released_ = false;
   Vec2 pointer_{};

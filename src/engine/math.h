@@ -59,6 +59,10 @@ inline constexpr Color kWhite{255, 255, 255, 255};
 /// Wraps an angle in degrees into [0, 360).
 inline float wrapDegrees(float deg) {
   if (deg >= 0.0f && deg < 360.0f) return deg;  // what fmod gives, without the call
+  if (deg < 0.0f && deg > -360.0f) {  // fmod leaves it as it is: the same sum as below
+    const float w = deg + 360.0f;
+    return w >= 360.0f ? 0.0f : w;
+  }
   float w = std::fmod(deg, 360.0f);
   if (w < 0) w += 360.0f;
   if (w >= 360.0f) w = 0.0f;  // fmod of a tiny negative can round up to 360

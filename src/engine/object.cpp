@@ -111,6 +111,8 @@ Vec2 Object::toLocal(Vec2 w) const {
   return {localScale_.x != 0 ? r.x / localScale_.x : 0, localScale_.y != 0 ? r.y / localScale_.y : 0};
 }
 
+float Object::angleUnderParent() const { return parent_->angle() + localAngle_; }
+
 Vec3 Object::positionUnderParent() const {
   Vec3 pp = parent_->position();
   Vec2 xy = parent_->toWorld(localPos_.xy());

@@ -80,7 +80,7 @@ class Object {
       localPos_ = world;
   }
   /// World z angle in degrees (not wrapped).
-  float angle() const { return parent_ ? parent_->angle() + localAngle_ : localAngle_; }
+  float angle() const { return parent_ ? angleUnderParent() : localAngle_; }
   void setAngle(float worldDeg) { localAngle_ = parent_ ? worldDeg - parent_->angle() : worldDeg; }
   /// World scale: the product of the local scales up the chain.
   Vec3 lossyScale() const { return parent_ ? scaleUnderParent() : localScale_; }
@@ -120,6 +120,7 @@ class Object {
   /// Wakes the components asleep until their parent's scale changes, in this object's subtree
   /// (with or without this object's own).
   void wakeScaleSleepers(bool self);
+  float angleUnderParent() const;  // out of line: the root case stays small where it is inlined
   Vec3 positionUnderParent() const;
   void setPositionUnderParent(Vec3 world);
   Vec3 scaleUnderParent() const;

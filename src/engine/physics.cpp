@@ -42,8 +42,8 @@ b2BodyType toBox2D(BodyType t) {
   return b2_dynamicBody;
 }
 
-Pose poseOf(const Object& o) {
-  Vec3 p = o.position();
+inline Pose poseOf(const Object& o) {
+  const Vec3 p = o.position();
   return {p.x, p.y, o.angle()};
 }
 
@@ -238,23 +238,29 @@ int Physics::bodyCount() const { return impl_->b2.GetBodyCount(); }
 // --- 1. sync: objects to bodies ----------------------------------------------------------
 
 void Physics::Impl::syncBeforeStep() {
-  // Nodes with no shape in the world (a stuck arrow) are not visited at all.
-  forShaped([this](Node& node) {
-    Node* n = &node;
-    Object& o = *n->object;
+  // Nodes with no shape in the world (a stuck arrow) are not visited at all. Of the others, a
+  // node whose settings and pose are as Box2D last had them (most of them, every step) costs a
+  // few comparisons and no call into Box2D.
+  forShaped([this](Node& n) {
+    const Object& o = *n.object;
     if (!o.live() || o.removing()) {
-      setInWorld(*n, false);
+      setInWorld(n, false);
       return;
     }
-    applySettings(*n);
-    if (n->fixtureCount == 0) {  // every shape too small at this scale
-      setInWorld(*n, false);
+    if (!settingsCurrent(n)) applySettings(n);
+    if (n.fixtureCount == 0) {  // every shape too small at this scale
+      setInWorld(n, false);
       return;
     }
-    if (n->inWorld)
-      followObject(*n);
-    else
-      setInWorld(*n, true);  // syncs the pose on the way in
+    if (!n.inWorld) {
+      setInWorld(n, true);  // syncs the pose on the way in
+      return;
+    }
+    const Pose p = poseOf(o);
+    if (p.x == n.objectPose.x && p.y == n.objectPose.y) {
+      if (p.deg == n.objectPose.deg || steer(n, p.deg)) return;  // still, or turned a little
+    }
+    followObject(n, p);
   });
 }
 
@@ -274,25 +280,37 @@ void Physics::Impl::markShaped(const Node& n) {
 namespace {
 
 physics_detail::BodySettings settingsOf(const Body& b) {
-  return {b.gravityScale, b.linearDamping, b.angularDamping, b.fixedRotation, b.bullet};
+  return {b.gravityScale(), b.linearDamping(), b.angularDamping(), b.fixedRotation(), b.bullet()};
 }
 
 physics_detail::ColliderSettings settingsOf(const Collider& c, Vec3 scale) {
-  return {c.shape,    c.size,    c.offset,      c.radius,   c.density, c.friction,
-          c.restitution, c.trigger, c.category, c.mask, {scale.x, scale.y}};
-}
-
-/// Whether the fixtures were built from what the collider says now: settingsOf(c, scale) ==
-/// built, without making the copy (every collider of the world is asked before every step).
-bool builtFrom(const Collider& c, Vec3 scale, const physics_detail::ColliderSettings& built) {
-  return c.shape == built.shape && c.size == built.size && c.offset == built.offset &&
-         c.radius == built.radius && c.density == built.density && c.friction == built.friction &&
-         c.restitution == built.restitution && c.trigger == built.trigger &&
-         c.category == built.category && c.mask == built.mask && scale.x == built.scale.x &&
-         scale.y == built.scale.y;
+  return {c.shape(),       c.size(),    c.offset(),   c.radius(), c.density(), c.friction(),
+          c.restitution(), c.trigger(), c.category(), c.mask(),   {scale.x, scale.y}};
 }
 
 }  // namespace
+
+inline bool Physics::Impl::steer(Node& n, float deg) {
+  b2Body& b = *n.b2;
+  if (b.GetType() != b2_dynamicBody) return false;
+  // Turned, not moved: take the short way round, and steer if it is small.
+  const float turn = wrapDegrees(deg - n.objectPose.deg + 180) - 180;
+  if (!(std::fabs(turn) <= kMaxSteerDegrees)) return false;
+  // On top of its own spin; Box2D damps angular velocity before it integrates, so ask for that
+  // much more.
+  n.steering = true;
+  n.savedAngular = b.GetAngularVelocity();
+  n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
+  b.SetAngularVelocity(n.steerRate);
+  b.SetAwake(true);
+  return true;  // objectPose is brought up to date by the write-back
+}
+
+bool Physics::Impl::settingsCurrent(const Node& n) const {
+  if (n.settingsChanged) return false;
+  const Vec3 scale = n.object->lossyScale();
+  return scale.x == n.checkedScale.x && scale.y == n.checkedScale.y;
+}
 
 void Physics::Impl::applySettings(Node& n) {
   if (n.body) {
@@ -309,31 +327,22 @@ void Physics::Impl::applySettings(Node& n) {
   }
   const Vec3 scale = n.object->lossyScale();
   for (Collider* c : n.colliders) {
-    if (!c->enabled() || builtFrom(*c, scale, c->impl()->built)) continue;
+    if (!c->enabled() || settingsOf(*c, scale) == c->impl()->built) continue;
     destroyFixtures(*c);
     buildFixtures(*c);
   }
+  n.settingsChanged = false;
+  n.checkedScale = {scale.x, scale.y};
 }
 
 void Physics::Impl::followObject(Node& n) {
-  Pose p = poseOf(*n.object);
-  if (p == n.objectPose) return;
+  const Pose p = poseOf(*n.object);
+  if (!(p == n.objectPose)) followObject(n, p);
+}
+
+void Physics::Impl::followObject(Node& n, const Pose& p) {
   b2Body& b = *n.b2;
-  if (n.inWorld && b.GetType() == b2_dynamicBody && p.x == n.objectPose.x &&
-      p.y == n.objectPose.y) {
-    // Turned, not moved: take the short way round, and steer if it is small.
-    const float turn = wrapDegrees(p.deg - n.objectPose.deg + 180) - 180;
-    if (std::fabs(turn) <= kMaxSteerDegrees) {
-      // On top of its own spin; Box2D damps angular velocity before it integrates, so ask for
-      // that much more.
-      n.steering = true;
-      n.savedAngular = b.GetAngularVelocity();
-      n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
-      b.SetAngularVelocity(n.steerRate);
-      b.SetAwake(true);
-      return;  // objectPose is brought up to date by the write-back
-    }
-  }
+  if (n.inWorld && p.x == n.objectPose.x && p.y == n.objectPose.y && steer(n, p.deg)) return;
   if (n.inWorld && !n.body) {
     // A follower (a bobbing platform, an archer riding it): small moves glide.
     const b2Vec2 at = b.GetPosition();
@@ -370,6 +379,19 @@ void Physics::Impl::refresh(Node& n) {
 
 // --- 3. write-back: bodies to objects ----------------------------------------------------
 
+namespace {
+
+// Out of the write-back's way: most bodies that move belong to root objects.
+[[gnu::noinline]] void writeUnderParent(Object& o, Node& n, b2Vec2 pos, float deg) {
+  o.setPosition({pos.x, pos.y, o.position().z});
+  o.setAngle(deg);
+  // Read the pose back rather than keep what was written: under a parent the round trip
+  // through local space may round, and that must not count as "a script moved it".
+  n.objectPose = poseOf(o);
+}
+
+}  // namespace
+
 void Physics::Impl::writeBack() {
   // A node in the world has a shape, so only those are visited (no shape: out of the world).
   forShaped([](Node& node) {
@@ -398,12 +420,13 @@ void Physics::Impl::writeBack() {
     if (pos == n->bodyPos && angle == n->bodyAngle) return;
     Object& o = *n->object;
     const float deg = angle * kRadToDeg;
-    o.setPosition({pos.x, pos.y, o.position().z});
-    o.setAngle(deg);
-    // Read the pose back rather than keep what was written: under a parent the round trip
-    // through local space may round, and that must not count as "a script moved it". A root
-    // object keeps exactly what it was given.
-    n->objectPose = o.parent() ? poseOf(o) : Pose{pos.x, pos.y, deg};
+    if (o.parent()) {
+      writeUnderParent(o, *n, pos, deg);
+    } else {  // a root object keeps exactly what it was given
+      o.setLocalPosition({pos.x, pos.y, o.localPosition().z});
+      o.setLocalAngle(deg);
+      n->objectPose = {pos.x, pos.y, deg};
+    }
     n->bodyPos = pos;
     n->bodyAngle = angle;
   });
@@ -470,6 +493,7 @@ Node* Physics::Impl::makeNode(Object& o, Body* body) {
   n->fixtureCount = 0;
   n->inWorld = false;
   n->steering = false;
+  n->settingsChanged = true;
   n->objectPose = poseOf(o);
 
   b2BodyDef def;
@@ -615,17 +639,18 @@ void Physics::Impl::buildFixtures(Collider& c) {
   Node& n = *ci.node;
   const Vec3 scale = c.object().lossyScale();
   ci.built = settingsOf(c, scale);
+  n.settingsChanged = true;  // the step checks the node's world scale against this build
   const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
   // The offset follows the scale's sign too: a mirrored object mirrors where its shape sits.
-  const b2Vec2 centre{c.offset.x * scale.x, c.offset.y * scale.y};
+  const b2Vec2 centre{c.offset().x * scale.x, c.offset().y * scale.y};
 
   b2FixtureDef def;
-  def.density = c.density;
-  def.friction = c.friction;
-  def.restitution = c.restitution;
-  def.isSensor = c.trigger;
-  def.filter.categoryBits = c.category;
-  def.filter.maskBits = c.mask;
+  def.density = c.density();
+  def.friction = c.friction();
+  def.restitution = c.restitution();
+  def.isSensor = c.trigger();
+  def.filter.categoryBits = c.category();
+  def.filter.maskBits = c.mask();
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
 
   auto add = [&](const b2Shape& shape, float density) {
@@ -641,19 +666,19 @@ void Physics::Impl::buildFixtures(Collider& c) {
     add(s, density);
   };
 
-  switch (c.shape) {
+  switch (c.shape()) {
     case Collider::Shape::Box: {
-      const float hx = c.size.x * sx * 0.5f, hy = c.size.y * sy * 0.5f;
+      const float hx = c.size().x * sx * 0.5f, hy = c.size().y * sy * 0.5f;
       if (hx < kMinHalfExtent || hy < kMinHalfExtent) return;
       b2PolygonShape s;
       s.SetAsBox(hx, hy, centre, 0);
-      add(s, c.density);
+      add(s, c.density());
       return;
     }
     case Collider::Shape::Circle: {
-      const float r = c.radius * std::max(sx, sy);
+      const float r = c.radius() * std::max(sx, sy);
       if (r < kMinHalfExtent) return;
-      circle(centre, r, c.density);
+      circle(centre, r, c.density());
       return;
     }
     case Collider::Shape::Capsule: {
@@ -661,14 +686,14 @@ void Physics::Impl::buildFixtures(Collider& c) {
       // time of impact both honour: a thin box along the axis with the capsule's radius is the
       // capsule itself, in one fixture (three pieces cost the broad phase and the solver three
       // times over for every arrow).
-      const float w = c.size.x * sx, h = c.size.y * sy;
+      const float w = c.size().x * sx, h = c.size().y * sy;
       const bool alongX = w >= h;
       const float length = alongX ? w : h;
       const float r = (alongX ? h : w) * 0.5f;
       if (r < kMinHalfExtent) return;
       const float core = length * 0.5f - r;  // half length of the straight part
       if (core < kMinHalfExtent) {  // as short as it is thick: a circle
-        circle(centre, r, c.density);
+        circle(centre, r, c.density());
         return;
       }
       // The box is as thin as Box2D allows; its radius makes up the rest, so that sides and ends
@@ -677,7 +702,7 @@ void Physics::Impl::buildFixtures(Collider& c) {
       if (r < 2 * thin) {  // too thin to round: a plain box
         b2PolygonShape s;
         s.SetAsBox(alongX ? length * 0.5f : r, alongX ? r : length * 0.5f, centre, 0);
-        add(s, c.density);
+        add(s, c.density());
         return;
       }
       b2PolygonShape s;
@@ -690,7 +715,7 @@ void Physics::Impl::buildFixtures(Collider& c) {
       // density times the capsule's true area, (2 core)(2 r) + pi r^2.
       const float coreArea = 4 * (core + thin) * thin;
       const float trueArea = 4 * core * r + b2_pi * r * r;
-      add(s, c.density * trueArea / coreArea);
+      add(s, c.density() * trueArea / coreArea);
       return;
     }
   }
@@ -742,6 +767,10 @@ void Body::setAngularVelocity(float degPerSecond) {
   if (impl_->node) impl_->node->b2->SetAngularVelocity(impl_->angularVelocity);
 }
 
+void Body::settingsChanged() {
+  if (impl_->node) impl_->node->settingsChanged = true;
+}
+
 float Body::mass() const { return impl_->node ? impl_->node->b2->GetMass() : 0.0f; }
 
 // --- Collider ----------------------------------------------------------------------------
@@ -756,6 +785,10 @@ void Collider::onCreate() { world().physics().impl().attachCollider(*this); }
 
 void Collider::onRemove() {
   if (impl_->created) impl_->physics->detachCollider(*this);
+}
+
+void Collider::settingsChanged() {
+  if (impl_->node) impl_->node->settingsChanged = true;
 }
 
 void Collider::rebuild() {

@@ -55,13 +55,19 @@ class Body : public Component {
   /// Mass from the shapes in the world (density × area); 0 before the body is built.
   float mass() const;
 
-  // Settings of the body; a change takes effect before the next step.
-  float gravityScale = 1;
-  float linearDamping = 0;
-  float angularDamping = 0;
-  bool fixedRotation = false;
+  // Settings of the body; a change takes effect before the next step. (Set through these, so
+  // that the step looks at a body's settings only after one of them was set.)
+  float gravityScale() const { return gravityScale_; }
+  void setGravityScale(float v) { gravityScale_ = v; settingsChanged(); }
+  float linearDamping() const { return linearDamping_; }
+  void setLinearDamping(float v) { linearDamping_ = v; settingsChanged(); }
+  float angularDamping() const { return angularDamping_; }
+  void setAngularDamping(float v) { angularDamping_ = v; settingsChanged(); }
+  bool fixedRotation() const { return fixedRotation_; }
+  void setFixedRotation(bool v) { fixedRotation_ = v; settingsChanged(); }
   /// Continuous collision against other moving bodies too (fast arrows).
-  bool bullet = false;
+  bool bullet() const { return bullet_; }
+  void setBullet(bool v) { bullet_ = v; settingsChanged(); }
 
   void onCreate() override;
   void onRemove() override;
@@ -70,7 +76,14 @@ class Body : public Component {
   Impl* impl() const { return impl_.get(); }
 
  private:
+  void settingsChanged();  // tells the body's node to look at the settings before the next step
+
   BodyType type_ = BodyType::Dynamic;
+  float gravityScale_ = 1;
+  float linearDamping_ = 0;
+  float angularDamping_ = 0;
+  bool fixedRotation_ = false;
+  bool bullet_ = false;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -82,23 +95,34 @@ class Collider : public Component {
   Collider();  // out of line, as Body
   ~Collider() override;
 
-  Shape shape = Shape::Box;
+  // The collider's settings. A change is noticed and the shapes rebuilt before the next step
+  // (the step looks at a collider's settings only after one of them was set).
+  Shape shape() const { return shape_; }
+  void setShape(Shape v) { shape_ = v; settingsChanged(); }
   /// Box: full width and height. Capsule: full length and thickness; its long axis is x when
   /// size.x >= size.y after scaling, else y. Circle: uses radius, times the larger of the
   /// absolute world scales of x and y.
-  Vec2 size{1, 1};
-  float radius = 0.5f;
-  Vec2 offset{};
-  bool trigger = false;
+  Vec2 size() const { return size_; }
+  void setSize(Vec2 v) { size_ = v; settingsChanged(); }
+  float radius() const { return radius_; }
+  void setRadius(float v) { radius_ = v; settingsChanged(); }
+  Vec2 offset() const { return offset_; }
+  void setOffset(Vec2 v) { offset_ = v; settingsChanged(); }
+  bool trigger() const { return trigger_; }
+  void setTrigger(bool v) { trigger_ = v; settingsChanged(); }
   /// The body's mass comes from density × area of its shapes.
-  float density = 1;
-  float friction = 0.4f;
-  float restitution = 0;
-  std::uint16_t category = 0x0001;
-  std::uint16_t mask = 0xFFFF;
+  float density() const { return density_; }
+  void setDensity(float v) { density_ = v; settingsChanged(); }
+  float friction() const { return friction_; }
+  void setFriction(float v) { friction_ = v; settingsChanged(); }
+  float restitution() const { return restitution_; }
+  void setRestitution(float v) { restitution_ = v; settingsChanged(); }
+  std::uint16_t category() const { return category_; }
+  void setCategory(std::uint16_t v) { category_ = v; settingsChanged(); }
+  std::uint16_t mask() const { return mask_; }
+  void setMask(std::uint16_t v) { mask_ = v; settingsChanged(); }
 
-  /// Rebuilds the shapes now. Not needed after changing the settings above: a change is noticed
-  /// and the shapes rebuilt before the next step.
+  /// Rebuilds the shapes now. Not needed after changing the settings above.
   void rebuild();
 
   void onCreate() override;
@@ -111,6 +135,18 @@ class Collider : public Component {
   void onEnabledChanged() override;
 
  private:
+  void settingsChanged();  // as Body's
+
+  Shape shape_ = Shape::Box;
+  Vec2 size_{1, 1};
+  float radius_ = 0.5f;
+  Vec2 offset_{};
+  bool trigger_ = false;
+  float density_ = 1;
+  float friction_ = 0.4f;
+  float restitution_ = 0;
+  std::uint16_t category_ = 0x0001;
+  std::uint16_t mask_ = 0xFFFF;
   std::unique_ptr<Impl> impl_;
 };
 

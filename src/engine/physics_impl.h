@@ -81,6 +81,11 @@ struct Node {
   int fixtureCount = 0;
   bool inWorld = false;  // mirrors b2Body::IsEnabled (live object with at least one fixture)
   BodySettings applied;  // of `body`
+  // A setting of the body or of a collider was set, or a collider's fixtures were built, since
+  // the step last looked at them; with `checkedScale` (the object's world scale then, at which
+  // every enabled collider's fixtures were as its settings say), what lets the step skip them.
+  bool settingsChanged = true;
+  Vec2 checkedScale;
   // The pose on which object and body last agreed, seen from each side. Comparing the object's
   // pose with `objectPose` tells whether a script moved it; comparing the body's with `bodyPos`
   // and `bodyAngle` tells whether the step moved the body.
@@ -168,6 +173,9 @@ struct Physics::Impl {
   void joinNode(physics_detail::Node& n, Collider& c);
   void buildFixtures(Collider& c);
   void destroyFixtures(Collider& c);
+  /// Whether Box2D has the node's Body settings, and fixtures built from its colliders' settings
+  /// and world scale, as they are now (the usual case: checked before every step).
+  bool settingsCurrent(const physics_detail::Node& n) const;
   void applySettings(physics_detail::Node& n);
   /// Brings bit n.index of `shaped` up to date.
   void markShaped(const physics_detail::Node& n);
@@ -189,6 +197,11 @@ struct Physics::Impl {
   void refresh(physics_detail::Node& n);
   void setInWorld(physics_detail::Node& n, bool in);
   void followObject(physics_detail::Node& n);
+  /// A dynamic body whose object a script turned (to `deg`) but did not move: when the turn is
+  /// small, the step turns the body there by angular velocity (true); else nothing is done.
+  bool steer(physics_detail::Node& n, float deg);
+  /// followObject, for a node whose object's pose `p` is not objectPose any more.
+  void followObject(physics_detail::Node& n, const physics_detail::Pose& p);
 
   // --- the fixed step ----------------------------------------------------------------------
   void syncBeforeStep();

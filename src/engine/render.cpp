@@ -643,8 +643,43 @@ void LineRenderer::draw(Context& ctx) {
   maybeFlush(ctx);
 }
 
-void Trail::update() {
-  const double now = world().time().now();
+Trail::~Trail() { leave(); }
+
+void Trail::start() { join(); }
+
+void Trail::onRemove() { leave(); }
+
+void Trail::onEnabledChanged() {
+  if (!enabled())
+    leave();
+  else if (started())
+    join();
+}
+
+void Trail::join() {
+  if (listed_ != kNotListed) return;
+  auto& list = world().trails_;
+  listed_ = list.size();
+  list.push_back(this);
+}
+
+void Trail::leave() {
+  if (listed_ == kNotListed) return;
+  auto& list = world().trails_;
+  Trail* last = list.back();
+  list[listed_] = last;
+  last->listed_ = listed_;
+  list.pop_back();
+  listed_ = kNotListed;
+}
+
+void World::followTrails() {
+  const double now = time_.now();
+  for (Trail* t : trails_)
+    if (t->object().live() && !t->object().removing()) t->follow(now);
+}
+
+void Trail::follow(double now) {
   const Vec2 at = object().position().xy();
   // Forget what has expired (oldest first).
   while (count_ > 0) {
@@ -792,6 +827,8 @@ void Image::draw(Context& ctx) {
   }
   maybeFlush(ctx);
 }
+
+Color Image::fillColor() const { return multiply(shapes.empty() ? kWhite : shapes.front().color, color); }
 
 void Label::draw(Context& ctx) {
   if (text.empty() || color.a == 0) return;
@@ -987,6 +1024,14 @@ void World::draw(Painter& painter, int width, int height) {
     for (const auto& item : lists.world) {
       if (item.order >= kBackdropOrderBelow) break;  // sorted: the backdrop comes first
       item.drawable->draw(ctx);
+    }
+    // The shades over the whole screen darken the sides as they darken the view, in their order.
+    const float x0 = side == 0 ? 0.0f : static_cast<float>(right), x1 = side == 0 ? static_cast<float>(left) : w;
+    for (Drawable* d : lists.ui) {
+      const auto* shade = dynamic_cast<const Image*>(d);
+      if (!shade || !shade->fillsScreen) continue;
+      const Color c = shade->fillColor();
+      if (c.a != 0) quad(ctx.scratch, {x0, 0}, c, {x1, 0}, c, {x1, h}, c, {x0, h}, c);
     }
     ctx.flush();
   }

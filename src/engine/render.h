@@ -178,11 +178,25 @@ class Trail : public Drawable {
   float lifetime = 0.25f;  // seconds a point stays
   float width = 0.08f;
   Color color{255, 255, 255, 160};
+  ~Trail() override;
   void clear() { count_ = 0; }
-  void update() override;
+  /// Joins the world's trails, which take their objects' positions once a frame in one pass,
+  /// after the every-frame steps (World::followTrails): a trail has no step of its own.
+  void start() override;
+  void onRemove() override;
   void draw(Context& ctx) override;
+  /// Takes the object's position at game time `now`.
+  void follow(double now);
+
+ protected:
+  void onEnabledChanged() override;
 
  private:
+  friend class World;
+  void join();
+  void leave();
+  static constexpr std::size_t kNotListed = ~std::size_t{0};
+  std::size_t listed_ = kNotListed;  // place in the world's trails
   static constexpr int kMax = 32;  // a power of two: the ring's indices wrap by a mask
   static_assert((kMax & (kMax - 1)) == 0);
   struct Point {

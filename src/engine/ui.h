@@ -36,7 +36,12 @@ class Image : public Drawable {
   Vec2 size{100, 100};
   Color color = kWhite;
   std::vector<Shape> shapes;  // empty: a filled rectangle of `size`
+  /// A shade over the whole screen (the darkening behind a menu or a pop-up): on a window wider
+  /// than the view it goes on into the sides the backdrop fills, in its first shape's colour.
+  bool fillsScreen = false;
   void draw(Context& ctx) override;
+  /// The colour it lays over the sides: its first shape's (or plain white), tinted.
+  Color fillColor() const;
 };
 
 /// One line of text centred (or aligned) on the object.

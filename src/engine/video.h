@@ -96,6 +96,12 @@ class VideoStream {
   virtual std::shared_ptr<SampleStream> audio() { return nullptr; }
 };
 
+/// The bounds of every backend's streams: a stream that brings nothing for kVideoStallSeconds
+/// while it is waited for fails, and so does one whose first picture has not come
+/// kVideoPrepareSeconds after it was opened.
+inline constexpr double kVideoStallSeconds = 8;
+inline constexpr double kVideoPrepareSeconds = 15;
+
 /// A stream that reports `why` as its error at the first advance.
 std::unique_ptr<VideoStream> failedVideoStream(std::string why);
 

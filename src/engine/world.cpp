@@ -153,6 +153,22 @@ void World::unpark(Component* c) {
   unparkWoken();
 }
 
+void World::unparkStart(Component* c) {
+  c->startParked_ = false;
+  if (c->startListed_) return;  // parked in this very step: it simply stays in the list
+  auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
+  auto pos = std::lower_bound(unstarted_.begin(), unstarted_.end(), c, bySeq);
+  const std::size_t at = std::size_t(pos - unstarted_.begin());
+  unstarted_.insert(pos, c);
+  c->startListed_ = true;
+  if (inStarts_) {
+    // It existed when the step began, so it lands inside the step's range, and the component
+    // starting now keeps its turn.
+    ++startingEnd_;
+    if (at <= startingAt_) ++startingAt_;
+  }
+}
+
 void World::unparkWoken() {
   if (woken_.empty()) return;
   auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
@@ -266,19 +282,35 @@ void World::frame(double realDt) {
   ui_.handleInput(*this);
 
   // (b) pending start steps. Components created while starting wait for the next frame.
+  // Disabled ones leave the list at the end, and come back at their place when enabled
+  // (unparkStart), even within this loop: a frame does not visit what cannot start.
   {
-    std::size_t n = unstarted_.size();
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    startingEnd_ = unstarted_.size();
+    inStarts_ = true;
+    bool changed = false;
+    for (std::size_t i = 0; i < startingEnd_; ++i) {
       Component* c = unstarted_[i];
-      if (c->started_ || !c->enabled_ || !c->object_->live_ || c->object_->removing_) continue;
+      if (c->started_) continue;
+      if (!c->enabled_) {
+        c->startParked_ = true;
+        changed = true;
+        continue;
+      }
+      if (!c->object_->live_ || c->object_->removing_) continue;
       c->started_ = true;
-      any = true;
+      changed = true;
+      startingAt_ = i;
       c->start();
+      i = startingAt_;
     }
-    if (any)
+    inStarts_ = false;
+    if (changed)
       unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
-                                      [](const Component* c) { return c->started_; }),
+                                      [](Component* c) {
+                                        const bool out = c->started_ || c->startParked_;
+                                        if (out) c->startListed_ = false;
+                                        return out;
+                                      }),
                        unstarted_.end());
   }
 
@@ -321,6 +353,8 @@ void World::frame(double realDt) {
                                      }),
                       updating_.end());
   }
+
+  followTrails();
 
   // (e) delayed routines
   scheduler_->run(time_);

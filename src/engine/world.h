@@ -175,12 +175,17 @@ class World {
  private:
   friend class Object;
   friend class Component;
+  friend class Trail;
+  /// Every listed trail whose object is live takes its position (render.cpp).
+  void followTrails();
   void renamed(Object* o, std::string_view oldName);
   void componentAdded(Component* c);
   /// Puts a parked component back into the every-frame steps at its place.
   void unpark(Component* c);
   /// The same for every component in woken_ (in any order); empties it.
   void unparkWoken();
+  /// Puts a component that was disabled before it started back into the start steps.
+  void unparkStart(Component* c);
   void runCreateHooks(std::size_t from);
   void flushRemovals();
   void destroy(Object* o);
@@ -220,6 +225,10 @@ class World {
   // bodies, colliders) started long ago and have no step.
   std::vector<Component*> unstarted_;
   std::vector<Component*> updating_;
+  // While step (b) runs: the place of the component starting, and the end of those that existed
+  // when the step began (as for step (d) below).
+  std::size_t startingAt_ = 0, startingEnd_ = 0;
+  bool inStarts_ = false;
   // While step (d) runs: the place of the component being stepped, and the end of those that
   // existed when the step began (components put back into updating_ move both).
   std::size_t updatingAt_ = 0, updatingEnd_ = 0;
@@ -229,6 +238,7 @@ class World {
   std::vector<Component*> woken_;   // going back into updating_ (reused)
   std::vector<Component*> merged_;  // scratch for putting many back at once (reused)
   std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
+  std::vector<class Trail*> trails_;           // started and enabled, in no particular order
   int buildDepth_ = 0;
   bool anyRemoving_ = false;
   std::uint64_t nextId_ = 1;

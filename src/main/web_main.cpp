@@ -226,6 +226,7 @@ void start(bool storeLoaded, const platform::web::DeploymentFile& conf) {
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
   platform::WindowOptions& w = page->window;
   w.hostPaced = true;
+  w.ownPrompt = platform::web::ownPromptUp;
   w.width = cssWidth > 0 ? static_cast<int>(cssWidth) : o.width;
   w.height = cssHeight > 0 ? static_cast<int>(cssHeight) : o.height;
   w.sizeGiven = true;

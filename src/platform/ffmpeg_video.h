@@ -33,12 +33,12 @@ namespace platform {
 inline constexpr std::int64_t kMaxVideoBytes = std::int64_t{64} << 20;
 
 struct FfmpegVideoOptions {
-  double stallSeconds = 8;  // a read that gets nothing for this long fails the stream
+  double stallSeconds = engine::kVideoStallSeconds;  // a read that gets nothing for this long fails the stream
   bool lockstep = false;    // each advance waits for the decoder (headless runs)
   bool audio = true;        // decode the sound (off when nothing can play it)
   int maxWidth = 1280, maxHeight = 720;  // pictures are scaled down to fit, never up
   std::int64_t maxBytes = kMaxVideoBytes;  // bytes downloaded before the stream fails (0: no cap)
-  double prepareSeconds = 15;  // the first picture must be decoded this soon after opening (0: no bound)
+  double prepareSeconds = engine::kVideoPrepareSeconds;  // the first picture must be decoded this soon after opening (0: no bound)
 };
 
 std::unique_ptr<engine::VideoService> makeFfmpegVideo(FfmpegVideoOptions options);

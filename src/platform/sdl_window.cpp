@@ -10,7 +10,8 @@
 //
 // Pause: losing focus, minimising or hiding the window sends the app to the background; getting
 // it back (shown, not minimised, focused) brings it back, and so does a press on the window when
-// only the focus was lost (no window manager gives focus on a click). While in the background no frames run
+// only the focus was lost (no window manager gives focus on a click). A prompt the game asked for
+// itself (WindowOptions::ownPrompt) takes the focus without sending the app away. While in the background no frames run
 // unless the world asks for it (a video that keeps playing); the loop sleeps on the event queue.
 // Closing the window (or a quit request) is going to the background for good: unless the app is
 // there already, one last frame runs to deliver that pause change before the loop ends, so what
@@ -69,6 +70,9 @@ class WindowLoop {
           case SDL_WINDOWEVENT_CLOSE:
             return false;
           case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (options_.ownPrompt && options_.ownPrompt()) break;  // the game's own question
+            setBackground(true);
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
             setBackground(true);

@@ -48,6 +48,10 @@ struct WindowOptions {
   /// browser): the loop then never waits for events or sleeps, and starts no threads; the
   /// window's place is the host's, neither restored nor stored.
   bool hostPaced = false;
+  /// True while a prompt the game itself asked for is over the window (the browser's question
+  /// whether to show notifications, or to install the game): the focus it takes is no departure
+  /// to the background, so coming back from it is no return from another app. Unset: none.
+  std::function<bool()> ownPrompt;
 };
 
 /// Where the window stands and how big it is, kept in stored settings between launches under

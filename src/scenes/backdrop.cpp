@@ -589,11 +589,11 @@ void night(World& w, Object& root) {
 /// A solid, drawless collider box on `o`, centred `offset` from it.
 void groundBox(Object& o, Vec2 offset, Vec2 size) {
   auto& c = o.add<engine::Collider>();
-  c.shape = engine::Collider::Shape::Box;
-  c.size = size;
-  c.offset = offset;
-  c.category = layers::kDefault;
-  c.friction = 0.8f;
+  c.setShape(engine::Collider::Shape::Box);
+  c.setSize(size);
+  c.setOffset(offset);
+  c.setCategory(layers::kDefault);
+  c.setFriction(0.8f);
   // Outside a scene build the collider was made at once with its defaults: remake it with
   // these settings (inside a build this does nothing; the shape is made when the build ends).
   c.rebuild();

@@ -115,6 +115,7 @@ void buildConsent(World& world) {
   auto& dimImage = dim.add<engine::Image>();
   dimImage.size = {1280, 720};
   dimImage.shapes = {art::rect({0, 0}, {1400, 800}, kDim)};
+  dimImage.fillsScreen = true;
   dim.add<engine::Button>().size = {1400, 800};
 
   Object& panel = node(world, popup, "GDPR_Panel", {0, 0});

@@ -325,11 +325,11 @@ void riderAnimator(Object& o, bool boss) {
 
 void riderCollider(Object& o, Vec2 size) {
   auto& c = o.add<engine::Collider>();
-  c.shape = engine::Collider::Shape::Box;
-  c.size = size;
-  c.offset = {0, -0.02f};
-  c.category = layers::kEnemy;
-  c.mask = layers::kPlayerArrow;
+  c.setShape(engine::Collider::Shape::Box);
+  c.setSize(size);
+  c.setOffset({0, -0.02f});
+  c.setCategory(layers::kEnemy);
+  c.setMask(layers::kPlayerArrow);
 }
 
 // --- platforms ------------------------------------------------------------------------------
@@ -348,10 +348,10 @@ Move& platform(Object& root, const PlatformLook& k, float width, bool withUp) {
     for (float x = -width / 2 + 0.2f; x < width / 2; x += 0.4f)
       s.shapes.push_back(poly({{x - 0.1f, -0.25f}, {x + 0.1f, -0.25f}, {x, -0.48f}}, k.trim));
   auto& c = root.add<engine::Collider>();
-  c.shape = engine::Collider::Shape::Box;
-  c.size = {width, 0.5f};
-  c.category = layers::kEnemy;
-  c.mask = layers::kPlayerArrow;
+  c.setShape(engine::Collider::Shape::Box);
+  c.setSize({width, 0.5f});
+  c.setCategory(layers::kEnemy);
+  c.setMask(layers::kPlayerArrow);
   auto& m = root.add<Move>();
   m.up = withUp;
   m.Particle = root.world().findTemplate("PlatformPuff");
@@ -494,12 +494,12 @@ void buildFallen(Object& root, const Look& k, float scale, float build) {
   append(s.shapes, archerPoses(k)[4]);
   s.tint = {210, 200, 200, 255};
   auto& body = root.add<engine::Body>();
-  body.angularDamping = 0.5f;
+  body.setAngularDamping(0.5f);
   auto& c = root.add<engine::Collider>();
-  c.size = {0.5f * build, 1.9f};
-  c.category = layers::kPickup;
-  c.mask = layers::kPickupMask;
-  c.friction = 0.8f;
+  c.setSize({0.5f * build, 1.9f});
+  c.setCategory(layers::kPickup);
+  c.setMask(layers::kPickupMask);
+  c.setFriction(0.8f);
   root.add<DestroyThis>().Timer = 2;
 }
 
@@ -550,13 +550,13 @@ EnemyArrow& buildArrow(Object& root, const ArrowLook& k, std::uint16_t mask) {
   trail.order = kOrderArrow - 1;
   root.add<engine::Body>();
   auto& c = root.add<engine::Collider>();
-  c.shape = engine::Collider::Shape::Capsule;
-  c.size = k.size;
-  c.trigger = true;
-  c.category = layers::kEnemyArrow;
-  c.mask = mask;
-  c.density = 1;
-  c.density = kArrowMass / EnemyArrow::shapeMass(root);  // the launch divides by the same mass
+  c.setShape(engine::Collider::Shape::Capsule);
+  c.setSize(k.size);
+  c.setTrigger(true);
+  c.setCategory(layers::kEnemyArrow);
+  c.setMask(mask);
+  c.setDensity(1);
+  c.setDensity(kArrowMass / EnemyArrow::shapeMass(root));  // the launch divides by the same mass
   Object& point = w.create("BloodPoint", &root);
   point.setLocalPosition({half, 0, 0});
   auto& a = root.add<EnemyArrow>();
@@ -605,11 +605,11 @@ void buildBalloon(Object& root, int n) {
               ellipse({0, 0}, {0.62f, 0.78f}, col),
               ellipse({-0.13f, 0.16f}, {0.12f, 0.22f}, {255, 255, 255, 120})};
   auto& c = root.add<engine::Collider>();
-  c.shape = engine::Collider::Shape::Circle;
-  c.radius = 0.34f;
-  c.trigger = true;
-  c.category = layers::kBalloon;
-  c.mask = layers::kPlayerArrow;
+  c.setShape(engine::Collider::Shape::Circle);
+  c.setRadius(0.34f);
+  c.setTrigger(true);
+  c.setCategory(layers::kBalloon);
+  c.setMask(layers::kPlayerArrow);
   Object& target = w.create("Target", &root);
   auto& b = root.add<Balloon>();
   b.Particle = w.findTemplate("BalloonBurst-" + std::to_string(n));
@@ -649,11 +649,11 @@ void registerEnemyTemplates(World& world) {
                                    ellipse({-0.05f, 0.06f}, {0.05f, 0.07f}, {255, 250, 220, 220})};
                        root.add<engine::Body>();
                        auto& c = root.add<engine::Collider>();
-                       c.shape = engine::Collider::Shape::Circle;
-                       c.radius = 0.15f;
-                       c.restitution = 0.35f;
-                       c.category = layers::kPickup;
-                       c.mask = layers::kPickupMask;
+                       c.setShape(engine::Collider::Shape::Circle);
+                       c.setRadius(0.15f);
+                       c.setRestitution(0.35f);
+                       c.setCategory(layers::kPickup);
+                       c.setMask(layers::kPickupMask);
                        root.add<DestroyThis>().Timer = 2.5f;
                      }});
   for (int n = 1; n <= 4; ++n) {

@@ -434,7 +434,7 @@ void ribbon(World& w, Object& parent, std::string_view name, Vec2 at, float widt
 
 /// A full-screen dimming layer that also takes presses, so nothing behind a screen reacts.
 void blocker(Object& o) {
-  image(o, {1280, 720}, {rect({0, 0}, {1400, 800}, kDim)});
+  image(o, {1280, 720}, {rect({0, 0}, {1400, 800}, kDim)}).fillsScreen = true;
   o.add<engine::Button>().size = {1400, 800};
 }
 
@@ -1029,7 +1029,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
 
   // Start menu: title, play, levels, shop, sound.
   Object& start = node(w, root, "StartMenu", {0, 0});
-  picture(w, start, "MenuShade", {0, 0}, {rect({0, 0}, {1400, 800}, {10, 14, 30, 90})});
+  picture(w, start, "MenuShade", {0, 0}, {rect({0, 0}, {1400, 800}, {10, 14, 30, 90})}).get<engine::Image>()->fillsScreen = true;
   // With ads on, the wallet moves below the test banner and the title makes room for it.
   const float bannerRoom = adsConfigured(w) ? kBannerRoom : 0;
   picture(w, start, "TitleEmblem", {-400, 200 - bannerRoom * 0.4f},
@@ -1061,6 +1061,7 @@ void buildMainMenu(World& w, const Hud& hud, const Screens& screens, std::vector
   app.Install = &textButton(w, start, "InstallButton", {-500, -300}, {230, 70}, kButtonGreen,
                             w.localization().getText(W::Install), 30, bind(app, &AppButtons::InstallButton),
                             installIcon({-80, 2}, 34, engine::kWhite));
+  app.Install->setActive(w.device().canInstall());  // as it is, from the first frame drawn
   if (adsConfigured(w)) {
     // The free-coins offer: a rewarded ad, whose reward the menu's RewardCoin pays out.
     textButton(w, start, "RewardButton", {0, -275}, {360, 78}, kOfferOrange,
@@ -1193,7 +1194,7 @@ void buildPausedVeil(World& world) {
   Object& root = canvas(world, "PausedCanvas", 100);
   root.setSurviveLoads(true);
   Object& veil = node(world, root, "PausedVeil", {0, 0});
-  image(veil, {1280, 720}, {rect({0, 0}, {1400, 800}, {8, 10, 20, 170})});
+  image(veil, {1280, 720}, {rect({0, 0}, {1400, 800}, {8, 10, 20, 170})}).fillsScreen = true;
   picture(world, veil, "PausedIcon", {0, 70},
           {roundRect({-26, 0}, {30, 96}, 8, engine::kWhite), roundRect({26, 0}, {30, 96}, 8, engine::kWhite)});
   shadowedLabel(world, veil, "PausedLabel", {0, -40}, words(world, W::Paused), 72);

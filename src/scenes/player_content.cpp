@@ -323,14 +323,14 @@ void buildArrow(Object& root, ArrowKind kind) {
   }
 
   auto& body = root.add<engine::Body>();
-  body.bullet = true;  // fast and thin: continuous collision against moving targets too
+  body.setBullet(true);  // fast and thin: continuous collision against moving targets too
   auto& col = root.add<engine::Collider>();
-  col.shape = engine::Collider::Shape::Capsule;
-  col.size = {1.0f, 0.08f};
-  col.offset = {0.04f, 0};
-  col.category = layers::kPlayerArrow;
-  col.mask = layers::kPlayerArrowMask;
-  col.friction = 0.6f;
+  col.setShape(engine::Collider::Shape::Capsule);
+  col.setSize({1.0f, 0.08f});
+  col.setOffset({0.04f, 0});
+  col.setCategory(layers::kPlayerArrow);
+  col.setMask(layers::kPlayerArrowMask);
+  col.setFriction(0.6f);
   auto& trail = root.add<engine::Trail>();
   trail.order = kOrderArrow - 1;
   trail.lifetime = 0.18f;
@@ -361,14 +361,14 @@ void buildArrow(Object& root, ArrowKind kind) {
 
 void buildDeadPlayer(Object& root) {
   auto& body = root.add<engine::Body>();
-  body.angularDamping = 0.5f;
+  body.setAngularDamping(0.5f);
   auto& col = root.add<engine::Collider>();
-  col.shape = engine::Collider::Shape::Capsule;
-  col.size = {0.36f, 1.5f};
-  col.offset = {0, -0.2f};
-  col.friction = 0.8f;
-  col.category = layers::kPickup;
-  col.mask = layers::kPickupMask;
+  col.setShape(engine::Collider::Shape::Capsule);
+  col.setSize({0.36f, 1.5f});
+  col.setOffset({0, -0.2f});
+  col.setFriction(0.8f);
+  col.setCategory(layers::kPickup);
+  col.setMask(layers::kPickupMask);
   auto& sprite = root.add<engine::Sprite>();
   sprite.order = kOrderBody;
   sprite.shapes = archer(fallenPose());
@@ -456,12 +456,12 @@ void buildPlayer(World& world) {
   // soles (-0.975) to the top of the hood (+0.575), and is thick enough that the fastest arrow
   // cannot step over it.
   auto& hitBox = controller.add<engine::Collider>();
-  hitBox.shape = engine::Collider::Shape::Box;
-  hitBox.size = {0.6f, 1.55f};
-  hitBox.offset = {0, -0.2f};
-  hitBox.trigger = true;
-  hitBox.category = layers::kPlayer;
-  hitBox.mask = layers::kEnemyArrow;
+  hitBox.setShape(engine::Collider::Shape::Box);
+  hitBox.setSize({0.6f, 1.55f});
+  hitBox.setOffset({0, -0.2f});
+  hitBox.setTrigger(true);
+  hitBox.setCategory(layers::kPlayer);
+  hitBox.setMask(layers::kEnemyArrow);
 
   // The bow's turning object stays live all the time (it must see every press); the drawn bow
   // under it is what comes out and is put away.
@@ -510,11 +510,11 @@ void buildPlayer(World& world) {
   shieldSprite.order = kOrderShield;
   shieldSprite.shapes = shieldArt();
   auto& shieldBox = shield.add<engine::Collider>();
-  shieldBox.shape = engine::Collider::Shape::Box;
-  shieldBox.size = {0.5f, 1.86f};
-  shieldBox.trigger = true;
-  shieldBox.category = layers::kShield;
-  shieldBox.mask = layers::kEnemyArrow;
+  shieldBox.setShape(engine::Collider::Shape::Box);
+  shieldBox.setSize({0.5f, 1.86f});
+  shieldBox.setTrigger(true);
+  shieldBox.setCategory(layers::kShield);
+  shieldBox.setMask(layers::kEnemyArrow);
   shield.setActive(false);
 
   shoot.barlife = bar.ref();

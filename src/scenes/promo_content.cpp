@@ -103,7 +103,7 @@ void registerPopup(World& world) {
     // The dimming grows and shrinks with the panel, reaching past the screen at any scale the
     // animation gives it.
     Object& dim = child(w, panel, "PromoDim", {0, 0});
-    shapes(dim, {4400, 2100}, dimAround({4400, 2100}, {1720, 820}));
+    shapes(dim, {4400, 2100}, dimAround({4400, 2100}, {1720, 820})).fillsScreen = true;
     shapes(panel, {1720, 820}, framed({1720, 820}));
     Object& caption = child(w, panel, "PromoTitle", {0, 340});
     auto& l = caption.add<engine::Label>();
@@ -165,7 +165,7 @@ void registerTrailer(World& world) {
     };
 
     Object& dim = child(w, root, "TrailerBlocker", {0, 0});
-    shapes(dim, {1400, 800}, dimAround({1400, 800}, {1000, 600}));
+    shapes(dim, {1400, 800}, dimAround({1400, 800}, {1000, 600})).fillsScreen = true;
     auto& blocker = dim.add<engine::Button>();
     blocker.size = {1400, 800};
     blocker.onClick = closeWhenStill;

@@ -873,10 +873,10 @@ void Autoplayer::observe(LevelResult& r) {
       if (arrows_.count(o->id())) continue;
       arrows_[o->id()] = o->ref();
       if (auto* c = parts.collider) {
-        const float half = std::max(c->size.x, c->size.y) / 2;
-        arrowShape_.radius = std::min(c->size.x, c->size.y) / 2;
-        arrowShape_.back = c->offset.x - (half - arrowShape_.radius);
-        arrowShape_.front = c->offset.x + (half - arrowShape_.radius);
+        const float half = std::max(c->size().x, c->size().y) / 2;
+        arrowShape_.radius = std::min(c->size().x, c->size().y) / 2;
+        arrowShape_.back = c->offset().x - (half - arrowShape_.radius);
+        arrowShape_.front = c->offset().x + (half - arrowShape_.radius);
       }
       ++r.shots;
     } else if (auto* b = parts.balloon) {
@@ -1001,25 +1001,25 @@ bool Autoplayer::snapshot(Snapshot& s, std::vector<Target>& targets) {
     if (!o->live() || o->removing()) continue;
     const Parts& parts = this->parts(*o);
     auto* c = parts.collider;
-    if (!c || !c->enabled() || !(c->category & mask) || !(cat & c->mask)) continue;
+    if (!c || !c->enabled() || !(c->category() & mask) || !(cat & c->mask())) continue;
     const engine::Vec3 sc = o->lossyScale();
     if (sc.x == 0 || sc.y == 0) continue;  // no shape in the world yet
     Shape sh;
     sh.object = o;
-    sh.center = o->toWorld(c->offset);
+    sh.center = o->toWorld(c->offset());
     sh.angle = o->angle();
     sh.motion = motionFor(*o);
     sh.cosA = std::cos(sh.angle * engine::kDegToRad);
     sh.sinA = std::sin(sh.angle * engine::kDegToRad);
-    if (c->shape == engine::Collider::Shape::Circle) {
+    if (c->shape() == engine::Collider::Shape::Circle) {
       sh.circle = true;
-      sh.radius = sh.bound = c->radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
+      sh.radius = sh.bound = c->radius() * std::max(std::fabs(sc.x), std::fabs(sc.y));
     } else {
-      sh.half = {c->size.x * std::fabs(sc.x) / 2, c->size.y * std::fabs(sc.y) / 2};
+      sh.half = {c->size().x * std::fabs(sc.x) / 2, c->size().y * std::fabs(sc.y) / 2};
       sh.bound = sh.half.length();
     }
     sh.rider = parts.enemy || parts.boss;
-    if (c->trigger) {
+    if (c->trigger()) {
       if (parts.balloon) s.balloons.push_back(sh);
       continue;
     }
@@ -1125,7 +1125,7 @@ bool Autoplayer::arrowThreatens(const Object& arrow, const Object& player) const
   const auto* body = arrow.get<engine::Body>();
   if (!body) return false;
   Vec2 p = arrow.position().xy(), v = body->velocity();
-  const Vec2 g = world_.physics().gravity() * body->gravityScale;
+  const Vec2 g = world_.physics().gravity() * body->gravityScale();
   const Vec2 target = player.position().xy() + Vec2{0, -0.2f};
   const float h = float(engine::Time::kFixedStep);
   for (int k = 0; k < 120; ++k) {

@@ -46,8 +46,8 @@ TEST(EnemyArrow, LaunchesWithTwiceTheForceAndPointsAlongItsFlight) {
   EXPECT_TRUE(EnemyWorld::has(ew.played(), "Arrow-Audio"));
   EXPECT_EQ(f.object->tag(), "EnemyArrow");
   auto* c = f.object->get<engine::Collider>();
-  EXPECT_TRUE(c->trigger);
-  EXPECT_EQ(c->shape, engine::Collider::Shape::Capsule);
+  EXPECT_TRUE(c->trigger());
+  EXPECT_EQ(c->shape(), engine::Collider::Shape::Capsule);
 }
 
 TEST(EnemyArrow, StrikingThePlayerStopsItOnceWithBlood) {
@@ -131,7 +131,7 @@ TEST(EnemyArrow, AtTheShieldASecondaryArrowGlancesOff) {
   ew.frames(6);
   EXPECT_NEAR(secondary[0]->angle() - a0, s.RotateSpeed * 0.1f, 1e-2f);
   EXPECT_GT(s.RotateSpeed, 0);
-  EXPECT_EQ(secondary[0]->get<engine::Collider>()->mask & layers::kShield, 0);
+  EXPECT_EQ(secondary[0]->get<engine::Collider>()->mask() & layers::kShield, 0);
   s.onTrigger(thing(ew, "Ground", "Ground"));
   EXPECT_TRUE(s.hasHit);
   engine::ObjectRef ref = secondary[0];

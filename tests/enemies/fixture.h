@@ -68,8 +68,8 @@ class EnemyWorld {
         ground.setTag("Ground");
         ground.setLocalPosition({0, -4.7f, 0});
         auto& c = ground.add<engine::Collider>();
-        c.size = {40, 1};
-        c.category = layers::kDefault;
+        c.setSize({40, 1});
+        c.setCategory(layers::kDefault);
       } else {
         w.create("Player").setTag("Player");
       }

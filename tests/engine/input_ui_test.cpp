@@ -1,12 +1,26 @@
 // Pointer input and the selected UI control.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 #include "engine/world.h"
 
 using namespace engine;
 
 namespace {
 constexpr double kDt = 1.0 / 60.0;
+
+/// What a frame saw of the pointer.
+struct Seen {
+  bool pressed, released, held;
+  Vec2 pointer;
+  bool operator==(const Seen&) const = default;
+  friend std::ostream& operator<<(std::ostream& o, const Seen& s) {
+    return o << "pressed " << s.pressed << " released " << s.released << " held " << s.held << " at ("
+             << s.pointer.x << ", " << s.pointer.y << ")";
+  }
+};
 
 struct Clicks {
   int count = 0;
@@ -33,6 +47,67 @@ TEST(Input, PressAndReleaseInOneFrameSetBoth) {
   EXPECT_EQ(w.input().pointer(), Vec2(2, 2));
   w.frame(kDt);
   EXPECT_FALSE(w.input().pressed() || w.input().released());
+}
+
+TEST(Input, TransitionsBunchedInOneFrameReachTheFramesInOrder) {
+  // What a fast finger gives a slow frame: each press waits for a frame of its own once the frame
+  // has a press or a release, and the frame's pointer is where its last transition happened.
+  using E = Input::Event;
+  struct Case {
+    const char* name;
+    bool heldBefore;
+    std::vector<E> events;  // pushed before one frame
+    std::vector<Seen> frames;
+  };
+  const Case cases[] = {
+      {"press, release, press", false,
+       {{E::Press, {1, 1}}, {E::Release, {2, 2}}, {E::Press, {3, 3}}},
+       {{true, true, false, {2, 2}}, {true, false, true, {3, 3}}, {false, false, true, {3, 3}}}},
+      {"a double tap", false,
+       {{E::Press, {1, 1}}, {E::Release, {1, 1}}, {E::Press, {4, 4}}, {E::Release, {4, 4}}},
+       {{true, true, false, {1, 1}}, {true, true, false, {4, 4}}, {false, false, false, {4, 4}}}},
+      {"a re-aim right after a shot, the moves between wait with the press", true,
+       {{E::Move, {1, 1}}, {E::Release, {2, 2}}, {E::Move, {3, 3}}, {E::Press, {4, 4}}, {E::Move, {5, 5}}},
+       {{false, true, false, {2, 2}}, {true, false, true, {5, 5}}, {false, false, true, {5, 5}}}},
+      {"a second press with no release between", false,
+       {{E::Press, {1, 1}}, {E::Move, {2, 2}}, {E::Press, {3, 3}}},
+       {{true, false, true, {1, 1}}, {true, false, true, {3, 3}}}},
+      {"one transition and moves: nothing waits", true,
+       {{E::Move, {1, 1}}, {E::Release, {2, 2}}, {E::Move, {3, 3}}},
+       {{false, true, false, {3, 3}}, {false, false, false, {3, 3}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    if (c.heldBefore) {
+      w.input().pushPress({0, 0});
+      w.frame(kDt);
+    }
+    for (const E& e : c.events) {
+      if (e.kind == E::Press) w.input().pushPress(e.at);
+      else if (e.kind == E::Move) w.input().pushMove(e.at);
+      else w.input().pushRelease(e.at);
+    }
+    for (std::size_t f = 0; f < c.frames.size(); ++f) {
+      w.frame(kDt);
+      const Input& in = w.input();
+      EXPECT_EQ((Seen{in.pressed(), in.released(), in.held(), in.pointer()}), c.frames[f]) << "frame " << f;
+    }
+  }
+}
+
+TEST(Ui, ADoubleTapWithinOneFrameClicksTwice) {
+  World w;
+  Clicks c;
+  makeButton(w, "BuyLifeButton", {0, 0}, c);
+  for (int i = 0; i < 2; ++i) {
+    w.input().pushPress({0.1f, 0});
+    w.input().pushRelease({0.1f, 0});
+  }
+  w.frame(kDt);
+  EXPECT_EQ(c.count, 1);
+  w.frame(kDt);
+  EXPECT_EQ(c.count, 2);
 }
 
 TEST(Ui, APressOnAControlSelectsItAndTheReleaseOverItClicks) {

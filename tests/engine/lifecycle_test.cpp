@@ -308,6 +308,55 @@ TEST(Lifecycle, DisabledStepsComeBackAtTheirPlaceEvenWithinTheFrame) {
   EXPECT_EQ(out, "abc" "ac" "abc");
 }
 
+namespace {
+
+/// Writes its name into a shared journal when it starts, and may enable another component then.
+class Starter : public Component {
+  QV_COMPONENT(Starter)
+ public:
+  Starter(std::string* out, char name) : out_(out), name_(name) {}
+  Component* enables = nullptr;
+  void start() override {
+    *out_ += name_;
+    if (enables) enables->setEnabled(true);
+  }
+
+ private:
+  std::string* out_;
+  char name_;
+};
+
+}  // namespace
+
+TEST(Lifecycle, ComponentsDisabledBeforeTheyStartedStartAtTheirPlaceOnceEnabled) {
+  std::string out;
+  World w;
+  auto& a = w.create("a").add<Starter>(&out, 'a');
+  auto& b = w.create("b").add<Starter>(&out, 'b');
+  w.create("c").add<Starter>(&out, 'c');
+  auto& d = w.create("d").add<Starter>(&out, 'd');
+  w.create("e").add<Starter>(&out, 'e');
+  a.setEnabled(false);
+  b.setEnabled(false);
+  d.setEnabled(false);
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "ce");
+  out.clear();
+  // Enabled by one that starts before it: it starts in the same frame, in its place.
+  a.enables = &b;
+  a.setEnabled(true);
+  w.frame(kDt);
+  EXPECT_EQ(out, "ab");
+  out.clear();
+  // Enabled by one that starts after its place: it starts in the next frame.
+  w.create("f").add<Starter>(&out, 'f').enables = &d;
+  w.frame(kDt);
+  EXPECT_EQ(out, "f");
+  w.frame(kDt);
+  EXPECT_EQ(out, "fd");
+}
+
 TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
   std::string out;
   World w;

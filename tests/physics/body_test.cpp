@@ -69,7 +69,7 @@ TEST(Body, SettingsBeforeAndAfterCreationTakeEffect) {
   World w;
   w.addTemplate({"Rock", [](Object& root) {
                    auto& b = root.add<Body>();
-                   b.gravityScale = 0;
+                   b.setGravityScale(0);
                    b.setVelocity({2, 0});  // before the body exists
                    root.add<Collider>();
                  }});
@@ -90,10 +90,10 @@ TEST(Body, SettingsBeforeAndAfterCreationTakeEffect) {
   // Settings changed in flight take effect at the next step.
   b.setType(BodyType::Dynamic);
   b.setVelocity({0, 0});
-  b.gravityScale = 2;
+  b.setGravityScale(2);
   frames(w, 30);
   EXPECT_NEAR(b.velocity().y, -9.81f, 1e-3f);  // 2 g for half a second
-  b.linearDamping = 1e6f;  // as good as stopped
+  b.setLinearDamping(1e6f);  // as good as stopped
   frames(w, 1);
   EXPECT_NEAR(b.velocity().y, 0, 1e-3f);
 }
@@ -101,10 +101,10 @@ TEST(Body, SettingsBeforeAndAfterCreationTakeEffect) {
 TEST(Body, AScriptTurningOrMovingADynamicBodyTeleportsIt) {
   World w;
   w.addTemplate({"Arrow", [](Object& root) {
-                   root.add<Body>().gravityScale = 0;
+                   root.add<Body>().setGravityScale(0);
                    auto& c = root.add<Collider>();
-                   c.shape = Collider::Shape::Capsule;
-                   c.size = {0.9f, 0.12f};
+                   c.setShape(Collider::Shape::Capsule);
+                   c.setSize({0.9f, 0.12f});
                  }});
   // A spawner turns the fresh copy right after spawning, as the bow does.
   Object& a = w.spawn("Arrow", {0, 0, 0}, 0);
@@ -168,7 +168,7 @@ TEST(Body, AKinematicChildFollowsItsMovingParent) {
   stuck.setLocalPosition({0.5f, 1, 0});
   stuck.add<Body>().setType(BodyType::Kinematic);
   auto& c = stuck.add<Collider>();
-  c.size = {0.2f, 0.2f};
+  c.setSize({0.2f, 0.2f});
   frames(w, 1);
   EXPECT_EQ(w.physics().rayCast({0.5f, 3}, {0.5f, 0.3f}).object, &stuck);
   for (int i = 1; i <= 30; ++i) {
@@ -322,19 +322,19 @@ TEST(Collider, ShapesFollowSizeOffsetAndMirroring) {
   o.setPosition({0, 0, 0});
   o.setLocalScale({-1, 1, 1});  // facing left
   auto& c = o.add<Collider>();
-  c.size = {0.5f, 0.5f};
-  c.offset = {1, 0};  // in front of it: mirrored to x = -1
+  c.setSize({0.5f, 0.5f});
+  c.setOffset({1, 0});  // in front of it: mirrored to x = -1
   frames(w, 1);
   RayHit h = w.physics().rayCast({-3, 0}, {3, 0});
   EXPECT_EQ(h.object, &o);
   EXPECT_NEAR(h.point.x, -1.25f, 0.02f);
   // Changed settings take effect at once with rebuild(), else before the next step.
-  c.shape = Collider::Shape::Capsule;
-  c.size = {0.2f, 2};  // upright capsule, along y
+  c.setShape(Collider::Shape::Capsule);
+  c.setSize({0.2f, 2});  // upright capsule, along y
   c.rebuild();
   EXPECT_NEAR(w.physics().rayCast({-1, 3}, {-1, 0}).point.y, 1, 0.02f);
   EXPECT_NEAR(w.physics().rayCast({-3, 0}, {3, 0}).point.x, -1.1f, 0.02f);
-  c.trigger = true;  // ray casts skip triggers
+  c.setTrigger(true);  // ray casts skip triggers
   frames(w, 1);
   EXPECT_EQ(w.physics().rayCast({-3, 0}, {3, 0}).object, nullptr);
 }
@@ -370,8 +370,8 @@ TEST(RayCast, CapsulesAreHitOnTheirRoundOutline) {
     o.setPosition({1, 0, 0});
     o.setAngle(c.angle);
     auto& col = o.add<Collider>();
-    col.shape = Collider::Shape::Capsule;
-    col.size = {2, 0.4f};
+    col.setShape(Collider::Shape::Capsule);
+    col.setSize({2, 0.4f});
     frames(w, 1);
     RayHit h = w.physics().rayCast(c.from, c.to);
     ASSERT_EQ(h.object != nullptr, c.hits);
@@ -387,7 +387,7 @@ TEST(RayCast, FindsTheNearestSolidColliderInTheMask) {
   World w;
   box(w, "Trigger", {1, 0}, {0.5f, 2}, true);
   Object& near = box(w, "Near", {2, 0}, {0.5f, 2});
-  near.get<Collider>()->category = 0x0008;
+  near.get<Collider>()->setCategory(0x0008);
   Object& far = box(w, "Far", {4, 0}, {0.5f, 2});
   frames(w, 1);
   RayHit h = w.physics().rayCast({0, 0}, {10, 0});

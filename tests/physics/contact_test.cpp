@@ -23,7 +23,7 @@ TEST(Contacts, BothSidesHearTheFirstContactOnceAfterTheStep) {
   Object& b = ball(w, "Ball", {0, 1});
   // A capsule lying flat lands on all three of its pieces at once: still one contact.
   Object& a = arrow(w, "Arrow", {3, 0.8f}, 0, {});
-  a.get<Collider>()->mask = 0xFFFF;
+  a.get<Collider>()->setMask(0xFFFF);
   // The handler changes the Box2D world, which would abort inside the step.
   rec(ground).reaction = [](Recorder& self, Object& other) {
     if (other.name() != "Ball") return;
@@ -134,7 +134,7 @@ TEST(Contacts, PlayerArrowsNeverTouchEachOther) {
       // All start overlapping at the origin and fly apart or across each other.
       const float deg = i * 30.0f;
       Object& a = arrow(w, "Arrow", {0, 0}, deg, rotate({-8, 0}, deg));
-      if (!filtered) a.get<Collider>()->mask = 0xFFFF, a.get<Collider>()->rebuild();
+      if (!filtered) a.get<Collider>()->setMask(0xFFFF), a.get<Collider>()->rebuild();
       arrows.push_back(&a);
     }
     frames(w, 30);
@@ -149,7 +149,7 @@ TEST(Contacts, PlayerArrowsNeverTouchEachOther) {
   // arrow's mask takes the ground.
   World w;
   Object& ground = box(w, "Ground", {0, 0}, {10, 1});
-  ground.get<Collider>()->mask = static_cast<std::uint16_t>(~layers::kPlayerArrow);
+  ground.get<Collider>()->setMask(static_cast<std::uint16_t>(~layers::kPlayerArrow));
   ground.get<Collider>()->rebuild();
   Object& a = arrow(w, "Arrow", {0, 2}, -90, {0, -10});
   frames(w, 30);

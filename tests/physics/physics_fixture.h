@@ -53,9 +53,9 @@ inline Object& box(World& w, const char* name, Vec2 at, Vec2 size, bool trigger 
   Object& o = w.create(name, parent);
   o.setPosition({at.x, at.y, 0});
   auto& c = o.add<Collider>();
-  c.shape = Collider::Shape::Box;
-  c.size = size;
-  c.trigger = trigger;
+  c.setShape(Collider::Shape::Box);
+  c.setSize(size);
+  c.setTrigger(trigger);
   o.add<Recorder>();
   return o;
 }
@@ -67,9 +67,9 @@ inline Object& ball(World& w, const char* name, Vec2 at, float radius = 0.25f,
   o.setPosition({at.x, at.y, 0});
   o.add<Body>();
   auto& c = o.add<Collider>();
-  c.shape = Collider::Shape::Circle;
-  c.radius = radius;
-  c.trigger = trigger;
+  c.setShape(Collider::Shape::Circle);
+  c.setRadius(radius);
+  c.setTrigger(trigger);
   o.add<Recorder>();
   return o;
 }
@@ -82,13 +82,13 @@ inline Object& arrow(World& w, const char* name, Vec2 at, float angleDeg, Vec2 v
   o.setPosition({at.x, at.y, 0});
   o.setAngle(angleDeg);
   auto& b = o.add<Body>();
-  b.bullet = bullet;
+  b.setBullet(bullet);
   b.setVelocity(velocity);
   auto& c = o.add<Collider>();
-  c.shape = Collider::Shape::Capsule;
-  c.size = size;
-  c.category = layers::kPlayerArrow;
-  c.mask = layers::kPlayerArrowMask;
+  c.setShape(Collider::Shape::Capsule);
+  c.setSize(size);
+  c.setCategory(layers::kPlayerArrow);
+  c.setMask(layers::kPlayerArrowMask);
   o.add<Recorder>();
   return o;
 }

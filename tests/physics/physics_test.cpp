@@ -38,8 +38,8 @@ Object& wall(World& w, const char* name, Vec2 at, Vec2 size, bool trigger = fals
   Object& o = w.create(name);
   o.setPosition({at.x, at.y, 0});
   Collider& c = o.add<Collider>();
-  c.size = size;
-  c.trigger = trigger;
+  c.setSize(size);
+  c.setTrigger(trigger);
   c.rebuild();
   return o;
 }
@@ -51,10 +51,10 @@ Object& arrow(World& w, const char* name, Vec2 at, Vec2 velocity, std::uint16_t 
   o.setAngle(std::atan2(velocity.y, velocity.x) / kDegToRad);
   Body& b = o.add<Body>();
   Collider& c = o.add<Collider>();
-  c.shape = Collider::Shape::Capsule;
-  c.size = {0.9f, 0.12f};
-  c.category = cat;
-  c.mask = mask;
+  c.setShape(Collider::Shape::Capsule);
+  c.setSize({0.9f, 0.12f});
+  c.setCategory(cat);
+  c.setMask(mask);
   c.rebuild();
   b.setVelocity(velocity);
   return o;
@@ -67,7 +67,7 @@ TEST(Physics, DynamicBodiesFallAndWriteTheirPoseBack) {
   Object& o = w.create("ball");
   o.setPosition({0, 5, 2});
   o.add<Body>();
-  o.add<Collider>().shape = Collider::Shape::Circle;
+  o.add<Collider>().setShape(Collider::Shape::Circle);
   for (int i = 0; i < 60; ++i) w.frame(kDt);
   // About g t^2 / 2 = 4.9 after one second.
   EXPECT_NEAR(o.position().y, 5 - 4.9, 0.1);
@@ -88,7 +88,7 @@ TEST(Physics, TimeScaleZeroStepsNothing) {
 TEST(Physics, AScriptTurningAFreshBodyIsFollowed) {
   World w;
   Object& o = arrow(w, "a", {0, 0}, {0, 0});
-  o.get<Body>()->gravityScale = 0;
+  o.get<Body>()->setGravityScale(0);
   o.setAngle(45);  // as a spawner sets a fresh arrow's angle
   o.setPosition({1, 1, 0});
   w.frame(kDt);
@@ -102,7 +102,7 @@ TEST(Physics, ContactsReachBothSidesAfterTheStepAndHandlersMayRemove) {
   Object& target = wall(w, "target", {3, 0}, {0.5f, 2});
   target.add<Recorder>(&hits, false, true);  // removes the arrow that hits it
   Object& a = arrow(w, "arrow", {0, 0}, {20, 0});
-  a.get<Body>()->gravityScale = 0;
+  a.get<Body>()->setGravityScale(0);
   a.add<Recorder>(&hits);
   ObjectRef ar = a.ref();
   for (int i = 0; i < 20 && ar; ++i) w.frame(kDt);
@@ -117,7 +117,7 @@ TEST(Physics, TriggersReportOverlapsAndDoNotStopBodies) {
   World w;
   wall(w, "balloon", {2, 0}, {0.6f, 0.6f}, true).add<Recorder>(&hits);
   Object& a = arrow(w, "arrow", {0, 0}, {10, 0});
-  a.get<Body>()->gravityScale = 0;
+  a.get<Body>()->setGravityScale(0);
   for (int i = 0; i < 30; ++i) w.frame(kDt);
   ASSERT_EQ(hits.events.size(), 1u);  // one report for the pair, however the capsule lands
   EXPECT_EQ(hits.events[0], "balloon>arrow:trigger");
@@ -130,7 +130,7 @@ TEST(Physics, TheFastestArrowDoesNotTunnelThroughAThinTarget) {
     World w;
     wall(w, "thin", {4, 0}, {0.15f, 1.0f}).add<Recorder>(&hits);
     Object& a = arrow(w, "arrow", {0, 0}, {speed, 0});
-    a.get<Body>()->gravityScale = 0;
+    a.get<Body>()->setGravityScale(0);
     for (int i = 0; i < 30; ++i) w.frame(kDt);
     EXPECT_EQ(hits.events.size(), 1u) << "speed " << speed;
     EXPECT_LT(a.position().x, 4) << "speed " << speed;
@@ -142,7 +142,8 @@ TEST(Physics, FilteredArrowsNeverTouchEachOther) {
   World w;
   Object& a = arrow(w, "a", {0, 0}, {5, 0});
   Object& b = arrow(w, "b", {2, 0}, {-5, 0});
-  a.get<Body>()->gravityScale = b.get<Body>()->gravityScale = 0;
+  a.get<Body>()->setGravityScale(0);
+  b.get<Body>()->setGravityScale(0);
   a.add<Recorder>(&hits);
   b.add<Recorder>(&hits);
   for (int i = 0; i < 40; ++i) w.frame(kDt);
@@ -173,12 +174,12 @@ TEST(Physics, ScaledFromZeroAColliderGetsItsShapeWhenItGrows) {
   plat.add<Recorder>(&hits);
   w.frame(kDt);
   Object& first = arrow(w, "early", {0, 0}, {10, 0});
-  first.get<Body>()->gravityScale = 0;
+  first.get<Body>()->setGravityScale(0);
   for (int i = 0; i < 30; ++i) w.frame(kDt);
   EXPECT_TRUE(hits.events.empty());  // passed through a platform of size zero
   plat.setLocalScale({0.6f, 0.6f, 1});
   Object& second = arrow(w, "late", {0, 0}, {10, 0});
-  second.get<Body>()->gravityScale = 0;
+  second.get<Body>()->setGravityScale(0);
   for (int i = 0; i < 30; ++i) w.frame(kDt);
   ASSERT_EQ(hits.events.size(), 1u);
   EXPECT_EQ(hits.events[0], "platform>late:collision");
@@ -194,7 +195,7 @@ TEST(Physics, DisabledCollidersAndHiddenObjectsReportNothing) {
   hidden.setActive(false);
   hidden.add<Recorder>(&hits);
   Object& a = arrow(w, "a", {0, 0}, {10, 0});
-  a.get<Body>()->gravityScale = 0;
+  a.get<Body>()->setGravityScale(0);
   for (int i = 0; i < 60; ++i) w.frame(kDt);
   EXPECT_TRUE(hits.events.empty());
   EXPECT_GT(a.position().x, 5);
@@ -216,17 +217,39 @@ TEST(Physics, SettingsWrittenAfterAddingTakeEffectBeforeTheNextStep) {
   World w;
   Object& ground = w.create("ground");  // built outside a template: its hooks ran at once
   Collider& g = ground.add<Collider>();
-  g.size = {20, 1};  // written after the shape was first built
+  g.setSize({20, 1});  // written after the shape was first built
   ground.setPosition({0, -0.5f, 0});
   Object& crate = w.create("crate");
   crate.setPosition({5, 10, 0});
   Body& b = crate.add<Body>();
-  crate.add<Collider>().size = {0.5f, 0.5f};
-  b.gravityScale = 2;
+  crate.add<Collider>().setSize({0.5f, 0.5f});
+  b.setGravityScale(2);
   for (int i = 0; i < 30; ++i) w.frame(kDt);
   EXPECT_NEAR(b.velocity().y, -9.81 * 2 * 0.5, 0.3);  // doubled gravity, still falling at 0.5 s
   for (int i = 0; i < 150; ++i) w.frame(kDt);
   EXPECT_NEAR(crate.position().y, 0.25f, 0.05f);  // rests on the full-width ground at x 5
+}
+
+TEST(Physics, SettingsChangedLongAfterTheBuildAreNoticedBeforeTheNextStep) {
+  World w;
+  Object& ground = w.create("ground");
+  Collider& g = ground.add<Collider>();
+  g.setSize({20, 1});
+  ground.setPosition({0, -0.5f, 0});
+  Object& crate = w.create("crate");
+  crate.setPosition({5, 1, 0});
+  Body& b = crate.add<Body>();
+  crate.add<Collider>().setSize({0.5f, 0.5f});
+  for (int i = 0; i < 120; ++i) w.frame(kDt);
+  ASSERT_NEAR(crate.position().y, 0.25f, 0.05f);  // resting: nothing has changed for many steps
+  g.setSize({2, 1});  // the ground no longer reaches x 5
+  for (int i = 0; i < 30; ++i) w.frame(kDt);
+  EXPECT_LT(crate.position().y, -0.5f);
+  b.setGravityScale(0);  // falls on at the speed it has, no faster
+  w.frame(kDt);
+  const float v = b.velocity().y;
+  for (int i = 0; i < 10; ++i) w.frame(kDt);
+  EXPECT_FLOAT_EQ(b.velocity().y, v);
 }
 
 TEST(Physics, BothSidesHearAContactEvenWhenTheFirstRemovesItself) {
@@ -241,7 +264,7 @@ TEST(Physics, BothSidesHearAContactEvenWhenTheFirstRemovesItself) {
     };
     auto makeArrow = [&] {
       Object& a = arrow(w, "arrow", {0, 0}, {20, 0});
-      a.get<Body>()->gravityScale = 0;
+      a.get<Body>()->setGravityScale(0);
       a.add<Recorder>(&hits);
     };
     if (targetFirst) {

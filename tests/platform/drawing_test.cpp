@@ -713,7 +713,7 @@ TEST(Drawing, ASteadyFrameOfTheGameLoopAllocatesNothingEither) {
     Object& o = w.create("Flyer");
     o.setPosition({float(i % 5), float(i / 5), 0});
     o.add<Body>().setVelocity({1, 4});
-    o.add<Collider>().size = {0.5f, 0.1f};
+    o.add<Collider>().setSize({0.5f, 0.1f});
     o.add<Trail>();
   }
   w.create("Blood").add<Particles>().lifetime = 100;

@@ -164,10 +164,10 @@ TEST_F(ArrowTest, TemplatesCarryTheirPartsAndFlags) {
     EXPECT_EQ(a.get<engine::Body>()->type(), engine::BodyType::Dynamic);
     engine::Collider* col = a.get<engine::Collider>();
     ASSERT_NE(col, nullptr);
-    EXPECT_EQ(col->shape, engine::Collider::Shape::Capsule);
-    EXPECT_FALSE(col->trigger);
-    EXPECT_EQ(col->category, layers::kPlayerArrow);
-    EXPECT_EQ(col->mask & layers::kPlayerArrow, 0) << "arrows never touch each other";
+    EXPECT_EQ(col->shape(), engine::Collider::Shape::Capsule);
+    EXPECT_FALSE(col->trigger());
+    EXPECT_EQ(col->category(), layers::kPlayerArrow);
+    EXPECT_EQ(col->mask() & layers::kPlayerArrow, 0) << "arrows never touch each other";
     EXPECT_NE(a.get<engine::Trail>(), nullptr);
     ASSERT_NE(a.findChild("BloodPoint"), nullptr);
     EXPECT_GT(a.findChild("BloodPoint")->localPosition().x, 0.3f) << "at the tip";

@@ -41,8 +41,8 @@ class ContactTest : public GameFixture {
     return make(name, {x, top - 0.5f, 0}, [=](engine::Object& g) {
       g.setTag(tag);
       auto& c = g.add<engine::Collider>();
-      c.size = {width, 1};
-      c.category = layers::kDefault;
+      c.setSize({width, 1});
+      c.setCategory(layers::kDefault);
     });
   }
   /// A kinematic target of the enemy layer, moved by the test.
@@ -51,9 +51,9 @@ class ContactTest : public GameFixture {
       t.setTag(tag);
       t.add<engine::Body>().setType(engine::BodyType::Kinematic);
       auto& c = t.add<engine::Collider>();
-      c.size = {0.8f, 1.6f};
-      c.category = layers::kEnemy;
-      c.mask = layers::kPlayerArrow;
+      c.setSize({0.8f, 1.6f});
+      c.setCategory(layers::kEnemy);
+      c.setMask(layers::kPlayerArrow);
     });
   }
   engine::Object& fire(const char* name, Vec2 at, float angle, Vec2 force = {1, 1}) {
@@ -75,13 +75,13 @@ class ContactTest : public GameFixture {
   engine::Object& enemyArrow(const char* tag, Vec2 at, Vec2 v) {
     engine::Object& a = make("TestEnemyArrow", {at.x, at.y, 0}, [=](engine::Object& o) {
       o.setTag(tag);
-      o.add<engine::Body>().gravityScale = 0;
+      o.add<engine::Body>().setGravityScale(0);
       auto& c = o.add<engine::Collider>();
-      c.shape = engine::Collider::Shape::Capsule;
-      c.size = {0.8f, 0.08f};
-      c.trigger = true;
-      c.category = layers::kEnemyArrow;
-      c.mask = layers::kEnemyArrowMask;
+      c.setShape(engine::Collider::Shape::Capsule);
+      c.setSize({0.8f, 0.08f});
+      c.setTrigger(true);
+      c.setCategory(layers::kEnemyArrow);
+      c.setMask(layers::kEnemyArrowMask);
       o.add<ContactProbe>();
     });
     a.setAngle(std::atan2(v.y, v.x) * engine::kRadToDeg);
@@ -197,11 +197,11 @@ TEST_F(ContactTest, BloodWithSoundOffButNoHitSound) {
 TEST_F(ContactTest, TriggersAndOtherPlayerArrowsDoNotStopAnArrow) {
   engine::Object& balloon = make("TestBalloon", {2, 0, 0}, [](engine::Object& o) {
     auto& c = o.add<engine::Collider>();
-    c.shape = engine::Collider::Shape::Circle;
-    c.radius = 0.5f;
-    c.trigger = true;
-    c.category = layers::kBalloon;
-    c.mask = layers::kPlayerArrow;
+    c.setShape(engine::Collider::Shape::Circle);
+    c.setRadius(0.5f);
+    c.setTrigger(true);
+    c.setCategory(layers::kBalloon);
+    c.setMask(layers::kPlayerArrow);
     o.add<ContactProbe>();
   });
   auto& seen = *balloon.get<ContactProbe>();

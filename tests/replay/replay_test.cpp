@@ -189,6 +189,61 @@ TEST(Replay, FrameTimesAndPositionsComeBackBitForBit) {
   EXPECT_FALSE(reader.next(frame));
 }
 
+TEST(Replay, PressesThatWaitForALaterFrameWaitTheSameWayWhenPlayedBack) {
+  // A recording keeps only the last move of each frame's pushes; the presses that a bunched frame
+  // holds back must still come back in the same frames and at the same pointer.
+  using E = engine::Input::Event;
+  const std::vector<std::vector<E>> pushes = {
+      {{E::Press, {1, 1}}},
+      {{E::Move, {2, 2}}, {E::Release, {3, 3}}, {E::Move, {4, 4}}, {E::Press, {5, 5}}, {E::Move, {6, 6}}},
+      {{E::Release, {7, 7}}, {E::Move, {8, 8}}, {E::Press, {9, 9}}, {E::Move, {1.5f, 1.5f}}},
+      {},
+      {{E::Move, {2.5f, 2.5f}}, {E::Release, {3.5f, 3.5f}}, {E::Move, {4.5f, 4.5f}}},
+      {},
+  };
+  auto push = [](engine::World& w, const std::vector<E>& events) {
+    for (const E& e : events) {
+      if (e.kind == E::Press) w.input().pushPress(e.at);
+      else if (e.kind == E::Move) w.input().pushMove(e.at);
+      else w.input().pushRelease(e.at);
+    }
+  };
+  auto seen = [](engine::World& w) {
+    const engine::Input& in = w.input();
+    return std::to_string(in.pressed()) + std::to_string(in.released()) + std::to_string(in.held()) + " " +
+           std::to_string(in.pointer().x) + "," + std::to_string(in.pointer().y);
+  };
+  engine::World a;
+  a.replay().startRecording();
+  std::vector<std::string> recorded;
+  std::size_t pushed = 0;
+  for (const std::vector<E>& p : pushes) {
+    push(a, p);
+    pushed += p.size();
+    a.frame(1.0 / 60);
+    recorded.push_back(seen(a));
+  }
+  EXPECT_EQ(recorded[1], "010 3.000000,3.000000");  // the re-aim waited for the next frame
+  EXPECT_EQ(recorded[2], "110 7.000000,7.000000");
+  EXPECT_EQ(recorded[3], "101 1.500000,1.500000");
+
+  std::string why;
+  std::optional<engine::ReplayFile> f = engine::Replay::parse(a.replay().save("{}", true), &why);
+  ASSERT_TRUE(f) << why;
+  engine::ReplayReader reader(*f);
+  engine::ReplayFrame frame;
+  engine::World b;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pushes.size(); ++i) {
+    ASSERT_TRUE(reader.next(frame));
+    kept += frame.input.size();
+    push(b, frame.input);
+    b.frame(frame.dt);
+    EXPECT_EQ(seen(b), recorded[i]) << "frame " << i;
+  }
+  EXPECT_LT(kept, pushed) << "the recording should have dropped the moves in between";
+}
+
 TEST(Replay, WindowFrameTimesHoldSteadyAndTheGameClockFollowsTheRealOne) {
   // Measured frame times of a window: vsync with a little jitter, deadlines with late wakes
   // on a loaded machine, a 144 Hz display, and slow frames with stalls.

@@ -34,7 +34,7 @@ class Backdrop : public ::testing::Test {
 /// Top edge (world y) of a box collider on an unrotated object.
 float boxTop(const Object& o) {
   const Collider& c = *o.get<Collider>();
-  return o.position().y + c.offset.y + c.size.y * o.lossyScale().y / 2;
+  return o.position().y + c.offset().y + c.size().y * o.lossyScale().y / 2;
 }
 
 }  // namespace
@@ -69,30 +69,30 @@ TEST_F(Backdrop, GroundAndRiseAreSolidGround) {
     if (auto* col = dynamic_cast<const Collider*>(comp.get())) shapes.push_back(col);
   ASSERT_EQ(shapes.size(), 2u);  // the ground across the view, and the rise under the player
   const Collider* c = shapes[0];
-  EXPECT_FALSE(c->trigger);
-  EXPECT_EQ(c->shape, Collider::Shape::Box);
-  EXPECT_EQ(c->category, layers::kDefault);
+  EXPECT_FALSE(c->trigger());
+  EXPECT_EQ(c->shape(), Collider::Shape::Box);
+  EXPECT_EQ(c->category(), layers::kDefault);
   EXPECT_NEAR(boxTop(*ground), -4.2f, 0.05f);
   // Across the whole view, and thick enough that the fastest arrow cannot step through it.
-  EXPECT_GE(c->size.x, 17.8f);
-  EXPECT_LE(ground->position().x - c->size.x / 2, -8.9f);
-  EXPECT_GE(ground->position().x + c->size.x / 2, 8.9f);
-  EXPECT_GE(c->size.y, 0.8f);
+  EXPECT_GE(c->size().x, 17.8f);
+  EXPECT_LE(ground->position().x - c->size().x / 2, -8.9f);
+  EXPECT_GE(ground->position().x + c->size().x / 2, 8.9f);
+  EXPECT_GE(c->size().y, 0.8f);
   // Enemy arrows, player arrows and pickups all meet it.
   for (std::uint16_t mask : {layers::kEnemyArrowMask, layers::kPlayerArrowMask, layers::kPickupMask})
-    EXPECT_TRUE(mask & c->category);
+    EXPECT_TRUE(mask & c->category());
 
   // The rise: a second shape of "Ground" (enemy arrows know the ground by name), under the
   // player's feet (x -6.8, soles near -2.45).
   const Collider* rc = shapes[1];
-  EXPECT_FALSE(rc->trigger);
-  EXPECT_EQ(rc->category, layers::kDefault);
-  const float riseX = ground->position().x + rc->offset.x, riseY = ground->position().y + rc->offset.y;
-  EXPECT_NEAR(riseY + rc->size.y / 2, -2.5f, 0.12f);
-  EXPECT_LT(riseX - rc->size.x / 2, -8.9f);
-  EXPECT_GT(riseX + rc->size.x / 2, -6.0f);  // the feet and the shield stand on it
-  EXPECT_LT(riseX + rc->size.x / 2, -4.5f);  // and it ends well before the targets
-  EXPECT_LE(riseY - rc->size.y / 2, boxTop(*ground));  // no gap above the ground
+  EXPECT_FALSE(rc->trigger());
+  EXPECT_EQ(rc->category(), layers::kDefault);
+  const float riseX = ground->position().x + rc->offset().x, riseY = ground->position().y + rc->offset().y;
+  EXPECT_NEAR(riseY + rc->size().y / 2, -2.5f, 0.12f);
+  EXPECT_LT(riseX - rc->size().x / 2, -8.9f);
+  EXPECT_GT(riseX + rc->size().x / 2, -6.0f);  // the feet and the shield stand on it
+  EXPECT_LT(riseX + rc->size().x / 2, -4.5f);  // and it ends well before the targets
+  EXPECT_LE(riseY - rc->size().y / 2, boxTop(*ground));  // no gap above the ground
   // Only one object answers to "Ground".
   int grounds = 0;
   for (Object* o : world.objects()) grounds += o->name() == "Ground";
@@ -115,7 +115,7 @@ TEST(BackdropPhysics, BodiesComeToRestOnTheGroundAndOnTheRise) {
     // A falling crate of 1 × 1 over the field and one over the player's spot.
     world.addTemplate({"Crate", [](Object& o) {
                          o.add<engine::Body>();
-                         o.add<Collider>().category = layers::kPickup;
+                         o.add<Collider>().setCategory(layers::kPickup);
                        }});
     Object& field = world.spawn("Crate", {3, 0, 0});
     Object& rise = world.spawn("Crate", {-6.8f, 0, 0});

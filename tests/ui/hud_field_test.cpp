@@ -79,10 +79,10 @@ Box riderBox(const engine::Object& rider) {
   const auto* c = rider.get<engine::Collider>();
   Box b;
   if (!c) return b;
-  const engine::Vec2 half{c->size.x * 0.5f + 0.25f / std::max(1e-3f, std::abs(rider.lossyScale().x)),
-                          c->size.y * 0.5f + 0.15f / std::max(1e-3f, std::abs(rider.lossyScale().y))};
+  const engine::Vec2 half{c->size().x * 0.5f + 0.25f / std::max(1e-3f, std::abs(rider.lossyScale().x)),
+                          c->size().y * 0.5f + 0.15f / std::max(1e-3f, std::abs(rider.lossyScale().y))};
   for (float sx : {-1.0f, 1.0f})
-    for (float sy : {-1.0f, 1.0f}) b.add(rider.toWorld({c->offset.x + half.x * sx, c->offset.y + half.y * sy}));
+    for (float sy : {-1.0f, 1.0f}) b.add(rider.toWorld({c->offset().x + half.x * sx, c->offset().y + half.y * sy}));
   return b;
 }
 

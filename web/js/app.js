@@ -54,8 +54,11 @@
   }
 
   // --- installing ----------------------------------------------------------------------------
+  // The browser offers only what is not installed: an offer is the sign. (The display mode does
+  // not tell: a browser in full screen, as the page asks for at the first tap, reads as the
+  // installed app's "fullscreen".)
   var offer = null;        // the browser's install offer, kept until the player takes it
-  var installed = window.matchMedia && matchMedia("(display-mode: fullscreen), (display-mode: standalone)").matches;
+  var installed = false;   // installed from this page
   window.addEventListener("beforeinstallprompt", function (e) {
     e.preventDefault();    // the game shows its own button, on the main menu
     offer = e;
@@ -69,12 +72,29 @@
 
   function canInstall() { return offer !== null && !installed; }
 
+  // --- the game's own prompts ------------------------------------------------------------------
+  // A question the game asks through the browser (install the game, show notifications) takes
+  // the page's focus while it is up: that is no departure to the background, and the player's
+  // answer no return from another app (which would greet them with the app-open ad). The focus
+  // may come back a moment after the answer: that moment counts too.
+  var prompts = 0, promptEnded = 0, AFTER_PROMPT_MS = 1000;
+  function prompted(answer) {
+    ++prompts;
+    function done() {
+      --prompts;
+      promptEnded = performance.now();
+    }
+    Promise.resolve(answer).then(done, done);
+    return answer;
+  }
+  function ownPrompt() { return prompts > 0 || (promptEnded > 0 && performance.now() - promptEnded < AFTER_PROMPT_MS); }
+
   function install() {
     if (!offer) return;
     var e = offer;
     offer = null;          // an offer is good for one prompt
     e.prompt();
-    e.userChoice.then(function (choice) {
+    prompted(e.userChoice).then(function (choice) {
       console.log("install offer: " + (choice && choice.outcome));
       if (choice && choice.outcome === "accepted") keepStorage();
     }, function () {});
@@ -220,6 +240,8 @@
     registerWorker: registerWorker,
     canInstall: canInstall,
     install: install,
+    prompted: prompted,
+    ownPrompt: ownPrompt,
     keepStorage: keepStorage,
     keepAwake: keepAwake,
     awake: function () { return lock !== null; },

@@ -25,4 +25,10 @@ mergeInto(LibraryManager.library, {
   quiver_page_hidden: function () {
     return typeof document !== "undefined" && document.hidden ? 1 : 0;
   },
+
+  // 1 while a prompt the game asked for is over the page (web/js/app.js keeps the count).
+  quiver_page_own_prompt: function () {
+    return typeof window !== "undefined" && window.quiverApp && window.quiverApp.ownPrompt &&
+      window.quiverApp.ownPrompt() ? 1 : 0;
+  },
 });

@@ -32,7 +32,9 @@ mergeInto(LibraryManager.library, {
       quiverReminders.asked = true;
       function tapped() {
         window.removeEventListener("pointerup", tapped, true);
-        Promise.resolve(Notification.requestPermission()).then(function (answer) {
+        var answered = Promise.resolve(Notification.requestPermission());
+        if (window.quiverApp && window.quiverApp.prompted) window.quiverApp.prompted(answered);
+        answered.then(function (answer) {
           if (answer === "granted" && quiverReminders.wake) quiverReminders.wake();
         }, function () {});
       }

@@ -2,25 +2,59 @@
 // service): a hidden <video> element per stream, in a table by number. The game asks for its
 // state and its current picture once a frame (the player's advance): the element's events only
 // change the table, so what the browser did enters the game at that point of the frame alone.
+// A stream is bounded as on the desktop: its first picture must come within prepareMs, and a
+// download that brings nothing for stallMs while the stream waits for it (before its first
+// picture, or playing with its time standing still) fails it and ends the download. The time
+// counted is that of the game's frames, each gap at most a second: a page away (no frames)
+// is not a stream that stalled.
 
-/* global quiverVideos */
+/* global quiverVideos, performance */
 
 mergeInto(LibraryManager.library, {
-  $quiverVideos: { next: 1, table: {} },
+  $quiverVideos: {
+    next: 1,
+    table: {},
+    // Once a frame: the stream's waits, and its failure when one is past its bound.
+    watch: function (entry, play) {
+      var v = entry.video, now = performance.now();
+      var gap = entry.seen ? Math.min(now - entry.seen, 1000) : 0;
+      entry.seen = now;
+      var moved = v.currentTime !== entry.at;
+      entry.at = v.currentTime;
+      var loading = v.readyState < 2;
+      var stuck = loading || (play && !v.ended && !v.paused && !moved);
+      if (entry.came || !stuck) entry.waiting = 0; else entry.waiting += gap;
+      entry.came = false;
+      if (loading) entry.loading += gap;
+      var why = "";
+      if (loading && entry.prepareMs > 0 && entry.loading >= entry.prepareMs)
+        why = "no picture within " + Math.round(entry.prepareMs / 1000) + " s";
+      else if (entry.stallMs > 0 && entry.waiting >= entry.stallMs)
+        why = "the stream failed: nothing came for " + Math.round(entry.stallMs / 1000) + " s";
+      if (!why) return;
+      entry.error = why;
+      v.pause();
+      v.removeAttribute("src");  // and its download ends
+      v.load();
+    },
+  },
 
   // A hidden element loading the address; its number, or 0 where there is no document (node).
   quiver_video_open__deps: ["$quiverVideos"],
-  quiver_video_open: function (address) {
+  quiver_video_open: function (address, stallMs, prepareMs) {
     if (typeof document === "undefined") return 0;
     var v = document.createElement("video");
     var id = quiverVideos.next++;
-    var entry = { video: v, error: "", canvas: null, played: false, drawn: -1 };
+    var entry = { video: v, error: "", canvas: null, played: false, drawn: -1, stallMs: stallMs,
+                  prepareMs: prepareMs, seen: 0, loading: 0, waiting: 0, came: false, at: -1 };
+    v.addEventListener("progress", function () { entry.came = true; });
     v.style.display = "none";
     v.preload = "auto";
     v.playsInline = true;
     v.setAttribute("playsinline", "");
     v.crossOrigin = "anonymous";  // its pixels are read: a server that does not allow it fails
     v.addEventListener("error", function () {
+      if (entry.error) return;  // failed already (a stall ends the download)
       var e = v.error;
       var names = ["", "aborted", "a network error", "a decoding error", "an address or format the browser cannot play"];
       entry.error = "the browser cannot play the video: " + (e ? names[e.code] || "error " + e.code : "error") +
@@ -40,6 +74,8 @@ mergeInto(LibraryManager.library, {
     var entry = quiverVideos.table[id];
     if (!entry) return 3;
     var v = entry.video;
+    if (entry.error) return 3;
+    quiverVideos.watch(entry, play);
     if (entry.error) return 3;
     if (play && !entry.played) {
       entry.played = true;

@@ -14,6 +14,7 @@ char* quiver_page_query();
 void quiver_page_sign(int portrait);
 void quiver_page_ready();
 int quiver_page_hidden();
+int quiver_page_own_prompt();
 }
 
 // web/js/library_quiver_device.js: the page's safe-area insets in CSS pixels (left, top, right, bottom).
@@ -92,6 +93,8 @@ void onPageHidden(std::function<void()> hidden) {
 }
 
 bool pageHidden() { return quiver_page_hidden() != 0; }
+
+bool ownPromptUp() { return quiver_page_own_prompt() != 0; }
 
 std::string pageQuery() {
   char* raw = quiver_page_query();

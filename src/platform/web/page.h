@@ -36,6 +36,10 @@ void onPageHidden(std::function<void()> hidden);
 /// True while the page is hidden.
 bool pageHidden();
 
+/// True while a prompt the game asked the browser for (installing, showing notifications) is up,
+/// and a moment after its answer: the focus it takes is no departure to the background.
+bool ownPromptUp();
+
 /// The page address's query without its "?" ("busy-level&seed=7"); empty when it has none.
 std::string pageQuery();
 

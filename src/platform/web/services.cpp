@@ -30,7 +30,7 @@ void quiver_fetch_take(double id, char* body, char* error, int errorBytes);
 void quiver_fetch_abort(double id);
 /// 1 when a tab was asked for, 0 where there is no window.
 int quiver_open_tab(const char* address);
-int quiver_video_open(const char* address);
+int quiver_video_open(const char* address, double stallMs, double prepareMs);
 int quiver_video_state(int id, int play);
 double quiver_video_duration(int id);
 char* quiver_video_error(int id);
@@ -189,7 +189,7 @@ class ElementStream : public engine::VideoStream {
 std::unique_ptr<engine::VideoStream> BrowserVideo::open(const std::string& url) {
   const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
   if (!web || !engine::isVideoAddress(url)) return engine::failedVideoStream("refused video address \"" + url + "\"");
-  const int id = quiver_video_open(url.c_str());
+  const int id = quiver_video_open(url.c_str(), engine::kVideoStallSeconds * 1000, engine::kVideoPrepareSeconds * 1000);
   if (!id) return engine::failedVideoStream("this page has no document to play a video in");
   return std::make_unique<ElementStream>(id);
 }

@@ -41,7 +41,10 @@ std::unique_ptr<engine::Browser> makeTabBrowser();
 /// Videos on the browser's own decoder: a hidden <video> element per stream, its current
 /// picture copied into the stream's picture once a frame (at the player's advance, the one point
 /// where what the browser did enters the game). http and https addresses only. The element
-/// plays by its own clock from the frame playback starts; its sound is the browser's.
+/// plays by its own clock from the frame playback starts; its sound is the browser's. Its bounds
+/// are the desktop's: a stream that brings nothing for kVideoStallSeconds while it is waited for
+/// (loading, or playing with its time standing still) fails, as does one with no first picture
+/// kVideoPrepareSeconds after it was opened; either ends its download.
 class BrowserVideo : public engine::VideoService {
  public:
   std::unique_ptr<engine::VideoStream> open(const std::string& url) override;
