@@ -247,11 +247,6 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
   auto weighted = [&](const i64 w[3], std::uint8_t engine::Color::*m) {
     return w[0] * (c[0].*m) + w[1] * (c[1].*m) + w[2] * (c[2].*m);
   };
-  // Where each edge cuts a row: pixel k of the row is inside edge i when
-  // rowStart + k * stepX >= threshold, so the cut is at floor(m / |stepX|) with
-  // m = rowStart - threshold (the first pixel in, negated, for a rising edge; the last pixel in
-  // for a falling one). m grows by stepY a row: the quotient and remainder are carried from row
-  // to row rather than divided again.
   static constexpr std::uint8_t engine::Color::*channel[4] = {&engine::Color::r, &engine::Color::g,
                                                               &engine::Color::b, &engine::Color::a};
   i64 valueStep[4] = {}, restStep[4] = {};
@@ -261,6 +256,11 @@ void fillTriangle(const Target& t, const Setup& s, engine::Color c0, engine::Col
       valueStep[k] = floorDiv(step, area);
       restStep[k] = step - valueStep[k] * area;
     }
+  // Where each edge cuts a row: pixel k of the row is inside edge i when
+  // rowStart + k * stepX >= threshold, so the cut is at floor(m / |stepX|) with
+  // m = rowStart - threshold (the first pixel in, negated, for a rising edge; the last pixel in
+  // for a falling one). m grows by stepY a row: the quotient and remainder are carried from row
+  // to row rather than divided again.
   // Edges are sorted once into those that start a row's span (rising: its first pixel in),
   // those that end it (falling: its last pixel in) and level ones, which keep or drop whole
   // rows; each row then only steps the edges that matter to it.
