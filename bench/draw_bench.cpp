@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -234,6 +235,110 @@ void Busy(benchmark::State& state) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
+/// The vertices of one busy frame by the kind of drawable that asks for them, feathered (as the
+/// page's WebGL painter draws) and on whole pixels (as the window's software renderer does), at a
+/// view H pixels tall: where a frame's triangles come from.
+void BusyVertices(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
+  World world;
+  world.log().setEcho(false);
+  content::registerContent(world);
+  world.loadScene(content::kFirstScene);
+  app::BusyLevel busy;
+  for (int i = 0; i < 8 * 60; ++i) {
+    busy(world);
+    world.frame(kDt);
+  }
+  auto kindOf = [](const Drawable& d) -> const char* {
+    for (const Object* o = &d.object(); o; o = o->parent())
+      for (const auto& c : o->components())
+        if (c->asCanvas()) return "ui";
+    if (dynamic_cast<const Trail*>(&d)) return "trails";
+    if (dynamic_cast<const Particles*>(&d)) return "particles";
+    if (const auto* s = dynamic_cast<const Sprite*>(&d)) return s->sharedShapes ? "arrows" : s->still ? "still" : "sprites";
+    return "other";
+  };
+  std::map<std::string, double> feathered, whole;
+  long long frames = 0;
+  for (auto _ : state) {
+    busy(world);
+    world.frame(kDt);
+    for (int pass = 0; pass < 2; ++pass) {
+      CountingPainter counted;
+      counted.wholePixels = pass == 1;
+      std::vector<Vertex> scratch;
+      Drawable::Context ctx{counted, Camera::fit(w, h), scratch};
+      for (Object* o : world.objects()) {
+        if (!o->live()) continue;
+        for (const auto& c : o->components()) {
+          Drawable* d = c->asDrawable();
+          if (!d || !d->enabled()) continue;
+          const long long before = counted.vertices + static_cast<long long>(scratch.size());
+          d->draw(ctx);
+          const long long after = counted.vertices + static_cast<long long>(scratch.size());
+          (pass == 0 ? feathered : whole)[kindOf(*d)] += double(after - before);
+        }
+      }
+    }
+    ++frames;
+  }
+  double total = 0, totalWhole = 0;
+  for (auto& [kind, n] : feathered) {
+    state.counters[kind] = n / double(frames);
+    total += n;
+  }
+  for (auto& [kind, n] : whole) {
+    state.counters[kind + " whole"] = n / double(frames);
+    totalWhole += n;
+  }
+  state.counters["total"] = total / double(frames);
+  state.counters["total whole"] = totalWhole / double(frames);
+}
+BENCHMARK(BusyVertices)->Arg(720)->Arg(1170)->Iterations(60);
+
+/// A painter that answers as the page's WebGL one does (feathered edges, clipping, kept layers
+/// drawn into textures) and counts what a frame asks it to draw.
+class PageLikePainter : public CountingPainter {
+ public:
+  std::uint64_t kept = 0;
+  bool clip(bool, int, int, int, int) override { return true; }
+  bool drawCachedLayer(std::uint64_t key) override { return key == kept; }
+  bool beginLayer(std::uint64_t key) override {
+    kept = key;
+    return true;
+  }
+};
+
+/// The busy frame as the page draws it on a phone's screen (844x390 at ratio R/100): the
+/// vertices and triangle calls a frame asks for, with the still backdrop's layer copied and the
+/// backdrop drawn again into the sides beyond 16:9.
+void BusyPage(benchmark::State& state) {
+  const float ratio = float(state.range(0)) / 100.0f;
+  const int w = int(844 * ratio), h = int(390 * ratio);
+  World world;
+  world.log().setEcho(false);
+  content::registerContent(world);
+  world.loadScene(content::kFirstScene);
+  app::BusyLevel busy;
+  PageLikePainter painter;
+  for (int i = 0; i < 8 * 60; ++i) {
+    busy(world);
+    world.frame(kDt);
+    world.draw(painter, w, h);
+  }
+  painter.vertices = painter.calls = 0;
+  long long frames = 0;
+  for (auto _ : state) {
+    busy(world);
+    world.frame(kDt);
+    world.draw(painter, w, h);
+    ++frames;
+  }
+  state.counters["vertices"] = double(painter.vertices) / double(frames);
+  state.counters["calls"] = double(painter.calls) / double(frames);
+}
+BENCHMARK(BusyPage)->Arg(100)->Arg(185)->Arg(300)->Iterations(60);
+
 /// QUIVER_BENCH_ITERATIONS=N: exactly N timed iterations in one round (for counting instructions).
 void fixedIterations(benchmark::internal::Benchmark* b) {
   if (const char* n = std::getenv("QUIVER_BENCH_ITERATIONS"); n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
