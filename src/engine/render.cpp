@@ -918,6 +918,7 @@ bool addUiKey(const Drawable& d, Drawable::Context& ctx, Digest& key) {
 struct StillRun {
   std::size_t world = 0;  // items of the world's list
   std::size_t ui = 0;     // items of the canvases' list (only when the whole world is still)
+  std::uint64_t key = 0;  // the kept layer's, when there is a run
 };
 
 /// Draws the still bottom of a frame through the painter's cached layer when it has one
@@ -947,6 +948,7 @@ StillRun drawStillBottom(const std::vector<DrawLists::Item>& items, const std::v
     return run;
   }
   key.add(static_cast<std::uint64_t>(run.world)), key.add(static_cast<std::uint64_t>(run.ui));
+  run.key = key.h;
   const std::uint64_t previous = lastKey;
   lastKey = key.h;
   if (ctx.painter.drawCachedLayer(key.h)) return run;
@@ -1013,17 +1015,28 @@ void World::draw(Painter& painter, int width, int height) {
   const int right = static_cast<int>(std::ceil(vp.x + vp.w));
   bool sides = left > 0 && right < width && !lists.world.empty() && lists.world.front().order < kBackdropOrderBelow;
   if (sides) ctx.flush();  // what is queued is drawn before the cut
+  // When the kept layer holds the backdrop's bottom and nothing else (no canvas in it), its sides
+  // hold what drawing that bottom again into them gives: the frame's black clear, then the same
+  // drawing calls. A painter that copies its layer within the cut then stands in for those
+  // triangles, twice a frame, and the rest of the backdrop is drawn over the copy as before.
+  const bool keptIsBackdrop = still.key != 0 && still.ui == 0 && still.world > 0 &&
+                              lists.world[still.world - 1].order < kBackdropOrderBelow;
   for (int side = 0; sides && side < 2; ++side) {
     if (!(side == 0 ? painter.clip(true, 0, 0, left, height) : painter.clip(true, right, 0, width - right, height))) {
       sides = false;
       break;
     }
-    // Black first: a backdrop that ends short of the window's edge leaves a bar.
-    if (side == 0) bar(0, 0, static_cast<float>(left), h);
-    else bar(static_cast<float>(right), 0, w, h);
-    for (const auto& item : lists.world) {
-      if (item.order >= kBackdropOrderBelow) break;  // sorted: the backdrop comes first
-      item.drawable->draw(ctx);
+    std::size_t from = 0;  // the first of the backdrop's drawables still to draw
+    if (keptIsBackdrop && painter.drawCachedLayer(still.key)) {
+      from = still.world;
+    } else {
+      // Black first: a backdrop that ends short of the window's edge leaves a bar.
+      if (side == 0) bar(0, 0, static_cast<float>(left), h);
+      else bar(static_cast<float>(right), 0, w, h);
+    }
+    for (std::size_t i = from; i < lists.world.size(); ++i) {
+      if (lists.world[i].order >= kBackdropOrderBelow) break;  // sorted: the backdrop comes first
+      lists.world[i].drawable->draw(ctx);
     }
     // The shades over the whole screen darken the sides as they darken the view, in their order.
     const float x0 = side == 0 ? 0.0f : static_cast<float>(right), x1 = side == 0 ? static_cast<float>(left) : w;

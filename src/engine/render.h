@@ -54,6 +54,8 @@ class Painter {
   // draw up to endLayer() goes into a new picture, cleared like the frame, which endLayer()
   // copies onto the frame; a painter that cannot returns false and is drawn into as usual.
   // The picture replaces pixels (no blending), so the frame is the same as drawn directly.
+  // While a clip is on, drawCachedLayer copies the picture within the clip alone (a painter that
+  // cannot returns false): the sides of a wide window are the kept backdrop's sides.
   virtual bool drawCachedLayer(std::uint64_t /*key*/) { return false; }
 
   /// Limits what is drawn from now on to a rectangle of pixels (`on` false: the whole frame

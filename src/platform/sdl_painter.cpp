@@ -172,8 +172,10 @@ void SdlPainter::picture(std::uint64_t slot, const engine::Picture& p, std::uint
 
 void SdlPainter::copyLayer(const Layer& l) {
   finish();
-  // A plain copy: the layer holds the frame's bottom exactly as it would have been drawn.
+  // A plain copy: the layer holds the frame's bottom exactly as it would have been drawn. SDL
+  // keeps it within the clip, if one is on.
   SDL_SetTextureBlendMode(l.texture, SDL_BLENDMODE_NONE);
+  ++layerCopies_;
   SDL_RenderCopy(renderer_, l.texture, nullptr, nullptr);
 }
 

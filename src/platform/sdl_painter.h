@@ -68,6 +68,8 @@ class SdlPainter : public engine::Painter {
   void endLayer() override;
   static constexpr std::size_t kMaxLayers = 2;
   std::size_t cachedLayers() const { return layers_.size(); }
+  /// Kept pictures copied from a texture onto the frame so far (whole, or within a clip).
+  std::size_t layerCopies() const { return layerCopies_; }
   /// Drawing straight into the pixels waits until SDL draws something else, or until this:
   /// call it after World::draw, before the pixels are shown or read.
   void finish();
@@ -170,6 +172,7 @@ class SdlPainter : public engine::Painter {
   std::uint32_t textureFormat_ = 0;    // what lines are kept in on this renderer
   std::vector<std::uint32_t> converted_;  // a line in that format, when not ARGB
   std::uint64_t clock_ = 0;
+  std::size_t layerCopies_ = 0;
   std::size_t cachedPixels_ = 0;
   /// A texture, or (drawing directly) a copy of the frame's pixels.
   struct Layer {

@@ -297,8 +297,12 @@ TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
   auto& hill = sprite(w, "Hill", -80, true, shape(K::Capsule, {2, -3}, {9, 3}, {60, 150, 60, 255}));
   auto& mover = sprite(w, "Mover", 0, false, shape(K::Ellipse, {0, 0}, {1, 1}, {200, 30, 30, 200}));
   w.frame(1.0 / 60);
-  // Kept layers against drawing directly, and both against SDL drawing it all.
+  // Kept layers against drawing directly, and both against SDL drawing it all. Wider than 16:9
+  // the backdrop goes on into the sides, which SDL's kept picture (a texture) gives by a copy
+  // within each side's cut.
   Frame kept(320, 180, true), direct(320, 180, false), sdl(320, 180, true, "", false);
+  Frame directWide(400, 180, false), sdlWide(400, 180, true, "", false);
+  std::size_t sidesCopied = 0;
 
   struct Step {
     const char* what;
@@ -317,14 +321,24 @@ TEST(Painter, AStillBottomKeptAsALayerDrawsTheSamePixelsAsDrawnDirectly) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     s.change();
-    const std::vector<Uint32> picture = kept.draw(w);
-    EXPECT_EQ(picture, direct.draw(w));
-    EXPECT_EQ(picture, sdl.draw(w));
+    // Frames of one size after another: the still bottom is kept once it stays for a frame.
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::vector<Uint32> picture = kept.draw(w);
+      EXPECT_EQ(picture, direct.draw(w));
+      EXPECT_EQ(picture, sdl.draw(w));
+    }
     EXPECT_LE(kept.painter->cachedLayers(), platform::SdlPainter::kMaxLayers);
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      const std::size_t copies = sdlWide.painter->layerCopies();
+      EXPECT_EQ(sdlWide.draw(w), directWide.draw(w));
+      if (sdlWide.painter->layerCopies() >= copies + 3) ++sidesCopied;  // the view and both sides
+    }
   }
   EXPECT_GE(kept.painter->cachedLayers(), 1u) << "the layer path was taken";
+  EXPECT_GE(sidesCopied, 4u) << "the sides were copied from the kept picture";
   // Another window size: a picture of its own, still the same pixels.
-  Frame keptWide(400, 180, true), directWide(400, 180, false);
+  Frame keptWide(400, 180, true);
   EXPECT_EQ(keptWide.draw(w), directWide.draw(w));
 }
 
