@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
@@ -258,6 +259,8 @@ void BusyVertices(benchmark::State& state) {
     if (const auto* s = dynamic_cast<const Sprite*>(&d)) return s->sharedShapes ? "arrows" : s->still ? "still" : "sprites";
     return "other";
   };
+  const bool byName = std::getenv("QUIVER_VERTICES_BY_NAME") != nullptr;
+  std::map<std::string, double> named;
   std::map<std::string, double> feathered, whole;
   long long frames = 0;
   for (auto _ : state) {
@@ -277,6 +280,12 @@ void BusyVertices(benchmark::State& state) {
           d->draw(ctx);
           const long long after = counted.vertices + static_cast<long long>(scratch.size());
           (pass == 0 ? feathered : whole)[kindOf(*d)] += double(after - before);
+          if (byName && pass == 0) {
+            const Object* top = o;
+            while (top->parent()) top = top->parent();
+            named[std::string(kindOf(*d)) + " " + std::string(top->name()) + " " + std::to_string(d->order)] +=
+                double(after - before);
+          }
         }
       }
     }
@@ -291,6 +300,8 @@ void BusyVertices(benchmark::State& state) {
     state.counters[kind + " whole"] = n / double(frames);
     totalWhole += n;
   }
+  for (auto& [name, n] : named)
+    if (n / double(frames) >= 500) std::printf("  %-40s %8.0f\n", name.c_str(), n / double(frames));
   state.counters["total"] = total / double(frames);
   state.counters["total whole"] = totalWhole / double(frames);
 }
@@ -301,6 +312,14 @@ BENCHMARK(BusyVertices)->Arg(720)->Arg(1170)->Iterations(60);
 class PageLikePainter : public CountingPainter {
  public:
   std::uint64_t kept = 0;
+  long long flat = 0;  // triangles of no area, which draw nothing
+  void triangles(const Vertex* v, int count) override {
+    CountingPainter::triangles(v, count);
+    for (int i = 0; i + 2 < count; i += 3) {
+      const Vec2 a = v[i + 1].pos - v[i].pos, b = v[i + 2].pos - v[i].pos;
+      if (a.x * b.y - a.y * b.x == 0) ++flat;
+    }
+  }
   bool clip(bool, int, int, int, int) override { return true; }
   bool drawCachedLayer(std::uint64_t key) override { return key == kept; }
   bool beginLayer(std::uint64_t key) override {
@@ -326,7 +345,7 @@ void BusyPage(benchmark::State& state) {
     world.frame(kDt);
     world.draw(painter, w, h);
   }
-  painter.vertices = painter.calls = 0;
+  painter.vertices = painter.calls = painter.flat = 0;
   long long frames = 0;
   for (auto _ : state) {
     busy(world);
@@ -336,6 +355,7 @@ void BusyPage(benchmark::State& state) {
   }
   state.counters["vertices"] = double(painter.vertices) / double(frames);
   state.counters["calls"] = double(painter.calls) / double(frames);
+  state.counters["flat triangles"] = double(painter.flat) / double(frames);
 }
 BENCHMARK(BusyPage)->Arg(100)->Arg(185)->Arg(300)->Iterations(60);
 

@@ -501,6 +501,20 @@ Affine objectToPixels(const Drawable::Context& ctx, const Object& o) {
   return pixelAffine(ctx.viewport) * worldAffine(o);
 }
 
+/// Leaves out of a list of triangles those lying wholly left of x0 or right of x1 (with a pixel
+/// to spare), which a painter cut to those columns would not draw a pixel of.
+void keepTrianglesReaching(std::vector<Vertex>& v, float x0, float x1) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
+    const float a = v[i].pos.x, b = v[i + 1].pos.x, c = v[i + 2].pos.x;
+    if (std::max(a, std::max(b, c)) < x0 - 1 || std::min(a, std::min(b, c)) > x1 + 1) continue;
+    if (kept != i) std::copy(v.begin() + static_cast<std::ptrdiff_t>(i), v.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                             v.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += 3;
+  }
+  v.resize(kept);
+}
+
 void maybeFlush(Drawable::Context& ctx) {
   if (ctx.scratch.size() >= kFlushAt) ctx.flush();
 }
@@ -1038,6 +1052,10 @@ void World::draw(Painter& painter, int width, int height) {
       if (lists.world[i].order >= kBackdropOrderBelow) break;  // sorted: the backdrop comes first
       lists.world[i].drawable->draw(ctx);
     }
+    // The backdrop is drawn whole for a strip at one side: what lies wholly beyond the strip
+    // gives it no pixel, and goes no further.
+    keepTrianglesReaching(ctx.scratch, side == 0 ? 0.0f : static_cast<float>(right),
+                          side == 0 ? static_cast<float>(left) : w);
     // The shades over the whole screen darken the sides as they darken the view, in their order.
     const float x0 = side == 0 ? 0.0f : static_cast<float>(right), x1 = side == 0 ? static_cast<float>(left) : w;
     for (Drawable* d : lists.ui) {
