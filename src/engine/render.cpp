@@ -206,14 +206,20 @@ const std::vector<Vec2>& unitCircle(int n) {
 
 void push(std::vector<Vertex>& out, Vec2 p, Color c) { out.push_back({p, c}); }
 
+/// Two triangles, (p0, p1, p2) and (p0, p2, p3); one with two corners in the same place covers
+/// no pixel and is left out (the thin end of a line, whose core has no width).
 void quad(std::vector<Vertex>& out, Vec2 p0, Color c0, Vec2 p1, Color c1, Vec2 p2, Color c2, Vec2 p3,
           Color c3) {
-  push(out, p0, c0);
-  push(out, p1, c1);
-  push(out, p2, c2);
-  push(out, p0, c0);
-  push(out, p2, c2);
-  push(out, p3, c3);
+  if (!(p0 == p1 || p1 == p2 || p0 == p2)) {
+    push(out, p0, c0);
+    push(out, p1, c1);
+    push(out, p2, c2);
+  }
+  if (!(p0 == p2 || p2 == p3 || p0 == p3)) {
+    push(out, p0, c0);
+    push(out, p2, c2);
+    push(out, p3, c3);
+  }
 }
 
 inline float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
