@@ -1059,9 +1059,12 @@ void World::draw(Painter& painter, int width, int height) {
       lists.world[i].drawable->draw(ctx);
     }
     // The backdrop is drawn whole for a strip at one side: what lies wholly beyond the strip
-    // gives it no pixel, and goes no further.
-    keepTrianglesReaching(ctx.scratch, side == 0 ? 0.0f : static_cast<float>(right),
-                          side == 0 ? static_cast<float>(left) : w);
+    // gives it no pixel, and goes no further. (Not to a painter on whole pixels: SDL's software
+    // renderer draws a pair of triangles that make a rectangle as one, so leaving some out
+    // would pair the rest differently, and their edges would move.)
+    if (painter.subpixel())
+      keepTrianglesReaching(ctx.scratch, side == 0 ? 0.0f : static_cast<float>(right),
+                            side == 0 ? static_cast<float>(left) : w);
     // The shades over the whole screen darken the sides as they darken the view, in their order.
     const float x0 = side == 0 ? 0.0f : static_cast<float>(right), x1 = side == 0 ? static_cast<float>(left) : w;
     for (Drawable* d : lists.ui) {
