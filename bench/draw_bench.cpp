@@ -172,23 +172,28 @@ __attribute__((noinline)) void oneBusyDraw(World& world, Painter& painter, platf
   SDL_RenderFlush(renderer);
 }
 
-void Busy(benchmark::State& state) {
-  const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
-  World world;
+/// Opens the game and plays into the busy level until it is full (the menu goes, the level fills
+/// in over its first seconds), drawing each frame into `warm` when given, so that the lists the
+/// drawing keeps have grown to what a busy frame needs.
+void fillBusyLevel(World& world, app::BusyLevel& busy, Painter* warm = nullptr, int w = 0, int h = 0) {
   world.log().setEcho(false);
   content::registerContent(world);
   world.loadScene(content::kFirstScene);
-  app::BusyLevel busy;
-  // Into the level and full (the menu goes, the level fills in over its first seconds), and
-  // drawn through all of it, so that the lists the drawing keeps have grown to what a busy
-  // frame needs and what is timed is the steady state.
-  CountingPainter warm;
-  warm.wholePixels = true;
   for (int i = 0; i < 8 * 60; ++i) {
     busy(world);
     world.frame(kDt);
-    world.draw(warm, w, h);
+    if (warm) world.draw(*warm, w, h);
   }
+}
+
+void Busy(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
+  World world;
+  app::BusyLevel busy;
+  // Drawn through the filling, so that what is timed is the steady state.
+  CountingPainter warm;
+  warm.wholePixels = true;
+  fillBusyLevel(world, busy, &warm, w, h);
   // The pixel format of a window on a 24-bit display.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
@@ -242,14 +247,8 @@ void Busy(benchmark::State& state) {
 void BusyVertices(benchmark::State& state) {
   const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
   World world;
-  world.log().setEcho(false);
-  content::registerContent(world);
-  world.loadScene(content::kFirstScene);
   app::BusyLevel busy;
-  for (int i = 0; i < 8 * 60; ++i) {
-    busy(world);
-    world.frame(kDt);
-  }
+  fillBusyLevel(world, busy);
   auto kindOf = [](const Drawable& d) -> const char* {
     for (const Object* o = &d.object(); o; o = o->parent())
       for (const auto& c : o->components())
@@ -335,16 +334,9 @@ void BusyPage(benchmark::State& state) {
   const float ratio = float(state.range(0)) / 100.0f;
   const int w = int(844 * ratio), h = int(390 * ratio);
   World world;
-  world.log().setEcho(false);
-  content::registerContent(world);
-  world.loadScene(content::kFirstScene);
   app::BusyLevel busy;
   PageLikePainter painter;
-  for (int i = 0; i < 8 * 60; ++i) {
-    busy(world);
-    world.frame(kDt);
-    world.draw(painter, w, h);
-  }
+  fillBusyLevel(world, busy, &painter, w, h);
   painter.vertices = painter.calls = painter.flat = 0;
   long long frames = 0;
   for (auto _ : state) {
