@@ -693,34 +693,42 @@ void Trail::leave() {
   listed_ = kNotListed;
 }
 
-void World::followTrails() {
-  const double now = time_.now();
-  for (Trail* t : trails_)
-    if (t->object().live() && !t->object().removing()) t->follow(now);
-}
-
-void Trail::follow(double now) {
-  const Vec2 at = object().position().xy();
-  // Forget what has expired (oldest first).
-  while (count_ > 0) {
-    int oldest = (head_ - count_ + kMax) & (kMax - 1);
-    if (now - points_[oldest].time < lifetime) break;
-    --count_;
-  }
-  if (count_ > 0) {
+inline void Trail::follow(Vec2 at, double now) {
+  if (kept_ > 0) {
     Point& last = points_[(head_ + kMax - 1) & (kMax - 1)];
-    if ((last.at - at).length() < 1e-4f) {  // standing still: keep one fresh point
+    // Standing still: the newest point, while it lives, is kept fresh instead of adding one.
+    if ((last.at - at).length() < 1e-4f && now - last.time < lifetime) {
       last.time = now;
       return;
     }
   }
   points_[head_] = {at, now};
   head_ = (head_ + 1) & (kMax - 1);
-  if (count_ < kMax) ++count_;
+  if (kept_ < kMax) ++kept_;
+}
+
+void World::followTrails() {
+  const double now = time_.now();
+  for (Trail* t : trails_) {
+    const Object& o = t->object();
+    if (o.live() && !o.removing()) t->follow(o.position().xy(), now);
+  }
+}
+
+int Trail::live() const {
+  if (kept_ == 0) return 0;
+  // As of the last follow, oldest first: the first point younger than the lifetime and every
+  // point after it (the newest is always younger, for a positive lifetime).
+  const double at = points_[(head_ + kMax - 1) & (kMax - 1)].time;
+  int n = kept_;
+  while (n > 0 && !(at - points_[(head_ - n + kMax) & (kMax - 1)].time < lifetime)) --n;
+  return n;
 }
 
 void Trail::draw(Context& ctx) {
-  if (count_ < 2 || color.a == 0 || !(lifetime > 0)) return;
+  if (color.a == 0 || !(lifetime > 0)) return;
+  const int count = live();
+  if (count < 2) return;
   const double now = world().time().now();
   auto& sc = scratch();
   sc.line.clear();
@@ -728,7 +736,7 @@ void Trail::draw(Context& ctx) {
   sc.colors.clear();
   const float ppu = ctx.pixelsPerUnit();
   const float scale = std::fabs(object().lossyScale().y);
-  for (int k = count_; k > 0; --k) {  // oldest to newest
+  for (int k = count; k > 0; --k) {  // oldest to newest
     const Point& p = points_[(head_ - k + kMax) & (kMax - 1)];
     float life = 1.0f - static_cast<float>((now - p.time) / lifetime);
     if (life <= 0 || !std::isfinite(p.at.x + p.at.y)) continue;

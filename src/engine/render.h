@@ -181,14 +181,14 @@ class Trail : public Drawable {
   float width = 0.08f;
   Color color{255, 255, 255, 160};
   ~Trail() override;
-  void clear() { count_ = 0; }
+  void clear() { kept_ = 0; }
   /// Joins the world's trails, which take their objects' positions once a frame in one pass,
   /// after the every-frame steps (World::followTrails): a trail has no step of its own.
   void start() override;
   void onRemove() override;
   void draw(Context& ctx) override;
   /// Takes the object's position at game time `now`.
-  void follow(double now);
+  void follow(double now) { follow(object().position().xy(), now); }
 
  protected:
   void onEnabledChanged() override;
@@ -197,6 +197,10 @@ class Trail : public Drawable {
   friend class World;
   void join();
   void leave();
+  void follow(Vec2 at, double now);
+  /// How many of the kept points have not expired: the newest ones younger than the lifetime at
+  /// the last follow (the newest point's time).
+  int live() const;
   static constexpr std::size_t kNotListed = ~std::size_t{0};
   std::size_t listed_ = kNotListed;  // place in the world's trails
   static constexpr int kMax = 32;  // a power of two: the ring's indices wrap by a mask
@@ -205,8 +209,11 @@ class Trail : public Drawable {
     Vec2 at;
     double time;
   };
+  // The newest kept_ points end at head_, oldest first. Points are not dropped as they expire:
+  // their times only grow toward the newest, so the ones still alive are always the newest, and
+  // live() counts them when the trail is drawn; following a flying object is then one store.
   Point points_[kMax];
-  int head_ = 0, count_ = 0;
+  int head_ = 0, kept_ = 0;
 };
 
 /// A burst of coloured particles that fly and fade; simulated without physics and with a
