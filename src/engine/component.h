@@ -136,14 +136,15 @@ class Component {
   bool started_ = false;
   bool created_ = false;
   bool updates_ = true;  // false once the base update() ran: nothing to step
-  // Every-frame steps skip disabled and sleeping components without visiting them: such a
-  // component is parked (taken out of World::updating_ at the end of the step) and put back at
-  // its place, found by its creation number, when it is enabled or woken.
+  // Every-frame steps skip disabled and sleeping components, and those of hidden objects,
+  // without visiting them: such a component is parked (taken out of World::updating_ at the end
+  // of the step) and put back at its place, found by its creation number, when it is enabled,
+  // woken or its object shown.
   bool listed_ = true;   // in World::updating_
   bool parked_ = false;  // out of the steps (leaves World::updating_ at the end of step (d))
   bool asleep_ = false;  // parked until the parent's world scale may have changed
-  // The same for the start steps: a component disabled before it started leaves
-  // World::unstarted_ and comes back at its place when enabled.
+  // The same for the start steps: a component disabled (or hidden) before it started leaves
+  // World::unstarted_ and comes back at its place when enabled (or shown).
   bool startListed_ = true;   // in World::unstarted_
   bool startParked_ = false;  // out of the start steps (leaves World::unstarted_ after step (b))
   std::uint64_t seq_ = 0;  // creation order within the world

@@ -39,6 +39,13 @@ void Object::refreshLive() {
   live_ = l;
   for (Object* c : children_) c->refreshLive();
   if (!l || removing_) return;
+  // Components the frame left out while the object was hidden go back to their places first.
+  for (auto& c : components_) {
+    if (!c->enabled_) continue;
+    if (c->parked_ && !c->asleep_) world_->woken_.push_back(c.get());
+    if (c->startParked_) world_->unparkStart(c.get());
+  }
+  world_->unparkWoken();
   // By index: a hook may add a component to its own object.
   for (std::size_t i = 0; i < components_.size(); ++i)
     if (components_[i]->enabled_) components_[i]->onShown();

@@ -282,8 +282,9 @@ void World::frame(double realDt) {
   ui_.handleInput(*this);
 
   // (b) pending start steps. Components created while starting wait for the next frame.
-  // Disabled ones leave the list at the end, and come back at their place when enabled
-  // (unparkStart), even within this loop: a frame does not visit what cannot start.
+  // Disabled ones and those of hidden objects leave the list at the end, and come back at their
+  // place when enabled or shown (unparkStart), even within this loop: a frame does not visit
+  // what cannot start.
   {
     startingEnd_ = unstarted_.size();
     inStarts_ = true;
@@ -296,7 +297,12 @@ void World::frame(double realDt) {
         changed = true;
         continue;
       }
-      if (!c->object_->live_ || c->object_->removing_) continue;
+      if (!c->object_->live_) {  // hidden: back at its place when shown (Object::refreshLive)
+        c->startParked_ = true;
+        changed = true;
+        continue;
+      }
+      if (c->object_->removing_) continue;
       c->started_ = true;
       changed = true;
       startingAt_ = i;
@@ -317,8 +323,9 @@ void World::frame(double realDt) {
   // (c) physics, with contact hooks after each fixed step
   physics_->advance(time_.dt());
 
-  // (d) every-frame steps. Disabled and sleeping components leave the list at the end, and
-  // come back at their place when enabled or woken (unpark), even within this loop.
+  // (d) every-frame steps. Disabled and sleeping components and those of hidden objects leave
+  // the list at the end, and come back at their place when enabled, woken or shown (unpark),
+  // even within this loop.
   {
     updatingEnd_ = updating_.size();
     inUpdates_ = true;
@@ -331,12 +338,12 @@ void World::frame(double realDt) {
         stopped = true;
         continue;
       }
-      if (!c->enabled_) {
+      if (!c->enabled_ || !c->object_->live_) {  // hidden ones come back when shown
         c->parked_ = true;
         stopped = true;
         continue;
       }
-      if (c->updates_ && c->started_ && c->object_->live_ && !c->object_->removing_) {
+      if (c->updates_ && c->started_ && !c->object_->removing_) {
         updatingAt_ = i;
         c->update();
         i = updatingAt_;
