@@ -55,8 +55,7 @@ class Boss : public engine::Component {
   engine::Routine Endshowbarlife();
 
  private:
-  void setEnemy(int v) {
-    if (Anim) Anim->setInteger("Enemy", v);
-  }
+  void setEnemy(int v) { enemyPose_.set(Anim, v); }  // every frame: its place is kept
+  engine::AnimatorParameter enemyPose_{"Enemy"};
   void die();
 };

@@ -73,12 +73,10 @@ class Enemy : public engine::Component {
   engine::Routine Endshowbarlife();
 
  private:
-  void setEnemy(int v) {
-    if (Anim) Anim->setInteger("Enemy", v);
-  }
-  void setBow(int v) {
-    if (BowAnim) BowAnim->setInteger("Bow", v);
-  }
+  // Set every frame: their places are kept.
+  void setEnemy(int v) { enemyPose_.set(Anim, v); }
+  void setBow(int v) { bowPose_.set(BowAnim, v); }
+  engine::AnimatorParameter enemyPose_{"Enemy"}, bowPose_{"Bow"};
   void showBow(bool shown) {
     if (Bow) Bow->setActive(shown);
   }

@@ -4,12 +4,16 @@
 
 namespace engine {
 
-void Animator::setInteger(std::string_view name, int value) {
+void Animator::setInteger(std::string_view name, int value) { setIntegerAt(name, value); }
+
+int* Animator::setIntegerAt(std::string_view name, int value) {
   auto it = params_.find(name);
-  if (it == params_.end())
-    params_.emplace(std::string(name), value);
-  else
-    it->second = value;
+  if (it == params_.end()) {
+    changed_ = true;
+    return &params_.emplace(std::string(name), value).first->second;
+  }
+  setAt(&it->second, value);
+  return &it->second;
 }
 
 int Animator::getInteger(std::string_view name) const {
@@ -43,10 +47,15 @@ const Animator::State& Animator::current() const {
 }
 
 void Animator::update() {
-  const State& s = current();
-  if (s.name != lastState_) {
-    lastState_ = s.name;
-    stateTime_ = 0;
+  if (changed_ || states.data() != seenStates_ || states.size() != seenCount_) {
+    changed_ = false;
+    seenStates_ = states.data();
+    seenCount_ = states.size();
+    const State& s = current();
+    if (s.name != lastState_) {
+      lastState_ = s.name;
+      stateTime_ = 0;
+    }
   }
   stateTime_ += world().time().dt();
 }

@@ -21,6 +21,7 @@ class Animator : public Component {
     int value = 0;
     float length = 1;  // seconds
   };
+  /// Set when the object is built: the state is chosen again when a parameter changes value.
   std::vector<State> states;
 
   void setInteger(std::string_view name, int value);
@@ -37,10 +38,50 @@ class Animator : public Component {
   void update() override;
 
  private:
+  friend class AnimatorParameter;
+  /// setInteger, handing back where the value is kept (it stays there while the animator lives).
+  int* setIntegerAt(std::string_view name, int value);
+  void setAt(int* slot, int value) {
+    if (*slot == value) return;
+    *slot = value;
+    changed_ = true;
+  }
+
   std::map<std::string, int, std::less<>> params_;
   std::map<std::string, bool, std::less<>> triggers_;
   std::string lastState_;
   float stateTime_ = 0;
+  // The state is looked up again only after a parameter changed (or the states were replaced).
+  bool changed_ = true;
+  const State* seenStates_ = nullptr;
+  std::size_t seenCount_ = 0;
+};
+
+/// One parameter that the same code sets again and again (every frame), on whatever animator a
+/// handle names: the parameter's place is looked up on the first set and kept while that
+/// animator exists, so a set that changes nothing costs a comparison. A parameter is created by
+/// its first set, as with setInteger.
+class AnimatorParameter {
+ public:
+  /// `name` must outlive this (a literal).
+  explicit AnimatorParameter(std::string_view name) : name_(name) {}
+  void set(const Ref<Animator>& animator, int value) {
+    Animator* a = animator.get();
+    if (!a) return;
+    if (a == animator_ && animator.objectRef() == owner_) {
+      a->setAt(value_, value);
+      return;
+    }
+    value_ = a->setIntegerAt(name_, value);
+    animator_ = a;
+    owner_ = animator.objectRef();
+  }
+
+ private:
+  std::string_view name_;
+  Animator* animator_ = nullptr;
+  ObjectRef owner_;  // the animator's object: a later animator at the same address is another
+  int* value_ = nullptr;
 };
 
 }  // namespace engine

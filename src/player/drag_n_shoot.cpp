@@ -22,13 +22,9 @@ constexpr Zone kLegs{1, 35, 45};
 
 }  // namespace
 
-void DragNShoot::setPlayer(int v) {
-  if (engine::Animator* a = PlayerAnim.get()) a->setInteger("Player", v);
-}
+void DragNShoot::setPlayer(int v) { playerPose_.set(PlayerAnim, v); }
 
-void DragNShoot::setBow(int v) {
-  if (engine::Animator* a = BowAnim.get()) a->setInteger("Bow", v);
-}
+void DragNShoot::setBow(int v) { bowPose_.set(BowAnim, v); }
 
 void DragNShoot::start() {
   Manage = engine::findComponent<::Manage>(world(), "Manage");

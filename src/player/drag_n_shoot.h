@@ -55,4 +55,5 @@ class DragNShoot : public engine::Component {
  private:
   void setPlayer(int v);
   void setBow(int v);
+  engine::AnimatorParameter playerPose_{"Player"}, bowPose_{"Bow"};  // set every frame
 };
