@@ -118,6 +118,7 @@ void World::remove(Object& o) {
   if (o.removing_) return;
   o.removing_ = true;
   anyRemoving_ = true;
+  removals_.push_back(&o);
   for (Object* c : o.children_) remove(*c);
 }
 
@@ -383,24 +384,39 @@ void World::frame(double realDt) {
 
 void World::flushRemovals() {
   if (!anyRemoving_) return;
-  // Run removal hooks until no hook removes anything more. Whatever was re-parented under a
-  // removed object during the frame goes with it.
+  // Everything here goes by the list of objects marked (removals_), not by every object: a frame
+  // removes a few of more than a thousand.
+  auto byId = [](const Object* a, const Object* b) { return a->id_ < b->id_; };
+  // Run removal hooks until no hook removes anything more, each pass in creation order: what a
+  // hook removes comes in the same pass when it was created after the object whose hook runs,
+  // else in the next. Whatever was re-parented under a removed object during the frame goes
+  // with it.
   while (anyRemoving_) {
     anyRemoving_ = false;
-    for (Object* o : order_)
-      if (o->removing_)
-        for (Object* c : o->children_) remove(*c);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      Object* o = order_[i];
-      if (!o->removing_ || o->removeHooksRun_) continue;
+    for (std::size_t k = 0; k < removals_.size(); ++k)
+      for (Object* c : removals_[k]->children_) remove(*c);
+    hookPass_.clear();
+    for (Object* o : removals_)
+      if (!o->removeHooksRun_) hookPass_.push_back(o);
+    std::sort(hookPass_.begin(), hookPass_.end(), byId);
+    std::size_t seen = removals_.size();
+    for (std::size_t j = 0; j < hookPass_.size(); ++j) {
+      Object* o = hookPass_[j];
+      if (o->removeHooksRun_) continue;
       o->removeHooksRun_ = true;
       for (auto& c : o->components_)
         if (c->created_) c->onRemove();
+      for (; seen < removals_.size(); ++seen) {
+        Object* r = removals_[seen];
+        if (r->id_ > o->id_)
+          hookPass_.insert(std::lower_bound(hookPass_.begin() + std::ptrdiff_t(j + 1), hookPass_.end(), r, byId), r);
+      }
     }
   }
 
-  for (Object* o : order_) {
-    if (!o->removing_) continue;
+  std::sort(removals_.begin(), removals_.end(), byId);
+  std::uint64_t firstSeq = ~std::uint64_t{0};
+  for (Object* o : removals_) {
     sleepers_ -= o->sleepers_;
     if (o->parent_ && !o->parent_->removing_) {
       auto& sib = o->parent_->children_;
@@ -412,18 +428,31 @@ void World::flushRemovals() {
       v.erase(std::remove(v.begin(), v.end(), o), v.end());  // the name stays, for the next copy
     }
     detail::freeSlot(o->slot_);
+    for (auto& c : o->components_) firstSeq = std::min(firstSeq, c->seq_);
   }
+  // Every list below is in creation order: what goes is all after the first component (or
+  // object) that goes.
   auto dead = [](const Component* c) { return c->object_->removing_; };
-  components_.erase(std::remove_if(components_.begin(), components_.end(), dead), components_.end());
-  unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), dead), unstarted_.end());
-  updating_.erase(std::remove_if(updating_.begin(), updating_.end(), dead), updating_.end());
-  pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead),
-                       pendingCreate_.end());
-  order_.erase(std::remove_if(order_.begin(), order_.end(), [](Object* o) { return o->removing_; }),
-               order_.end());
-  owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
-                              [](const std::unique_ptr<Object>& o) { return o->removing_; }),
+  auto sweep = [&](std::vector<Component*>& v) {
+    auto from = std::lower_bound(v.begin(), v.end(), firstSeq,
+                                 [](const Component* c, std::uint64_t seq) { return c->seq_ < seq; });
+    v.erase(std::remove_if(from, v.end(), dead), v.end());
+  };
+  if (firstSeq != ~std::uint64_t{0}) {
+    sweep(components_);
+    sweep(unstarted_);
+    sweep(updating_);
+    pendingCreate_.erase(std::remove_if(pendingCreate_.begin(), pendingCreate_.end(), dead),
+                         pendingCreate_.end());
+  }
+  const Object* first = removals_.front();
+  auto fromObject = std::lower_bound(order_.begin(), order_.end(), first, byId);
+  order_.erase(std::remove_if(fromObject, order_.end(), [](Object* o) { return o->removing_; }), order_.end());
+  auto fromOwned = std::lower_bound(owned_.begin(), owned_.end(), first,
+                                    [](const std::unique_ptr<Object>& a, const Object* b) { return a->id_ < b->id_; });
+  owned_.erase(std::remove_if(fromOwned, owned_.end(), [](const std::unique_ptr<Object>& o) { return o->removing_; }),
                owned_.end());
+  removals_.clear();
   scheduler_->dropOrphans();
 }
 

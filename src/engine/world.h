@@ -241,6 +241,8 @@ class World {
   std::vector<class Trail*> trails_;           // started and enabled, in no particular order
   int buildDepth_ = 0;
   bool anyRemoving_ = false;
+  std::vector<Object*> removals_;  // marked for removal this frame, in the order marked (reused)
+  std::vector<Object*> hookPass_;  // scratch for one pass of removal hooks (reused)
   std::uint64_t nextId_ = 1;
   static constexpr std::size_t kKeptComponentRoom = 8;
   // The (emptied) lists of removed objects, kept with their room for the next objects created.
