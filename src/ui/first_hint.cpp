@@ -35,15 +35,28 @@ engine::Vec2 FirstHint::pullToward(engine::Vec2 from, engine::Vec2 target) const
   return {d.x / big * FullPull, d.y / big * FullPull};
 }
 
+const FirstHint::Rider& FirstHint::rider(std::vector<Rider>& seen, std::size_t k, const engine::Object* o) {
+  if (k < seen.size()) {
+    const Rider& r = seen[k];
+    if (r.object == o && r.id == o->id() && r.components == o->components().size()) return r;
+  } else {
+    seen.resize(k + 1);
+  }
+  seen[k] = {o, o->id(), o->components().size(), o->get<::Enemy>(), o->get<::Boss>()};
+  return seen[k];
+}
+
 bool FirstHint::anyHit() const {
   if (!Director) return false;
+  std::size_t k = 0;
   for (const auto* list : {&Director->OutPut1, &Director->OutPut2, &Director->OutPut3, &Director->OutPut4})
     for (const engine::ObjectRef& ref : *list) {
       const engine::Object* copy = ref.get();
       if (!copy) continue;
-      for (const engine::Object* rider : copy->children()) {
-        if (const auto* e = rider->get<::Enemy>(); e && e->hit) return true;
-        if (const auto* b = rider->get<::Boss>(); b && b->hit) return true;
+      for (const engine::Object* o : copy->children()) {
+        const Rider& r = rider(hitWalk_, k++, o);
+        if (r.enemy && r.enemy->hit) return true;
+        if (r.boss && r.boss->hit) return true;
       }
     }
   return false;
@@ -53,12 +66,14 @@ const engine::Object* FirstHint::nearestArcher(engine::Vec2 from) const {
   const engine::Object* best = nullptr;
   float bestD = 1e30f;
   if (!Director) return nullptr;
+  std::size_t k = 0;
   for (const auto* list : {&Director->OutPut1, &Director->OutPut2, &Director->OutPut3, &Director->OutPut4})
     for (const engine::ObjectRef& ref : *list) {
       const engine::Object* copy = ref.get();
       if (!copy || copy->removing() || !copy->live()) continue;
       for (const engine::Object* rider : copy->children()) {
-        if (!rider->get<::Enemy>() && !rider->get<::Boss>()) continue;
+        const Rider& r = FirstHint::rider(nearWalk_, k++, rider);
+        if (!r.enemy && !r.boss) continue;
         const engine::Vec3 p = rider->position();
         const float d = std::sqrt((p.x - from.x) * (p.x - from.x) + (p.y - from.y) * (p.y - from.y));
         if (d < bestD) {

@@ -7,9 +7,14 @@
 // time, so the pause panel stops it too.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/world.h"
 #include "game/manage.h"
 
+class Boss;
+class Enemy;
 class EnemyController;
 
 class FirstHint : public engine::Component {
@@ -39,8 +44,20 @@ class FirstHint : public engine::Component {
   engine::Vec2 pullToward(engine::Vec2 from, engine::Vec2 target) const;
 
  private:
+  /// A rider of a wave's copy with its archer and boss components: looked up once, not every
+  /// frame, and again only when another object (or one with more components) stands there.
+  struct Rider {
+    const engine::Object* object = nullptr;
+    std::uint64_t id = 0;
+    std::size_t components = 0;
+    const ::Enemy* enemy = nullptr;
+    const ::Boss* boss = nullptr;
+  };
+  /// The k-th rider of one walk over the director's lists.
+  static const Rider& rider(std::vector<Rider>& seen, std::size_t k, const engine::Object* o);
   bool anyHit() const;
   const engine::Object* nearestArcher(engine::Vec2 from) const;
+  mutable std::vector<Rider> hitWalk_, nearWalk_;
   void show(bool shown);
   float age_ = 0;
   bool done_ = false;
