@@ -5,17 +5,17 @@
 namespace engine {
 
 void Component::setEnabled(bool e) {
-  if (enabled_ == e) return;
-  enabled_ = e;
-  if (e && parked_ && !asleep_) object_->world_->unpark(this);
+  if (has(kEnabled) == e) return;
+  setStep(kEnabled, e);
+  if (e && has(kParked) && !asleep_) object_->world_->unpark(this);
   if (e && startParked_) object_->world_->unparkStart(this);
   onEnabledChanged();
 }
 
 void Component::sleepUntilParentScaleChanges() {
-  if (asleep_ || !updates_) return;
+  if (asleep_ || !has(kUpdates)) return;
   asleep_ = true;
-  parked_ = true;
+  setStep(kParked, true);
   ++object_->sleepers_;
   ++object_->world_->sleepers_;
 }

@@ -93,7 +93,7 @@ class Component {
   virtual void start() {}
   /// The base does nothing and tells the frame loop so: components that do not override it are
   /// not visited again (an override must not call this base).
-  virtual void update() { updates_ = false; }
+  virtual void update() { step_ &= static_cast<std::uint8_t>(~kUpdates); }
   virtual void onCollision(Object& /*other*/) {}
   virtual void onTrigger(Object& /*other*/) {}
   virtual void onPause(bool /*paused*/) {}
@@ -107,9 +107,9 @@ class Component {
   virtual Drawable* asDrawable() { return nullptr; }
   virtual const Canvas* asCanvas() const { return nullptr; }
 
-  bool enabled() const { return enabled_; }
+  bool enabled() const { return has(kEnabled); }
   void setEnabled(bool e);
-  bool started() const { return started_; }
+  bool started() const { return has(kStarted); }
 
   Object& object() const { return *object_; }
   World& world() const { return object_->world(); }
@@ -132,16 +132,26 @@ class Component {
   friend class Object;
   friend class World;
   Object* object_ = nullptr;
-  bool enabled_ = true;
-  bool started_ = false;
+  // What the every-frame steps test of a component, as bits of one byte so that the common case
+  // (enabled, started, with a step, not parked) is one comparison.
+  enum : std::uint8_t {
+    kEnabled = 1,
+    kStarted = 2,
+    kUpdates = 4,  // cleared once the base update() ran: nothing to step
+    kParked = 8,   // out of the steps (leaves World::updating_ at the end of step (d))
+  };
+  static constexpr std::uint8_t kStepping = kEnabled | kStarted | kUpdates;
+  std::uint8_t step_ = kEnabled | kUpdates;
+  bool has(std::uint8_t bit) const { return (step_ & bit) != 0; }
+  void setStep(std::uint8_t bit, bool on) {
+    step_ = on ? static_cast<std::uint8_t>(step_ | bit) : static_cast<std::uint8_t>(step_ & ~bit);
+  }
   bool created_ = false;
-  bool updates_ = true;  // false once the base update() ran: nothing to step
   // Every-frame steps skip disabled and sleeping components, and those of hidden objects,
   // without visiting them: such a component is parked (taken out of World::updating_ at the end
   // of the step) and put back at its place, found by its creation number, when it is enabled,
   // woken or its object shown.
   bool listed_ = true;   // in World::updating_
-  bool parked_ = false;  // out of the steps (leaves World::updating_ at the end of step (d))
   bool asleep_ = false;  // parked until the parent's world scale may have changed
   // The same for the start steps: a component disabled (or hidden) before it started leaves
   // World::unstarted_ and comes back at its place when enabled (or shown).

@@ -41,14 +41,14 @@ void Object::refreshLive() {
   if (!l || removing_) return;
   // Components the frame left out while the object was hidden go back to their places first.
   for (auto& c : components_) {
-    if (!c->enabled_) continue;
-    if (c->parked_ && !c->asleep_) world_->woken_.push_back(c.get());
+    if (!c->has(Component::kEnabled)) continue;
+    if (c->has(Component::kParked) && !c->asleep_) world_->woken_.push_back(c.get());
     if (c->startParked_) world_->unparkStart(c.get());
   }
   world_->unparkWoken();
   // By index: a hook may add a component to its own object.
   for (std::size_t i = 0; i < components_.size(); ++i)
-    if (components_[i]->enabled_) components_[i]->onShown();
+    if (components_[i]->enabled()) components_[i]->onShown();
 }
 
 void Object::setParent(Object* parent, bool keepWorld) {

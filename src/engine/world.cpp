@@ -173,7 +173,7 @@ void World::unparkStart(Component* c) {
 void World::unparkWoken() {
   if (woken_.empty()) return;
   auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
-  for (Component* c : woken_) c->parked_ = false;
+  for (Component* c : woken_) c->setStep(Component::kParked, false);
   // Still in the list (parked in this very step): it simply stays there.
   woken_.erase(std::remove_if(woken_.begin(), woken_.end(), [](const Component* c) { return c->listed_; }),
                woken_.end());
@@ -274,7 +274,7 @@ void World::frame(double realDt) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c->enabled_ && c->object_->live_ && !c->object_->removing_) c->onPause(p);
+      if (c->enabled() && c->object_->live_ && !c->object_->removing_) c->onPause(p);
     }
   }
   pausePosts_.clear();
@@ -292,8 +292,8 @@ void World::frame(double realDt) {
     bool changed = false;
     for (std::size_t i = 0; i < startingEnd_; ++i) {
       Component* c = unstarted_[i];
-      if (c->started_) continue;
-      if (!c->enabled_) {
+      if (c->started()) continue;
+      if (!c->enabled()) {
         c->startParked_ = true;
         changed = true;
         continue;
@@ -304,7 +304,7 @@ void World::frame(double realDt) {
         continue;
       }
       if (c->object_->removing_) continue;
-      c->started_ = true;
+      c->setStep(Component::kStarted, true);
       changed = true;
       startingAt_ = i;
       c->start();
@@ -314,7 +314,7 @@ void World::frame(double realDt) {
     if (changed)
       unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(),
                                       [](Component* c) {
-                                        const bool out = c->started_ || c->startParked_;
+                                        const bool out = c->started() || c->startParked_;
                                         if (out) c->startListed_ = false;
                                         return out;
                                       }),
@@ -335,27 +335,28 @@ void World::frame(double realDt) {
     // move it.
     for (std::size_t i = 0; i < updatingEnd_; ++i) {
       Component* c = updating_[i];
-      if (c->parked_) {
-        stopped = true;
-        continue;
-      }
-      if (!c->enabled_ || !c->object_->live_) {  // hidden ones come back when shown
-        c->parked_ = true;
-        stopped = true;
-        continue;
-      }
-      if (c->updates_ && c->started_ && !c->object_->removing_) {
+      const Object* o = c->object_;
+      if (c->step_ == Component::kStepping && o->live_ && !o->removing_) {
         updatingAt_ = i;
         c->update();
         i = updatingAt_;
-        stopped = stopped || !c->updates_ || c->parked_;
+        if ((c->step_ & (Component::kUpdates | Component::kParked)) != Component::kUpdates) stopped = true;
+        continue;
+      }
+      // Not stepped now: parked already, or to be parked (disabled, or its object hidden; it
+      // comes back when shown), or not started, without a step or being removed.
+      if (c->has(Component::kParked)) {
+        stopped = true;
+      } else if (!c->enabled() || !o->live_) {
+        c->setStep(Component::kParked, true);
+        stopped = true;
       }
     }
     inUpdates_ = false;
     if (stopped)
       updating_.erase(std::remove_if(updating_.begin(), updating_.end(),
                                      [](Component* c) {
-                                       const bool out = !c->updates_ || c->parked_;
+                                       const bool out = !c->has(Component::kUpdates) || c->has(Component::kParked);
                                        if (out) c->listed_ = false;
                                        return out;
                                      }),
