@@ -50,7 +50,13 @@ float LabelRow::layout() {
   object().setLocalPosition({leftEdge + outer * 0.5f, p.y, p.z});
 
   // The background, widened as a whole: every shape keeps its margin against the image's size.
-  if (engine::Image* back = object().get<engine::Image>()) {
+  // The row's own components never go before it does: the background is looked up again only
+  // when a component was added.
+  if (object().components().size() != componentsSeen_) {
+    componentsSeen_ = object().components().size();
+    background_ = object().get<engine::Image>();
+  }
+  if (engine::Image* back = background_) {
     if (baseWidth_ < 0) {
       baseWidth_ = back->size.x;
       for (const engine::Shape& s : back->shapes) baseShapeWidths_.push_back(s.size.x);

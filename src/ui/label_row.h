@@ -59,4 +59,6 @@ class LabelRow : public engine::Drawable {
   std::vector<float> baseShapeWidths_;  // the background's shapes as built, against baseWidth_
   float baseWidth_ = -1;
   float left_ = 0, right_ = 0;
+  engine::Image* background_ = nullptr;  // the Image on the row's object, if any
+  std::size_t componentsSeen_ = 0;       // how many components the row's object had then
 };

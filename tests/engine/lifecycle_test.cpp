@@ -262,10 +262,13 @@ class Step : public Component {
   Step(std::string* out, char name, bool sleeper) : out_(out), name_(name), sleeper_(sleeper) {}
   Component* toggles = nullptr;
   bool toggleTo = true;
+  Object* shows = nullptr;
+  bool showTo = true;
   Object* rescales = nullptr;
   void update() override {
     *out_ += name_;
     if (toggles) toggles->setEnabled(toggleTo), toggles = nullptr;
+    if (shows) shows->setActive(showTo), shows = nullptr;
     if (rescales) rescales->setLocalScale({2, 2, 1}), rescales = nullptr;
     if (sleeper_) sleepUntilParentScaleChanges();
   }
@@ -306,6 +309,48 @@ TEST(Lifecycle, DisabledStepsComeBackAtTheirPlaceEvenWithinTheFrame) {
   w.frame(kDt);
   w.frame(kDt);
   EXPECT_EQ(out, "abc" "ac" "abc");
+}
+
+TEST(Lifecycle, StepsOfHiddenObjectsComeBackAtTheirPlaceWhenShownEvenWithinTheFrame) {
+  std::string out;
+  World w;
+  auto& a = w.create("a").add<Step>(&out, 'a', false);
+  Object& holder = w.create("holder");
+  Object& b = w.create("b", &holder);
+  b.add<Step>(&out, 'b', false);
+  auto& c = w.create("c").add<Step>(&out, 'c', false);
+  w.frame(kDt);
+  out.clear();
+  holder.setActive(false);  // hides b with its parent
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "acac");
+  out.clear();
+  // Shown by one that steps before it: it steps in the same frame, in its place.
+  a.shows = &holder;
+  w.frame(kDt);
+  EXPECT_EQ(out, "abc");
+  out.clear();
+  // Hidden and shown again by one that steps after it: it missed this frame's turn only.
+  c.shows = &b;
+  c.showTo = false;
+  w.frame(kDt);
+  c.shows = &b;
+  c.showTo = true;
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "abc" "ac" "abc");
+  out.clear();
+  // Disabled while hidden, it stays out when shown, and comes back when enabled.
+  Step& bStep = *b.get<Step>();
+  b.setActive(false);
+  w.frame(kDt);
+  bStep.setEnabled(false);
+  b.setActive(true);
+  w.frame(kDt);
+  bStep.setEnabled(true);
+  w.frame(kDt);
+  EXPECT_EQ(out, "ac" "ac" "abc");
 }
 
 namespace {
@@ -355,6 +400,40 @@ TEST(Lifecycle, ComponentsDisabledBeforeTheyStartedStartAtTheirPlaceOnceEnabled)
   EXPECT_EQ(out, "f");
   w.frame(kDt);
   EXPECT_EQ(out, "fd");
+}
+
+TEST(Lifecycle, ComponentsHiddenBeforeTheyStartedStartAtTheirPlaceOnceShown) {
+  std::string out;
+  World w;
+  auto& a = w.create("a").add<Starter>(&out, 'a');
+  Object& b = w.create("b");
+  b.add<Starter>(&out, 'b');
+  Object& c = w.create("c");
+  c.add<Starter>(&out, 'c');
+  w.create("d").add<Starter>(&out, 'd');
+  a.setEnabled(false);
+  b.setActive(false);
+  c.setActive(false);
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "d");
+  out.clear();
+  // Shown by one that starts before it: it starts in the same frame, in its place; shown after
+  // its place has passed: in the next frame.
+  Object& shower = w.create("e");
+  struct Shows : Component {
+    QV_COMPONENT(Shows)
+   public:
+    Object* what = nullptr;
+    void start() override { what->setActive(true); }
+  };
+  shower.add<Shows>().what = &c;
+  b.setActive(true);
+  a.setEnabled(true);
+  w.frame(kDt);
+  EXPECT_EQ(out, "ab");
+  w.frame(kDt);
+  EXPECT_EQ(out, "abc");
 }
 
 TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
@@ -468,4 +547,58 @@ TEST(Lifecycle, ACopySpawnedAfterOneWasRemovedIsNewInEveryWay) {
     w.frame(kDt);
     EXPECT_EQ(ticks, 0);  // the removed copy's routine went with it
   }
+}
+
+namespace {
+
+/// Logs its removal, and then removes other objects or moves one under a removed object.
+class RemovalHook : public Component {
+  QV_COMPONENT(RemovalHook)
+ public:
+  RemovalHook(std::string* out, char name) : out_(out), name_(name) {}
+  std::vector<Object*> removes;
+  Object* moves = nullptr;
+  Object* under = nullptr;
+  void onRemove() override {
+    *out_ += name_;
+    for (Object* o : removes) o->remove();
+    if (moves) moves->setParent(under);
+  }
+
+ private:
+  std::string* out_;
+  char name_;
+};
+
+}  // namespace
+
+TEST(Lifecycle, RemovalHooksRunInCreationOrderAndWhatTheyRemoveGoesInTheSameFrame) {
+  std::string out;
+  World w;
+  std::vector<Object*> o;
+  for (char n : std::string("abcdef")) {
+    o.push_back(&w.create(std::string(1, n)));
+    o.back()->add<RemovalHook>(&out, n);
+  }
+  // c's hook removes a (made before it: its hook runs after this pass) and e (made after it: in
+  // this pass, in its place); e's hook moves f under b, which is going: f goes with it.
+  o[2]->get<RemovalHook>()->removes = {o[0], o[4]};
+  o[4]->get<RemovalHook>()->moves = o[5];
+  o[4]->get<RemovalHook>()->under = o[1];
+  w.frame(kDt);
+  o[2]->remove();
+  o[1]->remove();
+  w.frame(kDt);
+  EXPECT_EQ(out, "bcea" "f");
+  EXPECT_EQ(w.objects().size(), 1u);
+  EXPECT_EQ(w.find("d"), o[3]);
+  // What is created after the removals is found and stepped as usual.
+  Object& g = w.create("g");
+  w.frame(kDt);
+  EXPECT_EQ(w.find("g"), &g);
+  g.remove();
+  o[3]->remove();
+  w.frame(kDt);
+  EXPECT_EQ(out, "bceaf" "d");
+  EXPECT_TRUE(w.objects().empty());
 }
