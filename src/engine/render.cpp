@@ -693,11 +693,18 @@ void Trail::leave() {
   listed_ = kNotListed;
 }
 
+namespace {
+// The smallest squared length whose square root (correctly rounded, as sqrtf is) reaches 1e-4f:
+// `d.x * d.x + d.y * d.y < kStillSquared` is `d.length() < 1e-4f`, without the square root.
+constexpr float kStillSquared = 0x1.5798ecp-27f;
+}  // namespace
+
 inline void Trail::follow(Vec2 at, double now) {
   if (kept_ > 0) {
     Point& last = points_[(head_ + kMax - 1) & (kMax - 1)];
     // Standing still: the newest point, while it lives, is kept fresh instead of adding one.
-    if ((last.at - at).length() < 1e-4f && now - last.time < lifetime) {
+    const Vec2 d = last.at - at;
+    if (d.x * d.x + d.y * d.y < kStillSquared && now - last.time < lifetime) {
       last.time = now;
       return;
     }
