@@ -37,6 +37,7 @@ void Object::refreshLive() {
   bool l = active_ && (!parent_ || parent_->live_);
   if (l == live_) return;
   live_ = l;
+  stepping_ = l && !removing_;
   for (Object* c : children_) c->refreshLive();
   if (!l || removing_) return;
   // Components the frame left out while the object was hidden go back to their places first.

@@ -133,6 +133,7 @@ class Object {
   bool active_ = true;
   bool live_ = true;
   bool removing_ = false;
+  bool stepping_ = true;  // live and not being removed: the frame steps its components
   bool removeHooksRun_ = false;
   bool surviveLoads_ = false;
   int sleepers_ = 0;  // of its components, those asleep until the parent's scale changes

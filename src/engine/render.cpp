@@ -718,7 +718,7 @@ void World::followTrails() {
   const double now = time_.now();
   for (Trail* t : trails_) {
     const Object& o = t->object();
-    if (o.live() && !o.removing()) t->follow(o.position().xy(), now);
+    if (o.stepping_) t->follow(o.position().xy(), now);  // live and not being removed
   }
 }
 

@@ -75,6 +75,7 @@ Object& World::create(std::string_view name, Object* parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
     o->live_ = o->active_ && parent->live_;
+    o->stepping_ = o->live_;
   }
   return *o;
 }
@@ -117,6 +118,7 @@ Object* World::find(std::string_view name) const {
 void World::remove(Object& o) {
   if (o.removing_) return;
   o.removing_ = true;
+  o.stepping_ = false;
   anyRemoving_ = true;
   removals_.push_back(&o);
   for (Object* c : o.children_) remove(*c);
@@ -336,7 +338,7 @@ void World::frame(double realDt) {
     for (std::size_t i = 0; i < updatingEnd_; ++i) {
       Component* c = updating_[i];
       const Object* o = c->object_;
-      if (c->step_ == Component::kStepping && o->live_ && !o->removing_) {
+      if (c->step_ == Component::kStepping && o->stepping_) {
         updatingAt_ = i;
         c->update();
         i = updatingAt_;
