@@ -302,8 +302,8 @@ inline bool Physics::Impl::steer(Node& n, float deg) {
   n.steering = true;
   n.savedAngular = b.GetAngularVelocity();
   n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
+  b.SetAwake(true);  // (SetAngularVelocity wakes it only for a rate other than 0)
   b.SetAngularVelocity(n.steerRate);
-  b.SetAwake(true);
   return true;  // objectPose is brought up to date by the write-back
 }
 
@@ -395,7 +395,8 @@ namespace {
 
 void Physics::Impl::writeBack() {
   // A node in the world has a shape, so only those are visited (no shape: out of the world).
-  forShaped([](Node& node) {
+  // (Inlined into the walk: a call per body is a tenth of what a moving body costs here.)
+  forShaped([](Node& node) __attribute__((always_inline)) {
     Node* n = &node;
     if (!n->inWorld) return;
     b2Body* b = n->b2;
