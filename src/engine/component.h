@@ -19,7 +19,8 @@
 //       (recorded, or the recorded ones while a replay plays), the ad SDK's step (its callbacks,
 //       then its main-thread queue), then app events and input, UI selection and button handlers
 //   (b) pending start steps
-//   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
+//   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks;
+//       then bodies that face their velocity turn their objects along it
 //   (d) every-frame steps, in creation order (a video player takes its stream's state here:
 //       recorded, or the recorded state while a replay plays); then every trail takes its
 //       object's position, in one pass

@@ -174,7 +174,8 @@ class Physics {
   Vec2 gravity() const;
   void setGravity(Vec2 g);
   /// Runs as many fixed steps as the accumulated game time allows, each followed by its contact
-  /// hooks. Called by the frame loop at step (c).
+  /// hooks; then turns the objects of bodies that face their velocity. Called by the frame loop
+  /// at step (c).
   void advance(double gameDt);
   /// One fixed step and its contact hooks.
   void step();

@@ -28,9 +28,9 @@
 //                  change anything, since Box2D is no longer inside its step.
 // After the last step of a frame (Physics::advance, also when the frame had none), the objects
 // of bodies that face their velocity (Body::setFacesVelocity: arrows in flight) turn to it, an
-// arc tangent each, as the arrows' own every-frame step once did; so the object's angle is the
-// flight's direction from there to the next frame's first step, which steers the body there
-// (1.). The steps after the first in a frame find nothing turned.
+// arc tangent each; so from there to the next frame's first step the object's angle is the
+// flight's direction (what dumps and the drawing show), and that step steers the body there
+// (1.). The steps after the first in a frame find nothing turned, whatever the frame's length.
 #pragma once
 
 #include <box2d/box2d.h>
