@@ -7,7 +7,7 @@ namespace engine {
 void Component::setEnabled(bool e) {
   if (has(kEnabled) == e) return;
   setStep(kEnabled, e);
-  if (e && has(kParked) && !asleep_) object_->world_->unpark(this);
+  if (e && has(kParked) && !asleep_ && !waiting_) object_->world_->unpark(this);
   if (e && startParked_) object_->world_->unparkStart(this);
   onEnabledChanged();
 }
@@ -18,6 +18,18 @@ void Component::sleepUntilParentScaleChanges() {
   setStep(kParked, true);
   ++object_->sleepers_;
   ++object_->world_->sleepers_;
+}
+
+void Component::sleepUntilWoken() {
+  if (waiting_ || !has(kUpdates)) return;
+  waiting_ = true;
+  setStep(kParked, true);
+}
+
+void Component::wake() {
+  if (!waiting_) return;
+  waiting_ = false;
+  if (has(kEnabled) && !asleep_) object_->world_->unpark(this);
 }
 
 void Component::startRoutine(Routine r) {

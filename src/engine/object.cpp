@@ -43,7 +43,7 @@ void Object::refreshLive() {
   // Components the frame left out while the object was hidden go back to their places first.
   for (auto& c : components_) {
     if (!c->has(Component::kEnabled)) continue;
-    if (c->has(Component::kParked) && !c->asleep_) world_->woken_.push_back(c.get());
+    if (c->has(Component::kParked) && !c->asleep_ && !c->waiting_) world_->woken_.push_back(c.get());
     if (c->startParked_) world_->unparkStart(c.get());
   }
   world_->unparkWoken();
@@ -91,7 +91,7 @@ void Object::wakeScaleSleepers(bool self) {
         c->asleep_ = false;
         --o.sleepers_;
         --world_->sleepers_;
-        woken.push_back(c.get());
+        if (!c->waiting_) woken.push_back(c.get());
       }
     }
     for (Object* child : o.children_) visitRef(visitRef, *child, true);
