@@ -671,3 +671,44 @@ TEST(Lifecycle, RemovalHooksRunInCreationOrderAndWhatTheyRemoveGoesInTheSameFram
   EXPECT_EQ(out, "bceaf" "d");
   EXPECT_TRUE(w.objects().empty());
 }
+
+TEST(Lifecycle, AnAnimatorRestartsItsStateTimeOnlyWhenItsStateChanges) {
+  World w;
+  Object& o = w.create("archer");
+  auto& anim = o.add<Animator>();
+  anim.states = {{"Idle", "Enemy", 0, 1}, {"Aim", "Enemy", 1, 0.5f}, {"Aim", "Enemy", 2, 0.5f}};
+  AnimatorParameter pose("Enemy");
+  const Ref<Animator> ref(&anim);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) w.frame(kDt);
+  };
+  frames(3);
+  EXPECT_EQ(anim.current().name, "Idle");  // no parameter yet: 0
+  EXPECT_TRUE(anim.parameters().empty());  // a parameter appears with its first set
+  EXPECT_FLOAT_EQ(anim.stateTime(), 3 * float(kDt));
+  pose.set(ref, 0);  // the same state
+  frames(1);
+  EXPECT_EQ(anim.parameters().at("Enemy"), 0);
+  EXPECT_FLOAT_EQ(anim.stateTime(), 4 * float(kDt));
+  pose.set(ref, 1);
+  frames(2);
+  EXPECT_EQ(anim.current().name, "Aim");
+  EXPECT_FLOAT_EQ(anim.stateTime(), 2 * float(kDt));
+  pose.set(ref, 2);  // another state of the same name: the time runs on
+  anim.setInteger("Enemy", 2);
+  frames(1);
+  EXPECT_FLOAT_EQ(anim.stateTime(), 3 * float(kDt));
+  anim.setInteger("Enemy", 0);  // set by name, the kept place sees it
+  pose.set(ref, 0);
+  frames(1);
+  EXPECT_EQ(anim.current().name, "Idle");
+  EXPECT_FLOAT_EQ(anim.stateTime(), float(kDt));
+  // The animator's object goes: the parameter sets nothing, and then finds a new animator.
+  o.remove();
+  frames(1);
+  pose.set(ref, 1);
+  Object& again = w.create("archer");
+  auto& other = again.add<Animator>();
+  pose.set(Ref<Animator>(&other), 1);
+  EXPECT_EQ(other.getInteger("Enemy"), 1);
+}
