@@ -358,7 +358,8 @@ void World::frame(double realDt) {
     if (stopped)
       updating_.erase(std::remove_if(updating_.begin(), updating_.end(),
                                      [](Component* c) {
-                                       const bool out = !c->has(Component::kUpdates) || c->has(Component::kParked);
+                                       const bool out =
+                                           !c->has(Component::kUpdates) || c->has(Component::kParked);
                                        if (out) c->listed_ = false;
                                        return out;
                                      }),
@@ -411,8 +412,9 @@ void World::flushRemovals() {
         if (c->created_) c->onRemove();
       for (; seen < removals_.size(); ++seen) {
         Object* r = removals_[seen];
-        if (r->id_ > o->id_)
-          hookPass_.insert(std::lower_bound(hookPass_.begin() + std::ptrdiff_t(j + 1), hookPass_.end(), r, byId), r);
+        if (r->id_ < o->id_) continue;  // its hooks run in the next pass
+        auto rest = hookPass_.begin() + std::ptrdiff_t(j + 1);
+        hookPass_.insert(std::lower_bound(rest, hookPass_.end(), r, byId), r);
       }
     }
   }
@@ -449,11 +451,13 @@ void World::flushRemovals() {
                          pendingCreate_.end());
   }
   const Object* first = removals_.front();
+  auto gone = [](const Object* o) { return o->removing_; };
   auto fromObject = std::lower_bound(order_.begin(), order_.end(), first, byId);
-  order_.erase(std::remove_if(fromObject, order_.end(), [](Object* o) { return o->removing_; }), order_.end());
+  order_.erase(std::remove_if(fromObject, order_.end(), gone), order_.end());
+  using Owned = std::unique_ptr<Object>;
   auto fromOwned = std::lower_bound(owned_.begin(), owned_.end(), first,
-                                    [](const std::unique_ptr<Object>& a, const Object* b) { return a->id_ < b->id_; });
-  owned_.erase(std::remove_if(fromOwned, owned_.end(), [](const std::unique_ptr<Object>& o) { return o->removing_; }),
+                                    [](const Owned& a, const Object* b) { return a->id_ < b->id_; });
+  owned_.erase(std::remove_if(fromOwned, owned_.end(), [&](const Owned& o) { return gone(o.get()); }),
                owned_.end());
   removals_.clear();
   scheduler_->dropOrphans();
