@@ -243,10 +243,10 @@
         setRatio(from, "frames late: " + said);
         return;
       }
-      // A frame's cost falls with the pixels, the square of the ratio: as far down as the
-      // shortfall asks, on a step, and one step at least. The ratios passed over would run late
-      // too.
-      var want = allowed(Math.min(r - STEP, Math.floor(r * Math.sqrt(share / ON_TIME) / STEP + 1e-6) * STEP));
+      // Down by the shortfall's share of the ratio, on a step, one step at least: a frame's
+      // pixels go with the square of the ratio, but much of its cost (the triangles, on a CPU
+      // rasteriser) does not shrink with them. The ratios passed over would run late too.
+      var want = allowed(Math.min(r - STEP, Math.floor(r * share / ON_TIME / STEP + 1e-6) * STEP));
       for (var over = allowed(r - STEP); over > want; over = allowed(over - STEP)) ranLate(over, now);
       setRatio(want, "frames late: " + said);
     } else if (share >= ROOM && r < d) {
