@@ -33,9 +33,16 @@ void StuckSize::hold(engine::Object& arrow) {
   const engine::Vec3 ps = parent->lossyScale();
   if (ps == parentScale_) return;
   parentScale_ = ps;
-  // A parent scaled to nothing cannot be divided out; the arrow waits until it has a size.
-  if (std::fabs(ps.x) < 1e-6f || std::fabs(ps.y) < 1e-6f || std::fabs(ps.z) < 1e-6f) return;
-  arrow.setLocalScale({world_.x / ps.x, world_.y / ps.y, world_.z / ps.z});
+  // Each axis on its own: a parent scaled to nothing along one cannot be divided out there, and
+  // that axis keeps its local scale until the parent has a size along it. The others are held
+  // all the same (an enemy's platform grows in with a depth scale of 0, and an arrow stuck in it
+  // must not grow with its width and height).
+  auto held = [](float world, float parent, float local) {
+    return std::fabs(parent) < 1e-6f ? local : world / parent;
+  };
+  const engine::Vec3 local = arrow.localScale();
+  arrow.setLocalScale({held(world_.x, ps.x, local.x), held(world_.y, ps.y, local.y),
+                       held(world_.z, ps.z, local.z)});
 }
 
 void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "enemies/enemy.h"
+#include "enemies/move.h"
 #include "player/fixture.h"
 #include "scenes/layers.h"
 
@@ -294,6 +296,44 @@ TEST_F(ContactTest, AnArrowInATargetThatIsStillGrowingKeepsItsWorldSize) {
     EXPECT_NEAR(a.position().x, expected.x, 1e-4);
     EXPECT_NEAR(a.position().y, expected.y, 1e-4);
     holder.remove();
+    frames(1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same with a real archer's platform growing in (its Move): it grows from a scale of
+// nothing in width and height while its depth scale stays 0 until it is full size. An arrow
+// that strikes it early must not grow with it (it would end up drawn several times too large).
+TEST_F(ContactTest, AnArrowInAnArcherGrowingInOnItsPlatformKeepsItsWorldSize) {
+  for (const char* name : {"Arrow", "SideArrow"}) {
+    SCOPED_TRACE(name);
+    engine::Object& platform = w.spawn("Enemy-1", {3, 0, 0}, 0);
+    Move& move = *platform.get<Move>();
+    frames(1);
+    move.Enemy->get<Enemy>()->Life = 1e9f;  // stands however the arrow strikes it
+    // Until it is a sixth of the way grown in: a small target still.
+    for (int i = 0; i < 120 && platform.lossyScale().x < 0.1f; ++i) frames(1);
+    ASSERT_TRUE(move.ChangeScale);
+    const engine::Vec3 rider = move.Enemy->position();
+    engine::Object& a = fire(name, {rider.x - 0.6f, rider.y + 0.02f}, 0);
+    if (auto* side = a.get<ThreeArrow>()) side->Force = 9;
+    const engine::Vec3 size = a.lossyScale();
+    ASSERT_TRUE(untilHit(a, 30));
+    bool inPlatform = false;
+    for (const engine::Object* p = a.parent(); p; p = p->parent()) inPlatform = inPlatform || p == &platform;
+    ASSERT_TRUE(inPlatform) << "struck " << (a.parent() ? a.parent()->name() : "nothing");
+    const float struckAt = platform.lossyScale().x;
+    ASSERT_LT(struckAt, 0.2f);
+    for (int i = 0; i < 60 && move.ChangeScale; ++i) {
+      frames(1);
+      ASSERT_NEAR(a.lossyScale().x, size.x, 1e-4) << "platform at scale " << platform.lossyScale().x;
+      ASSERT_NEAR(a.lossyScale().y, size.y, 1e-4) << "platform at scale " << platform.lossyScale().x;
+    }
+    EXPECT_FALSE(move.ChangeScale) << "grown in";
+    platform.remove();
     frames(1);
   }
 }
