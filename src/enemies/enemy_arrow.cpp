@@ -53,6 +53,12 @@ void EnemyArrow::start() {
     if (rb) rb->setVelocity({0.5f, 2});
     return;
   }
+  // In flight the body keeps the arrow pointing along its velocity (turned once a frame after
+  // the physics steps), and this component has nothing to do each frame until it strikes.
+  if (!hasHit) {
+    if (rb) rb->setFacesVelocity(true);
+    sleepUntilWoken();
+  }
   enemies::playIfOn(ArrowAudio, soundSetting());
   if (Manage) force = {Manage->EnemyForceX, Manage->EnemyForceY};
   if (rb) {
@@ -64,13 +70,11 @@ void EnemyArrow::start() {
 }
 
 void EnemyArrow::update() {
+  // A secondary arrow spins from the start, any other once it has struck; in flight this step
+  // sleeps (see start).
+  if (!hasHit && !SecondaryArrow) return;
   engine::Object& self = object();
-  if (hasHit || SecondaryArrow) {
-    self.setLocalAngle(self.localAngle() + RotateSpeed * world().time().dt());
-  } else if (rb) {
-    const engine::Vec2 v = rb->velocity();
-    self.setAngle(std::atan2(v.y, v.x) * engine::kRadToDeg);
-  }
+  self.setLocalAngle(self.localAngle() + RotateSpeed * world().time().dt());
 }
 
 engine::Vec3 EnemyArrow::bloodPoint() const {
@@ -104,7 +108,9 @@ void EnemyArrow::stopArrow() {
   if (Fire && !hasHit) enemies::spawnOptional(world(), FireParticle, bloodPoint());
   if (auto* collider = object().get<engine::Collider>()) collider->setEnabled(false);
   hasHit = true;
+  wake();
   if (rb) {
+    rb->setFacesVelocity(false);
     rb->setVelocity({0, 0});
     rb->setType(engine::BodyType::Kinematic);
   }

@@ -19,7 +19,8 @@
 //       (recorded, or the recorded ones while a replay plays), the ad SDK's step (its callbacks,
 //       then its main-thread queue), then app events and input, UI selection and button handlers
 //   (b) pending start steps
-//   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks
+//   (c) physics: zero or more fixed steps of 1/60 s game time, each followed by contact hooks;
+//       then bodies that face their velocity turn their objects along it
 //   (d) every-frame steps, in creation order (a video player takes its stream's state here:
 //       recorded, or the recorded state while a replay plays); then every trail takes its
 //       object's position, in one pass
@@ -127,6 +128,12 @@ class Component {
   /// its turn has not passed yet. For a step that only follows the parent's scale (a stuck
   /// arrow): the frame then does nothing at all for it.
   void sleepUntilParentScaleChanges();
+  /// Leaves the every-frame steps until wake(): for a component with nothing to do each frame
+  /// until something it hears of (a contact) calls for it. Its contact hooks still run.
+  void sleepUntilWoken();
+  /// Puts a component that sleepUntilWoken() took out back into the every-frame steps, at its
+  /// place in the order: update() runs in this very frame if its turn has not passed yet.
+  void wake();
 
  private:
   friend class Object;
@@ -142,6 +149,7 @@ class Component {
   bool listed_ = true;   // in World::updating_
   bool parked_ = false;  // out of the steps (leaves World::updating_ at the end of step (d))
   bool asleep_ = false;  // parked until the parent's world scale may have changed
+  bool waiting_ = false;  // parked until wake()
   // The same for the start steps: a component disabled before it started leaves
   // World::unstarted_ and comes back at its place when enabled.
   bool startListed_ = true;   // in World::unstarted_

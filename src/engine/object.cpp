@@ -83,7 +83,7 @@ void Object::wakeScaleSleepers(bool self) {
         c->asleep_ = false;
         --o.sleepers_;
         --world_->sleepers_;
-        woken.push_back(c.get());
+        if (!c->waiting_) woken.push_back(c.get());
       }
     }
     for (Object* child : o.children_) visitRef(visitRef, *child, true);

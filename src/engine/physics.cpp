@@ -115,6 +115,7 @@ void Physics::advance(double gameDt) {
   // Drop the rounding dust a step leaves, so it never adds up to a step of its own. (Without a
   // step the remainder is real time to come: a very slow time scale still gets there.)
   if (steps > 0 && p.accumulator < kStepEpsilon) p.accumulator = 0;
+  p.turnFacing();
 }
 
 void Physics::step() {
@@ -301,8 +302,8 @@ inline bool Physics::Impl::steer(Node& n, float deg) {
   n.steering = true;
   n.savedAngular = b.GetAngularVelocity();
   n.steerRate = n.savedAngular + turn * kDegToRad / kStep * (1 + kStep * b.GetAngularDamping());
+  b.SetAwake(true);  // (SetAngularVelocity wakes it only for a rate other than 0)
   b.SetAngularVelocity(n.steerRate);
-  b.SetAwake(true);
   return true;  // objectPose is brought up to date by the write-back
 }
 
@@ -394,7 +395,8 @@ namespace {
 
 void Physics::Impl::writeBack() {
   // A node in the world has a shape, so only those are visited (no shape: out of the world).
-  forShaped([](Node& node) {
+  // (Inlined into the walk: a call per body is a tenth of what a moving body costs here.)
+  forShaped([](Node& node) __attribute__((always_inline)) {
     Node* n = &node;
     if (!n->inWorld) return;
     b2Body* b = n->b2;
@@ -430,6 +432,31 @@ void Physics::Impl::writeBack() {
     n->bodyPos = pos;
     n->bodyAngle = angle;
   });
+}
+
+// --- after the frame's steps: objects that face their flight -----------------------------
+
+void Physics::Impl::turnFacing() {
+  for (Node* n : facing) {
+    Object& o = *n->object;
+    if (!o.live() || o.removing()) continue;
+    const b2Vec2 v = n->b2->GetLinearVelocity();
+    o.setAngle(std::atan2(v.y, v.x) * kRadToDeg);
+  }
+}
+
+void Physics::Impl::setFacing(Node& n, bool on) {
+  if (on == (n.facingAt != Node::kNotFacing)) return;
+  if (on) {
+    n.facingAt = facing.size();
+    facing.push_back(&n);
+    return;
+  }
+  Node* last = facing.back();
+  facing[n.facingAt] = last;
+  last->facingAt = n.facingAt;
+  facing.pop_back();
+  n.facingAt = Node::kNotFacing;
 }
 
 // --- 4. dispatch: contact hooks after the step -------------------------------------------
@@ -563,6 +590,7 @@ void Physics::Impl::attachBody(Body& b) {
     n = makeNode(o, &b);
   }
   bi.node = n;
+  setFacing(*n, b.facesVelocity());
   for (const auto& comp : o.components())
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->impl()->created && !c->impl()->node)
       joinNode(*n, *c);
@@ -581,6 +609,7 @@ void Physics::Impl::detachBody(Body& b) {
     c->impl()->fixtureCount = 0;
   }
   bi.node = nullptr;
+  setFacing(*n, false);
   releaseNode(*n);
 }
 
@@ -765,6 +794,11 @@ float Body::angularVelocity() const {
 void Body::setAngularVelocity(float degPerSecond) {
   impl_->angularVelocity = degPerSecond * kDegToRad;
   if (impl_->node) impl_->node->b2->SetAngularVelocity(impl_->angularVelocity);
+}
+
+void Body::setFacesVelocity(bool v) {
+  facesVelocity_ = v;
+  if (impl_->node) impl_->physics->setFacing(*impl_->node, v);
 }
 
 void Body::settingsChanged() {

@@ -6,7 +6,9 @@
 // - Dynamic bodies write their pose back to their object after each step. Kinematic bodies and
 //   objects with colliders but no body take theirs from their object's world transform before
 //   each step, so a stuck arrow moves with what it stuck in (a kinematic body given a velocity
-//   moves by it and writes back as well). When a script moves or turns the object of a dynamic
+//   moves by it and writes back as well). A body can keep its object pointing along its flight
+//   (Body::setFacesVelocity): the object turns after the frame's steps, as a script would turn
+//   it at the end of the physics. When a script moves or turns the object of a dynamic
 //   body (a spawner setting a fresh arrow's angle), the body follows: a move or a large turn
 //   teleports it, a small turn (an arrow keeping its point along its flight) is steered within
 //   the next step, the short way round, and the body keeps its own spin.
@@ -68,6 +70,11 @@ class Body : public Component {
   /// Continuous collision against other moving bodies too (fast arrows).
   bool bullet() const { return bullet_; }
   void setBullet(bool v) { bullet_ = v; settingsChanged(); }
+  /// Keeps the object pointing along the body's flight (an arrow): once a frame, after the
+  /// frame's steps (none too), the object's x axis turns to the body's velocity, and the next
+  /// step steers the body there. While its object is live and not being removed.
+  bool facesVelocity() const { return facesVelocity_; }
+  void setFacesVelocity(bool v);
 
   void onCreate() override;
   void onRemove() override;
@@ -84,6 +91,7 @@ class Body : public Component {
   float angularDamping_ = 0;
   bool fixedRotation_ = false;
   bool bullet_ = false;
+  bool facesVelocity_ = false;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -166,7 +174,8 @@ class Physics {
   Vec2 gravity() const;
   void setGravity(Vec2 g);
   /// Runs as many fixed steps as the accumulated game time allows, each followed by its contact
-  /// hooks. Called by the frame loop at step (c).
+  /// hooks; then turns the objects of bodies that face their velocity. Called by the frame loop
+  /// at step (c).
   void advance(double gameDt);
   /// One fixed step and its contact hooks.
   void step();

@@ -26,6 +26,11 @@
 //                  velocity back.
 //   4. dispatch:   the recorded contacts go to the components of both objects; handlers may
 //                  change anything, since Box2D is no longer inside its step.
+// After the last step of a frame (Physics::advance, also when the frame had none), the objects
+// of bodies that face their velocity (Body::setFacesVelocity: arrows in flight) turn to it, an
+// arc tangent each; so from there to the next frame's first step the object's angle is the
+// flight's direction (what dumps and the drawing show), and that step steers the body there
+// (1.). The steps after the first in a frame find nothing turned, whatever the frame's length.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -102,6 +107,8 @@ struct Node {
   // velocity is taken away again after the step.
   bool gliding = false;
   std::size_t index = 0;  // position in Physics::Impl::nodes
+  static constexpr std::size_t kNotFacing = ~std::size_t{0};
+  std::size_t facingAt = kNotFacing;  // position in Physics::Impl::facing, if the body faces
 };
 
 /// A begin-contact recorded during a step, dispatched after it.
@@ -161,11 +168,14 @@ struct Physics::Impl {
   std::vector<std::uint64_t> shaped;
   std::size_t shapedCount = 0;  // bits set in `shaped`
   std::vector<std::unique_ptr<physics_detail::Node>> pool;  // owns every node ever made
+  std::vector<physics_detail::Node*> facing;  // nodes whose Body faces its velocity
   std::vector<physics_detail::Node*> freeNodes;             // nodes ready for reuse
 
   // --- building and tearing down (outside steps only) --------------------------------------
   physics_detail::Node* makeNode(Object& o, Body* body);
   void releaseNode(physics_detail::Node& n);
+  /// Puts the node in `facing` or takes it out.
+  void setFacing(physics_detail::Node& n, bool on);
   void attachBody(Body& b);
   void detachBody(Body& b);
   void attachCollider(Collider& c);
@@ -207,6 +217,8 @@ struct Physics::Impl {
   void syncBeforeStep();
   void writeBack();
   void dispatch();
+  /// After the frame's steps: turns the objects of `facing` along their bodies' velocity.
+  void turnFacing();
 };
 
 }  // namespace engine

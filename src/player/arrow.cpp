@@ -21,12 +21,6 @@ Sounds find(engine::World& world) {
   return s;
 }
 
-void turnAlongVelocity(engine::Object& arrow, const engine::Body* body) {
-  if (!body) return;
-  const engine::Vec2 v = body->velocity();
-  arrow.setAngle(std::atan2(v.y, v.x) * engine::kRadToDeg);
-}
-
 void StuckSize::hold(engine::Object& arrow) {
   const engine::Object* parent = arrow.parent();
   if (!held_ || !parent) return;
@@ -80,6 +74,13 @@ float Arrow::LaunchSpeed(engine::Vec2 f) {
 
 void Arrow::start() {
   rb = object().get<engine::Body>();
+  // In flight the body keeps the arrow pointing along its velocity (turned once a frame after
+  // the physics steps), and the every-frame step has nothing to do until the arrow strikes.
+  // (A contact may come before the start.)
+  if (!hasHit) {
+    if (rb) rb->setFacesVelocity(true);
+    sleepUntilWoken();
+  }
   Manage = engine::findComponent<::Manage>(world(), "Manage");
   const arrow_parts::Sounds s = arrow_parts::find(world());
   HitAudio = s.hit;
@@ -122,10 +123,7 @@ void Arrow::start() {
 }
 
 void Arrow::update() {
-  if (!hasHit) {
-    arrow_parts::turnAlongVelocity(object(), rb.get());
-    return;
-  }
+  if (!hasHit) return;  // in flight this step sleeps (see start)
   // Stuck: all that is left is holding the size, which only a change of the parent's scale
   // can undo. Until then the frame costs this arrow nothing.
   stuckSize_.hold(object());
@@ -136,6 +134,8 @@ void Arrow::onCollision(engine::Object& other) {
   // Only the first solid contact counts (two may arrive from the same physics step).
   if (hasHit) return;
   hasHit = true;
+  if (rb) rb->setFacesVelocity(false);
+  wake();  // the stuck arrow's step runs from this frame
   const bool soundOn = Manage && Manage->Sound == 0;
   arrow_parts::stick(object(), other, rb.get(), soundOn, {HitAudio, RockAudio, ArrowAudio},
                      BloodParticle, BloodPoint, stuckSize_);

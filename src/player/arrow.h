@@ -66,7 +66,7 @@ class Arrow : public engine::Component {
   arrow_parts::StuckSize stuckSize_;
 };
 
-/// What Arrow and ThreeArrow share: finding their parts, turning along the path, sticking.
+/// What Arrow and ThreeArrow share: finding their parts, sticking.
 namespace arrow_parts {
 
 struct Sounds {
@@ -74,8 +74,6 @@ struct Sounds {
 };
 /// Looks up the sound objects; the hit sound is drawn from 2 to 4 (one draw of the generator).
 Sounds find(engine::World& world);
-/// Turns the arrow to the direction of its velocity.
-void turnAlongVelocity(engine::Object& arrow, const engine::Body* body);
 /// Sticks the arrow into `other`; with sound on, plays the hit or rock sound by tag and spawns
 /// the blood effect on an enemy. `size` remembers the arrow's world size for hold().
 void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,

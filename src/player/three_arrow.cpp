@@ -4,6 +4,10 @@
 
 void ThreeArrow::start() {
   rb = object().get<engine::Body>();
+  if (!hasHit) {  // in flight, as Arrow's
+    if (rb) rb->setFacesVelocity(true);
+    sleepUntilWoken();
+  }
   Manage = engine::findComponent<::Manage>(world(), "Manage");
   const arrow_parts::Sounds s = arrow_parts::find(world());
   HitAudio = s.hit;
@@ -14,10 +18,7 @@ void ThreeArrow::start() {
 }
 
 void ThreeArrow::update() {
-  if (!hasHit) {
-    arrow_parts::turnAlongVelocity(object(), rb.get());
-    return;
-  }
+  if (!hasHit) return;  // in flight this step sleeps (see start)
   // Stuck: all that is left is holding the size, which only a change of the parent's scale
   // can undo. Until then the frame costs this arrow nothing.
   stuckSize_.hold(object());
@@ -27,6 +28,8 @@ void ThreeArrow::update() {
 void ThreeArrow::onCollision(engine::Object& other) {
   if (hasHit) return;
   hasHit = true;
+  if (rb) rb->setFacesVelocity(false);
+  wake();
   arrow_parts::stick(object(), other, rb.get(), /*soundOn=*/true, {HitAudio, RockAudio, ArrowAudio},
                      BloodParticle, BloodPoint, stuckSize_);
 }

@@ -412,6 +412,75 @@ TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
 
 namespace {
 
+/// Writes its name into a shared journal each update; the one named 'w' waits for a wake from
+/// its start and after each step. A waker wakes another component in its update.
+class Waiter : public Component {
+  QV_COMPONENT(Waiter)
+ public:
+  Waiter(std::string* out, char name) : out_(out), name_(name) {}
+  Component* wakes = nullptr;
+  void start() override {
+    if (name_ == 'w') sleepUntilWoken();
+  }
+  void update() override {
+    *out_ += name_;
+    if (wakes) static_cast<Waiter*>(wakes)->wake(), wakes = nullptr;
+    if (name_ == 'w') sleepUntilWoken();
+  }
+  using Component::wake;
+
+ private:
+  std::string* out_;
+  char name_;
+};
+
+}  // namespace
+
+TEST(Lifecycle, AWaiterStepsOnlyWhenWokenAtItsPlace) {
+  std::string out;
+  World w;
+  Object& parent = w.create("parent");
+  auto& first = w.create("first").add<Waiter>(&out, '1');
+  auto& waiter = w.create("waiter", &parent).add<Waiter>(&out, 'w');
+  auto& last = w.create("last").add<Waiter>(&out, '2');
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1212");  // asleep from its start
+  out.clear();
+  // Woken outside the steps: one step in the next frame. Rescaling or re-parenting wakes it not.
+  waiter.wake();
+  w.frame(kDt);
+  parent.setLocalScale({2, 2, 1});
+  waiter.object().setParent(nullptr);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1w2" "12");
+  out.clear();
+  // Woken by a step before its turn: in this frame; after its turn: in the next.
+  first.wakes = &waiter;
+  w.frame(kDt);
+  last.wakes = &waiter;
+  w.frame(kDt);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1w2" "12" "1w2");
+  out.clear();
+  // Woken while disabled: back when enabled, not before.
+  waiter.setEnabled(false);
+  waiter.wake();
+  w.frame(kDt);
+  waiter.setEnabled(true);
+  w.frame(kDt);
+  EXPECT_EQ(out, "12" "1w2");
+  out.clear();
+  // Enabled again while waiting: it keeps waiting.
+  waiter.setEnabled(false);
+  w.frame(kDt);
+  waiter.setEnabled(true);
+  w.frame(kDt);
+  EXPECT_EQ(out, "1212");
+}
+
+namespace {
+
 /// A spawned copy's state as its template leaves it, changed during its life, and a routine
 /// that counts frames while the copy exists.
 class Counted : public Component {

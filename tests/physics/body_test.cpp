@@ -160,6 +160,44 @@ TEST(Body, SmallScriptTurnsAreSteeredAndTheBodyKeepsItsOwnSpin) {
   EXPECT_NEAR(b.angularVelocity(), 0, 1e-3f);
 }
 
+TEST(Body, ABodyFacingItsVelocityTurnsItsObjectAfterEachFramesSteps) {
+  auto along = [](const Body& b) { return std::atan2(b.velocity().y, b.velocity().x) * kRadToDeg; };
+  // Two steps a frame, one, and none every other frame: the angle is the flight's at the end of
+  // every frame, and the body (steered there in the next step) keeps close behind it.
+  for (double dt : {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0}) {
+    SCOPED_TRACE(dt);
+    World w;
+    Object& o = arrow(w, "arrow", {0, 0}, 45, {6, 6});
+    Body& b = *o.get<Body>();
+    b.setFacesVelocity(true);
+    for (long i = 0; i < std::lround(1.2 / dt); ++i) {
+      w.frame(dt);
+      EXPECT_EQ(o.angle(), along(b));
+    }
+    EXPECT_LT(o.angle(), -20);  // coming down by now
+    EXPECT_NEAR(b.angularVelocity(), 0, 1e-3f);  // the steering leaves no spin behind
+  }
+  World w;
+  Object& o = arrow(w, "arrow", {0, 0}, 0, {6, 6});
+  Body& b = *o.get<Body>();
+  b.setFacesVelocity(true);
+  // With the time frozen (no step at all) a new velocity still turns it.
+  w.time().setTimeScale(0);
+  b.setVelocity({0, -3});
+  frames(w, 1);
+  EXPECT_EQ(o.angle(), -90);
+  w.time().setTimeScale(1);
+  // Hidden, or no longer facing: the object keeps the body's own angle.
+  o.setActive(false);
+  b.setVelocity({-2, 0});
+  frames(w, 1);
+  EXPECT_EQ(o.angle(), -90);
+  o.setActive(true);
+  b.setFacesVelocity(false);
+  frames(w, 3);
+  EXPECT_NEAR(o.angle(), -90, 1e-3f);
+}
+
 TEST(Body, AKinematicChildFollowsItsMovingParent) {
   // An arrow stuck in a moving platform: kinematic, its collider still on, under the platform.
   World w;
