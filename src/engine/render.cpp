@@ -289,10 +289,31 @@ bool isConvex(const std::vector<Vec2>& q) {
   return sign != 0 && std::fabs(std::fabs(total) - 2 * kPi) < 0.01f;
 }
 
+/// The offset of an outline's corner between two edges with outward normals n1 and n2 that
+/// moves the first edge out by a and the second by b (pixels; negative: inward), its spike at
+/// a sharp corner limited to four times the larger distance.
+Vec2 cornerOffset(Vec2 n1, Vec2 n2, float a, float b) {
+  const float det = cross(n1, n2), reach = std::max(std::fabs(a), std::fabs(b));
+  Vec2 o;
+  if (a == b || std::fabs(det) < 0.05f) {  // the same distance, or edges nearly in one line
+    Vec2 m = (n1 + n2).normalized();
+    if (m == Vec2{}) m = n1;
+    const float d = std::fabs(a) >= std::fabs(b) ? a : b;
+    o = m * (d / std::max(dot(m, n1), 0.25f));
+  } else {
+    o = Vec2{a * n2.y - b * n1.y, b * n1.x - a * n2.x} * (1.0f / det);
+  }
+  const float len = o.length();
+  return len > 4 * reach ? o * (4 * reach / len) : o;
+}
+
+bool bareEdge(std::uint32_t bare, int edge) { return edge < 32 && ((bare >> edge) & 1u); }
+
 /// Fills a closed outline given in pixels (convex, or else fan-able from its first point), with
-/// a feathered edge unless `feather` is off. Points that repeat are tolerated.
+/// a feathered edge unless `feather` is off, and none on the edges whose bits are set in `bare`
+/// (bit i: from point i to point i + 1). Points that repeat are tolerated.
 void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color color, bool feather,
-                 bool convex) {
+                 bool convex, std::uint32_t bare = 0) {
   const int n = static_cast<int>(pts.size());
   if (n < 3 || color.a == 0) return;
   if (!feather) {
@@ -327,6 +348,14 @@ void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color c
     for (int k = 0; k < n && (pts[ip] - pts[i]).length() < 1e-4f; ++k) ip = (ip + n - 1) % n;
     for (int k = 0; k < n && (pts[in] - pts[i]).length() < 1e-4f; ++k) in = (in + 1) % n;
     Vec2 n1 = edgeNormal(pts[ip], pts[i]), n2 = edgeNormal(pts[i], pts[in]);
+    if (bare) {
+      // The edge into the corner is the one from ip (the points after it repeat pts[i]), the
+      // edge out of it the one into pts[in]. A bare edge stays where it is, inside and out.
+      const bool bareIn = bareEdge(bare, ip), bareOut = bareEdge(bare, (in + n - 1) % n);
+      s.inner[i] = pts[i] + cornerOffset(n1, n2, bareIn ? 0 : -inset, bareOut ? 0 : -inset);
+      s.outer[i] = pts[i] + cornerOffset(n1, n2, bareIn ? 0 : outset, bareOut ? 0 : outset);
+      continue;
+    }
     Vec2 m = (n1 + n2).normalized();
     if (m == Vec2{}) m = n1;
     float cosHalf = dot(m, n1);
@@ -338,6 +367,7 @@ void fillOutline(std::vector<Vertex>& out, const std::vector<Vec2>& pts, Color c
   fillPolygon(out, s.inner, color, convex);
   Color clear = color.withAlpha(0);
   for (int i = 0; i < n; ++i) {
+    if (bareEdge(bare, i)) continue;
     int j = (i + 1) % n;
     quad(out, s.inner[i], color, s.inner[j], color, s.outer[j], clear, s.outer[i], clear);
   }
@@ -452,7 +482,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
       o.push_back(m.apply({hx, -hy}));
       o.push_back(m.apply({hx, hy}));
       o.push_back(m.apply({-hx, hy}));
-      fillOutline(out, o, color, feather, true);
+      fillOutline(out, o, color, feather, true, s.bareEdges);
       break;
     case Shape::Kind::Ellipse: {
       float r = std::max(std::fabs(hx) * m.scaleX(), std::fabs(hy) * m.scaleY());
@@ -484,7 +514,7 @@ void emitShape(std::vector<Vertex>& out, const Shape& s, const Affine& objectToP
     case Shape::Kind::Polygon:
       for (Vec2 p : s.points) o.push_back(m.apply(p));
       // Convex ones (panels with rounded corners, most art) go as strips, not fans.
-      fillOutline(out, o, color, feather, isConvex(o));
+      fillOutline(out, o, color, feather, isConvex(o), s.bareEdges);
       break;
     case Shape::Kind::Line: {
       float hw = 0.5f * s.width * std::sqrt(std::fabs(m.det()));
@@ -613,6 +643,7 @@ struct Digest {
   void add(const Shape& s) {
     add(static_cast<std::uint64_t>(s.kind));
     add(s.center), add(s.size), add(s.angle), add(s.color), add(s.width);
+    add(static_cast<std::uint64_t>(s.bareEdges));
     add(static_cast<std::uint64_t>(s.points.size()));
     if (!s.points.empty()) bytes(s.points.data(), s.points.size() * sizeof(Vec2));
   }

@@ -127,6 +127,15 @@ struct Shape {
   std::vector<Vec2> points;  // Polygon (convex or fan-able from points[0]); Line: polyline;
                              // both relative to center and turned by angle
   float width = 0.05f;       // Line thickness
+  /// Edges of a Rect or Polygon drawn without the feathered strip a subpixel painter gives an
+  /// edge, one bit each: bit i is the edge from outline point i to point i + 1 (a Polygon's
+  /// points; a Rect's corners, the kEdge bits below). For edges hidden under an opaque shape of
+  /// the same sprite drawn after this one, where a soft edge is never seen: the fill then
+  /// reaches the exact edge and the strip's two triangles are saved. Painters on whole pixels
+  /// draw no strips anyway, so to them this changes nothing.
+  std::uint32_t bareEdges = 0;
+  /// A Rect's edges in bareEdges: along -y, along +x, along +y, along -x (its local axes).
+  static constexpr std::uint32_t kEdgeLowY = 1, kEdgeHighX = 2, kEdgeHighY = 4, kEdgeLowX = 8;
 };
 
 /// Everything that draws derives from this.

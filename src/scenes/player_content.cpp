@@ -277,15 +277,23 @@ std::vector<Shape> bowLimbs() {
 }
 
 /// The arrow's art: shaft, head and fletching, centred so that x runs from -0.46 to 0.55.
+/// Hundreds fly at once, and the page's painter gives every edge a soft strip of two
+/// triangles: edges that lie under a part drawn later (the fletchings' along the shaft, the
+/// shaft's ends under the nock and the head, the nock's inside the shaft, the light's inside the head)
+/// go without one.
 std::vector<Shape> arrowArt(Color fletch, Vec2 at = {}) {
   auto o = [&](float x, float y) { return Vec2{x, y} + at; };
+  auto bare = [](Shape s, std::uint32_t edges) {
+    s.bareEdges = edges;
+    return s;
+  };
   std::vector<Shape> s;
-  s.push_back(polygon({o(-0.46f, 0.015f), o(-0.3f, 0.015f), o(-0.36f, 0.085f), o(-0.5f, 0.085f)}, fletch));
-  s.push_back(polygon({o(-0.46f, -0.015f), o(-0.3f, -0.015f), o(-0.36f, -0.085f), o(-0.5f, -0.085f)}, fletch));
-  s.push_back(rect(o(-0.04f, 0), {0.84f, 0.035f}, palette::kArrowShaft));
+  s.push_back(bare(polygon({o(-0.46f, 0.015f), o(-0.3f, 0.015f), o(-0.36f, 0.085f), o(-0.5f, 0.085f)}, fletch), 1));
+  s.push_back(bare(polygon({o(-0.46f, -0.015f), o(-0.3f, -0.015f), o(-0.36f, -0.085f), o(-0.5f, -0.085f)}, fletch), 1));
+  s.push_back(bare(rect(o(-0.04f, 0), {0.84f, 0.035f}, palette::kArrowShaft), Shape::kEdgeLowX | Shape::kEdgeHighX));
   s.push_back(polygon({o(0.38f, 0.065f), o(0.55f, 0), o(0.38f, -0.065f)}, palette::kArrowHead));
-  s.push_back(polygon({o(0.38f, 0.065f), o(0.46f, 0.03f), o(0.38f, 0.0f)}, Color{220, 224, 230, 255}));
-  s.push_back(rect(o(-0.44f, 0), {0.04f, 0.05f}, palette::kWoodDark));  // nock
+  s.push_back(bare(polygon({o(0.38f, 0.065f), o(0.46f, 0.03f), o(0.38f, 0.0f)}, Color{220, 224, 230, 255}), 2));
+  s.push_back(bare(rect(o(-0.44f, 0), {0.04f, 0.05f}, palette::kWoodDark), Shape::kEdgeHighX));  // nock
   return s;
 }
 

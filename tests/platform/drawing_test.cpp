@@ -169,6 +169,47 @@ TEST(Drawing, EdgesArePixelExact) {
   }
 }
 
+TEST(Drawing, BareEdgesGoWithoutARimAndTheirFillReachesTheEdge) {
+  // The same 2x2 rect, its +x edge (pixel column 712) and its +y edge (row 288) bare: no strip
+  // there and the solid part out to the exact edge, while the other two keep their rim. A
+  // painter without sub-pixel placement gets the very same triangles as without bare edges.
+  auto draw = [](std::uint32_t bare, bool snaps) {
+    World w;
+    Shape s = shape(Shape::Kind::Rect, {}, {2, 2});
+    s.bareEdges = bare;
+    w.create("Box").add<Sprite>().shapes.push_back(s);
+    RecordingPainter p;
+    p.snaps = snaps;
+    w.draw(p, kW, kH);
+    std::vector<Vertex> box;
+    for (const Vertex& v : p.vertices)
+      if (v.color == kWhite || v.color == kWhite.withAlpha(0)) box.push_back(v);  // not the bars
+    return std::make_pair(p, box);
+  };
+  const std::uint32_t bare = Shape::kEdgeHighX | Shape::kEdgeHighY;
+  auto [p, box] = draw(bare, false);
+  float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+  for (const Vertex& v : box) {
+    x0 = std::min(x0, v.pos.x), x1 = std::max(x1, v.pos.x);
+    y0 = std::min(y0, v.pos.y), y1 = std::max(y1, v.pos.y);
+  }
+  EXPECT_FLOAT_EQ(x0, 567.5f);
+  EXPECT_FLOAT_EQ(x1, 712);
+  EXPECT_FLOAT_EQ(y0, 288);
+  EXPECT_FLOAT_EQ(y1, 432.5f);
+  EXPECT_TRUE(p.covered({711.9f, 360}));
+  EXPECT_TRUE(p.covered({640, 288.1f}));
+  EXPECT_TRUE(p.covered({711.9f, 288.1f}));  // the corner of two bare edges
+  EXPECT_FALSE(p.covered({568.4f, 360}));    // a rimmed edge: the rim, not the fill
+  EXPECT_TRUE(p.touched({568.4f, 360}));
+  EXPECT_TRUE(p.covered({711.9f, 431.4f}));  // where a bare edge meets a rimmed one
+  EXPECT_FALSE(p.touched({712.1f, 360}));
+  EXPECT_EQ(box.size(), draw(0, false).second.size() - 12);  // two strips of two triangles fewer
+  auto snapped = draw(bare, true).second, plain = draw(0, true).second;
+  ASSERT_EQ(snapped.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(snapped[i].pos, plain[i].pos);
+}
+
 TEST(Drawing, PolygonsFillTheirOutlineConvexOrNot) {
   // Convex outlines are cut into strips, the others fanned from their first point; a shape
   // taken for convex when it is not would fill its notch. In world units: 1 unit is 72 pixels,

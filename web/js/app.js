@@ -155,15 +155,28 @@
   }
 
   // --- the frame rate: the canvas's pixel ratio ---------------------------------------------
-  // The page draws every device pixel while frames keep the display's pace. When they run late
-  // (a weak GPU, or the browser drawing on the CPU) the canvas is drawn at a lower ratio and
-  // stretched, in steps, never below what keeps the game's smallest text sharp (the view at
-  // least 720 pixels high, the game's reference); with room again it goes back up, though not
-  // soon to a ratio that ran late. The game reads the ratio through its device pixel ratio
-  // (web/js/library_quiver_device.js), so its window, the finger and the renderer follow it.
-  var STEP = 0.25, JUDGE_FRAMES = 45, SETTLE_MS = 1000, REMEMBER_SLOW_MS = 30000;
+  // The page draws every device pixel while frames keep the display's pace. The pace is judged
+  // by the rate a window of frames achieves (their mean spacing against the display's interval):
+  // below ON_TIME of the display's rate (56 frames/s on a 60 Hz display) the frames run late, and
+  // the canvas is drawn at a lower ratio and stretched, by as much as the shortfall asks for,
+  // never below what keeps the game's smallest text sharp (the view at least 720 pixels high,
+  // the game's reference). With the display's whole rate it tries the next ratio up, but a
+  // ratio that ran late waits BACKOFF_MS before it is tried again, twice as long after each
+  // later failure (up to BACKOFF_MAX_MS), and is forgiven once it has held for FORGIVE_MS: so
+  // the steady state stays put rather than sawing up and down. The game reads the ratio through
+  // its device pixel ratio (web/js/library_quiver_device.js), so its window, the finger and the
+  // renderer follow it.
+  var STEP = 0.25, JUDGE_FRAMES = 45, SETTLE_MS = 1000;
+  var ON_TIME = 56 / 60, ROOM = 0.98;
+  var BACKOFF_MS = 30000, BACKOFF_MAX_MS = 480000, FORGIVE_MS = 60000;
+  // The display's interval is the spacing of the quicker frames of the last DISPLAY_WINDOWS
+  // windows (a window of late frames alone says little of it, and the page may move to another
+  // screen), and SLOWEST_DISPLAY_MS at most: frames that all take two intervals of a 60 Hz
+  // display are not a 30 Hz display.
+  var DISPLAY_WINDOWS = 20, SLOWEST_DISPLAY_MS = 20;
   // The first seconds (the game's start-up, its first pictures) say nothing of its pace.
-  var chosen = null, gaps = [], gapsTime = 0, last = -1, settleUntil = 3000, slowAt = {};
+  var chosen = null, gaps = [], gapsTime = 0, last = -1, settleUntil = 3000, heldSince = 0;
+  var quickGaps = [], backoff = {}, probedFrom = null;
   function deviceRatio() { return (typeof devicePixelRatio === "number" && devicePixelRatio > 0) ? devicePixelRatio : 1; }
   function floorRatio() {
     var tall = Math.min(innerWidth * 9 / 16, innerHeight);  // the 16:9 view's CSS height
@@ -174,15 +187,30 @@
     if (chosen === null || chosen > d) return d;
     return Math.max(chosen, floorRatio());
   }
+  /// A ratio as the page would draw it: on the steps, within the floor and the device's ratio.
+  function allowed(r) {
+    return Math.min(deviceRatio(), Math.max(floorRatio(), Math.round(r / STEP) * STEP));
+  }
   function setRatio(r, why) {
     var d = deviceRatio();
-    r = Math.min(d, Math.max(floorRatio(), Math.round(r / STEP) * STEP));
+    r = allowed(r);
     if (r === pixelRatio()) return;
     chosen = r >= d ? null : r;
     settleUntil = performance.now() + SETTLE_MS;
+    heldSince = settleUntil;
     gaps = [];
     gapsTime = 0;
     console.log("pixel ratio " + pixelRatio().toFixed(2) + " of " + d.toFixed(2) + " (" + why + ")");
+  }
+  /// The ratio r ran late: it waits before it is tried again, longer after each failure.
+  function ranLate(r, now) {
+    var key = r.toFixed(2), seen = backoff[key];
+    var wait = seen ? Math.min(seen.wait * 2, BACKOFF_MAX_MS) : BACKOFF_MS;
+    backoff[key] = {wait: wait, until: now + wait};
+  }
+  function mayTry(r, now) {
+    var seen = backoff[r.toFixed(2)];
+    return !seen || now >= seen.until;
   }
   function frameTick(t) {
     requestAnimationFrame(frameTick);
@@ -193,21 +221,42 @@
     gapsTime += gap;
     // Judged every JUDGE_FRAMES frames, or every second when frames are slow to come.
     if (gaps.length < JUDGE_FRAMES && (gapsTime < 1000 || gaps.length < 8)) return;
-    gapsTime = 0;
     var sorted = gaps.slice().sort(function (a, b) { return a - b; });
     gaps = [];
-    var display = Math.max(6, sorted[Math.floor(sorted.length * 0.1)]);  // the display's interval
-    var median = sorted[Math.floor(sorted.length / 2)];
-    var late = sorted.filter(function (g) { return g > display * 1.5; }).length / sorted.length;
-    var now = performance.now(), r = pixelRatio();
-    if (median > display * 1.3 || late > 0.2) {
-      slowAt[r.toFixed(2)] = now;
-      setRatio(r - STEP * Math.max(1, Math.round((median / display - 1) * 2)), "frames late: median " + median.toFixed(1) + " ms");
-    } else if (late < 0.03 && r < deviceRatio()) {
-      var up = Math.min(deviceRatio(), r + STEP);
-      var seen = slowAt[(Math.round(up / STEP) * STEP).toFixed(2)];
-      if (seen === undefined || now - seen > REMEMBER_SLOW_MS) setRatio(up, "room to spare");
+    gapsTime = 0;
+    quickGaps.push(Math.max(6, sorted[Math.floor(sorted.length * 0.1)]));
+    if (quickGaps.length > DISPLAY_WINDOWS) quickGaps.shift();
+    var display = Math.min(SLOWEST_DISPLAY_MS, Math.min.apply(null, quickGaps));
+    // The rate achieved: a lone hitch (a new scene, the collector) counts as three late frames
+    // at most, so it does not make a window of frames on time look slow.
+    var sum = 0;
+    for (var i = 0; i < sorted.length; ++i) sum += Math.min(sorted[i], display * 3);
+    var share = display * sorted.length / sum;  // of the display's rate
+    var now = performance.now(), r = pixelRatio(), d = deviceRatio();
+    var rate = share * 1000 / display, of = 1000 / display;
+    var said = rate.toFixed(1) + " frames/s of " + of.toFixed(0);
+    var from = probedFrom;
+    probedFrom = null;
+    if (share < ON_TIME) {
+      ranLate(r, now);
+      if (from !== null) {  // a step up that did not hold: back to where it came from
+        setRatio(from, "frames late: " + said);
+        return;
+      }
+      // Down by the shortfall's share of the ratio, on a step, one step at least: a frame's
+      // pixels go with the square of the ratio, but much of its cost (the triangles, on a CPU
+      // rasteriser) does not shrink with them. The ratios passed over would run late too.
+      var want = allowed(Math.min(r - STEP, Math.floor(r * share / ON_TIME / STEP + 1e-6) * STEP));
+      for (var over = allowed(r - STEP); over > want; over = allowed(over - STEP)) ranLate(over, now);
+      setRatio(want, "frames late: " + said);
+    } else if (share >= ROOM && r < d) {
+      var up = allowed(r + STEP);
+      if (mayTry(up, now)) {
+        setRatio(up, "room to spare: " + said);
+        probedFrom = r;
+      }
     }
+    if (share >= ON_TIME && now - heldSince >= FORGIVE_MS) delete backoff[r.toFixed(2)];
   }
   requestAnimationFrame(frameTick);
 
