@@ -125,8 +125,9 @@ class Component {
   /// Leaves the every-frame steps until the world scale of this object's parent may have
   /// changed (the parent or an ancestor rescaled, this object or an ancestor re-parented); then
   /// update() runs again from its own place in the order, in the frame the change happened if
-  /// its turn has not passed yet. For a step that only follows the parent's scale (a stuck
-  /// arrow): the frame then does nothing at all for it.
+  /// its turn has not passed yet, and at the end of step (d) if a step after its turn made the
+  /// change (so the frame is drawn with it up to date). For a step that only follows the
+  /// parent's scale (a stuck arrow): the frame then does nothing at all for it.
   void sleepUntilParentScaleChanges();
   /// Leaves the every-frame steps until wake(): for a component with nothing to do each frame
   /// until something it hears of (a contact) calls for it. Its contact hooks still run.

@@ -97,7 +97,7 @@ void Object::wakeScaleSleepers(bool self) {
     for (Object* child : o.children_) visitRef(visitRef, *child, true);
   };
   visit(visit, *this, self);
-  world_->unparkWoken();
+  world_->unparkWoken(/*lateIfPassed=*/true);
 }
 
 Object* Object::findChild(std::string_view name) const {

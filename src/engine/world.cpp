@@ -172,9 +172,14 @@ void World::unparkStart(Component* c) {
   }
 }
 
-void World::unparkWoken() {
+void World::unparkWoken(bool lateIfPassed) {
   if (woken_.empty()) return;
   auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
+  if (lateIfPassed && inUpdates_) {
+    const Component* running = updatingAt_ < updating_.size() ? updating_[updatingAt_] : nullptr;
+    for (Component* c : woken_)
+      if (!running || c->seq_ < running->seq_) lateWoken_.push_back(c);
+  }
   for (Component* c : woken_) c->setStep(Component::kParked, false);
   // Still in the list (parked in this very step): it simply stays there.
   woken_.erase(std::remove_if(woken_.begin(), woken_.end(), [](const Component* c) { return c->listed_; }),
@@ -354,6 +359,17 @@ void World::frame(double realDt) {
         stopped = true;
       }
     }
+    // What a change of scale woke after its turn (an arrow stuck in a platform that grows in,
+    // made before the platform) takes its step now, so the frame is drawn with it at its size.
+    // Whatever those steps wake counts as late too.
+    for (std::size_t k = 0; k < lateWoken_.size(); ++k) {
+      Component* c = lateWoken_[k];
+      if (c->step_ != Component::kStepping || !c->object_->stepping_) continue;
+      updatingAt_ = updating_.size();
+      c->update();
+      if ((c->step_ & (Component::kUpdates | Component::kParked)) != Component::kUpdates) stopped = true;
+    }
+    lateWoken_.clear();
     inUpdates_ = false;
     if (stopped)
       updating_.erase(std::remove_if(updating_.begin(), updating_.end(),

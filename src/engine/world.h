@@ -182,8 +182,10 @@ class World {
   void componentAdded(Component* c);
   /// Puts a parked component back into the every-frame steps at its place.
   void unpark(Component* c);
-  /// The same for every component in woken_ (in any order); empties it.
-  void unparkWoken();
+  /// The same for every component in woken_ (in any order); empties it. With `lateIfPassed`
+  /// (a change of scale woke them), those whose turn in the running step (d) has passed are
+  /// also listed in lateWoken_, to take their step at the end of it.
+  void unparkWoken(bool lateIfPassed = false);
   /// Puts a component that was disabled before it started back into the start steps.
   void unparkStart(Component* c);
   void runCreateHooks(std::size_t from);
@@ -237,6 +239,7 @@ class World {
   int sleepers_ = 0;                // components asleep until their parent's scale changes
   std::vector<Component*> woken_;   // going back into updating_ (reused)
   std::vector<Component*> merged_;  // scratch for putting many back at once (reused)
+  std::vector<Component*> lateWoken_;  // woken by a change of scale after their turn in (d)
   std::vector<Component*> pendingCreate_;      // creation hooks waiting for the build to end
   std::vector<class Trail*> trails_;           // started and enabled, in no particular order
   int buildDepth_ = 0;

@@ -463,7 +463,8 @@ TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
   w.frame(kDt);
   EXPECT_EQ(out, "1s212");
   out.clear();
-  // Rescaled by a step before its turn: it steps in this frame; after its turn: in the next.
+  // Rescaled by a step before its turn: it steps in its turn; after its turn: at the end of the
+  // frame's steps, still in this frame.
   first.rescales = &holder;
   w.frame(kDt);
   EXPECT_EQ(out, "1s2");
@@ -471,7 +472,7 @@ TEST(Lifecycle, ASleeperWakesOnlyWhenItsParentsWorldScaleMayHaveChanged) {
   last.rescales = &platform;
   w.frame(kDt);
   w.frame(kDt);
-  EXPECT_EQ(out, "12" "1s2");
+  EXPECT_EQ(out, "12s" "12");
   out.clear();
   // Re-parented (itself or an ancestor): awake again.
   holder.setParent(nullptr);

@@ -338,4 +338,29 @@ TEST_F(ContactTest, AnArrowInAnArcherGrowingInOnItsPlatformKeepsItsWorldSize) {
   }
 }
 
+// The same with an arrow made before the platform: its every-frame step comes before the
+// platform's in a frame, so the platform grows after the arrow's turn has passed. The arrow
+// must still be its size in the frame that is drawn, not one frame later.
+TEST_F(ContactTest, AnArrowOlderThanTheGrowingPlatformItStrikesKeepsItsSizeInTheSameFrame) {
+  engine::Object& a = fire("Arrow", {-5, 0}, 0);
+  a.setActive(false);  // made now, shot later
+  engine::Object& platform = w.spawn("Enemy-1", {3, 0, 0}, 0);
+  Move& move = *platform.get<Move>();
+  frames(1);
+  move.Enemy->get<Enemy>()->Life = 1e9f;
+  for (int i = 0; i < 120 && platform.lossyScale().x < 0.1f; ++i) frames(1);
+  ASSERT_TRUE(move.ChangeScale);
+  const engine::Vec3 rider = move.Enemy->position();
+  a.setPosition({rider.x - 0.6f, rider.y + 0.02f, 0.5f});
+  a.setActive(true);
+  const engine::Vec3 size = a.lossyScale();
+  ASSERT_TRUE(untilHit(a, 30));
+  ASSERT_LT(platform.lossyScale().x, 0.2f);
+  for (int i = 0; i < 60 && move.ChangeScale; ++i) {
+    frames(1);
+    ASSERT_NEAR(a.lossyScale().x, size.x, 1e-4) << "platform at scale " << platform.lossyScale().x;
+  }
+  EXPECT_FALSE(move.ChangeScale) << "grown in";
+}
+
 }  // namespace
