@@ -151,6 +151,8 @@ class Component {
   static constexpr std::uint8_t kStepping = kEnabled | kStarted | kUpdates;
   std::uint8_t step_ = kEnabled | kUpdates;
   bool has(std::uint8_t bit) const { return (step_ & bit) != 0; }
+  /// Without a step or parked: taken out of World::updating_ at the end of step (d).
+  bool leavesSteps() const { return (step_ & (kUpdates | kParked)) != kUpdates; }
   void setStep(std::uint8_t bit, bool on) {
     step_ = on ? static_cast<std::uint8_t>(step_ | bit) : static_cast<std::uint8_t>(step_ & ~bit);
   }

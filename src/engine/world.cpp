@@ -347,7 +347,7 @@ void World::frame(double realDt) {
         updatingAt_ = i;
         c->update();
         i = updatingAt_;
-        if ((c->step_ & (Component::kUpdates | Component::kParked)) != Component::kUpdates) stopped = true;
+        if (c->leavesSteps()) stopped = true;
         continue;
       }
       // Not stepped now: parked already, or to be parked (disabled, or its object hidden; it
@@ -367,15 +367,14 @@ void World::frame(double realDt) {
       if (c->step_ != Component::kStepping || !c->object_->stepping_) continue;
       updatingAt_ = updating_.size();
       c->update();
-      if ((c->step_ & (Component::kUpdates | Component::kParked)) != Component::kUpdates) stopped = true;
+      if (c->leavesSteps()) stopped = true;
     }
     lateWoken_.clear();
     inUpdates_ = false;
     if (stopped)
       updating_.erase(std::remove_if(updating_.begin(), updating_.end(),
                                      [](Component* c) {
-                                       const bool out =
-                                           !c->has(Component::kUpdates) || c->has(Component::kParked);
+                                       const bool out = c->leavesSteps();
                                        if (out) c->listed_ = false;
                                        return out;
                                      }),

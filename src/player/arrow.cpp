@@ -48,6 +48,7 @@ void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, boo
   size.hold(arrow);
   if (auto* trail = arrow.getInChildren<engine::Trail>()) trail->setEnabled(false);
   if (body) {
+    body->setFacesVelocity(false);
     body->setVelocity({0, 0});
     body->setType(engine::BodyType::Kinematic);
   }
@@ -134,7 +135,6 @@ void Arrow::onCollision(engine::Object& other) {
   // Only the first solid contact counts (two may arrive from the same physics step).
   if (hasHit) return;
   hasHit = true;
-  if (rb) rb->setFacesVelocity(false);
   wake();  // the stuck arrow's step runs from this frame
   const bool soundOn = Manage && Manage->Sound == 0;
   arrow_parts::stick(object(), other, rb.get(), soundOn, {HitAudio, RockAudio, ArrowAudio},

@@ -74,8 +74,9 @@ struct Sounds {
 };
 /// Looks up the sound objects; the hit sound is drawn from 2 to 4 (one draw of the generator).
 Sounds find(engine::World& world);
-/// Sticks the arrow into `other`; with sound on, plays the hit or rock sound by tag and spawns
-/// the blood effect on an enemy. `size` remembers the arrow's world size for hold().
+/// Sticks the arrow into `other` (its body stops, no longer facing its flight); with sound on,
+/// plays the hit or rock sound by tag and spawns the blood effect on an enemy. `size`
+/// remembers the arrow's world size for hold().
 void stick(engine::Object& arrow, engine::Object& other, engine::Body* body, bool soundOn,
            const Sounds& sounds, engine::TemplateRef blood, const engine::ObjectRef& bloodPoint,
            StuckSize& size);

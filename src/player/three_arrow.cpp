@@ -28,7 +28,6 @@ void ThreeArrow::update() {
 void ThreeArrow::onCollision(engine::Object& other) {
   if (hasHit) return;
   hasHit = true;
-  if (rb) rb->setFacesVelocity(false);
   wake();
   arrow_parts::stick(object(), other, rb.get(), /*soundOn=*/true, {HitAudio, RockAudio, ArrowAudio},
                      BloodParticle, BloodPoint, stuckSize_);
